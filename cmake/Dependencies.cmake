@@ -1,0 +1,35 @@
+# Every third-party library the project uses, as imported targets.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(CURL REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(SDL2 REQUIRED)
+
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pangocairo pango fontconfig)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
+
+# OpenCV: only core and imgproc are installed, which ship no CMake package.
+find_path(OPENCV_INCLUDE_DIR opencv2/imgproc.hpp PATH_SUFFIXES opencv4 REQUIRED)
+find_library(OPENCV_CORE_LIB opencv_core REQUIRED)
+find_library(OPENCV_IMGPROC_LIB opencv_imgproc REQUIRED)
+add_library(ff_opencv INTERFACE)
+target_include_directories(ff_opencv SYSTEM INTERFACE ${OPENCV_INCLUDE_DIR})
+target_link_libraries(ff_opencv INTERFACE ${OPENCV_IMGPROC_LIB} ${OPENCV_CORE_LIB})
+
+# cpp-httplib is header-only.
+find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+add_library(ff_httplib INTERFACE)
+target_include_directories(ff_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
+target_link_libraries(ff_httplib INTERFACE Threads::Threads)
+
+if(FILMFRAME_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(FILMFRAME_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

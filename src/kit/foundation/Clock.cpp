@@ -1,0 +1,53 @@
+#include "kit/foundation/Clock.h"
+
+#include <atomic>
+
+namespace kit {
+namespace {
+
+std::shared_ptr<Clock>& currentClock() {
+  static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+  return clock;
+}
+
+std::mutex& clockMutex() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+std::shared_ptr<Clock> Clock::current() {
+  std::lock_guard lock(clockMutex());
+  return currentClock();
+}
+
+void Clock::setCurrent(std::shared_ptr<Clock> clock) {
+  std::lock_guard lock(clockMutex());
+  currentClock() = clock ? std::move(clock) : std::make_shared<SystemClock>();
+}
+
+ManualClock::ManualClock(WallTime start) : mono_(std::chrono::steady_clock::now()), wall_(start) {}
+
+Clock::TimePoint ManualClock::now() const {
+  std::lock_guard lock(mutex_);
+  return mono_;
+}
+
+Clock::WallTime ManualClock::wallNow() const {
+  std::lock_guard lock(mutex_);
+  return wall_;
+}
+
+void ManualClock::advance(Duration d) {
+  std::lock_guard lock(mutex_);
+  mono_ += d;
+  wall_ += std::chrono::duration_cast<std::chrono::system_clock::duration>(d);
+}
+
+void ManualClock::setWallTime(WallTime t) {
+  std::lock_guard lock(mutex_);
+  wall_ = t;
+}
+
+}  // namespace kit

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kit/foundation/DispatchQueue.h"
+
+namespace kit {
+
+// What a notification carries besides its name: any values by key (images, rectangles, texts).
+using UserInfo = std::map<std::string, std::any>;
+
+struct Notification {
+  std::string name;
+  std::shared_ptr<void> object;
+  UserInfo userInfo;
+
+  // The entry under `key` when it holds a T, else nullptr.
+  template <typename T>
+  const T* get(const std::string& key) const {
+    auto it = userInfo.find(key);
+    return it == userInfo.end() ? nullptr : std::any_cast<T>(&it->second);
+  }
+};
+
+class NotificationCenter {
+ public:
+  using Observer = std::function<void(const Notification&)>;
+  using Token = std::uint64_t;
+
+  static NotificationCenter& defaultCenter();
+
+  // `queue` null: the observer runs on the posting thread, before `post` returns.
+  Token addObserver(const std::string& name, Observer observer,
+                    std::shared_ptr<DispatchQueue> queue = nullptr);
+  // The observer goes away with its owner: it is never called once the owner is gone.
+  Token addObserver(std::weak_ptr<void> owner, const std::string& name, Observer observer,
+                    std::shared_ptr<DispatchQueue> queue = nullptr);
+  void removeObserver(Token token);
+  // Removes every observer added with this owner.
+  void removeObservers(const void* owner);
+
+  void post(const std::string& name, std::shared_ptr<void> object = nullptr, UserInfo userInfo = {});
+
+  std::size_t observerCount(const std::string& name) const;
+  // Drops every observer (between tests).
+  void reset();
+
+ private:
+  struct Entry {
+    Token token;
+    std::string name;
+    Observer observer;
+    std::shared_ptr<DispatchQueue> queue;
+    bool owned = false;
+    std::weak_ptr<void> owner;
+    const void* ownerKey = nullptr;
+  };
+
+  mutable std::mutex mutex_;
+  std::vector<Entry> entries_;
+  Token next_ = 1;
+};
+
+}  // namespace kit
