@@ -21,11 +21,14 @@ add_library(ff_opencv INTERFACE)
 target_include_directories(ff_opencv SYSTEM INTERFACE ${OPENCV_INCLUDE_DIR})
 target_link_libraries(ff_opencv INTERFACE ${OPENCV_IMGPROC_LIB} ${OPENCV_CORE_LIB})
 
-# cpp-httplib is header-only.
+# cpp-httplib: the distribution ships it as a compiled library built with OpenSSL, zlib and brotli
+# support. Its pkg-config file carries the matching CPPHTTPLIB_* definitions, which every user
+# must share or the classes' layouts differ from the library's.
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(ff_httplib INTERFACE)
 target_include_directories(ff_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
-target_link_libraries(ff_httplib INTERFACE Threads::Threads)
+target_link_libraries(ff_httplib INTERFACE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 
 if(FILMFRAME_BUILD_TESTS)
   find_package(GTest REQUIRED)

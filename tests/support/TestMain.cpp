@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/RunLoop.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
   setenv("TZ", "Asia/Shanghai", 1);
 
   const int result = RUN_ALL_TESTS();
+  // Saves still under way on background queues write into the home; let them land first.
+  kit::DispatchQueue::waitForBackgroundWork();
   if (home) {
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);

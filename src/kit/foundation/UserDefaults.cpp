@@ -1,0 +1,268 @@
+#include "kit/foundation/UserDefaults.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <vector>
+
+#include "kit/foundation/CborEnvelope.h"
+#include "kit/foundation/DispatchQueue.h"
+#include "kit/foundation/Log.h"
+#include "kit/foundation/Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace kit {
+namespace {
+
+constexpr std::string_view kMagic = "FFUD";
+constexpr const char* kQueueLabel = "kit.userdefaults";
+
+std::string utcStamp() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+  return text;
+}
+
+}  // namespace
+
+struct UserDefaults::Store {
+  explicit Store(fs::path f) : file(std::move(f)) {}
+
+  const fs::path file;
+
+  mutable std::mutex mutex;  // guards the three below
+  Value values = Value::object();
+  std::uint64_t changeCount = 0;
+  bool saveScheduled = false;
+
+  std::mutex writeMutex;  // one writer of the file at a time; guards `writtenCount`
+  std::uint64_t writtenCount = 0;
+
+  void load() {
+    const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    Paths::ensureDirectory(dir);
+    const std::string temporaryPrefix = Paths::temporaryPrefix(file);
+    for (const auto& entry : Paths::list(dir)) {
+      if (entry.filename().string().starts_with(temporaryPrefix)) Paths::remove(entry);
+    }
+
+    if (!Paths::exists(file)) return;
+    const auto bytes = Paths::readFile(file);
+    if (!bytes) {
+      // Left in place: it may be fine and only unreadable to us right now.
+      Log::line("UserDefaults: cannot read " + file.string() + "; starting empty");
+      return;
+    }
+    std::string problem;
+    auto stored = CborEnvelope::open(kMagic, *bytes, &problem);
+    if (stored && !stored->is_object()) {
+      stored.reset();
+      problem = "not a dictionary";
+    }
+    if (!stored) {
+      moveAside(problem);
+      return;
+    }
+    values = std::move(*stored);
+  }
+
+  void moveAside(const std::string& problem) {
+    fs::path aside = file.string() + ".corrupt-" + utcStamp();
+    for (int n = 2; Paths::exists(aside); ++n) aside = file.string() + ".corrupt-" + utcStamp() + "-" + std::to_string(n);
+    std::error_code error;
+    fs::rename(file, aside, error);
+    if (error) {
+      Log::line("UserDefaults: " + file.string() + " is unreadable (" + problem + ") and could not be moved aside (" +
+                error.message() + "); starting empty");
+    } else {
+      Log::line("UserDefaults: " + file.string() + " is unreadable (" + problem + "); moved to " + aside.string() +
+                ", starting empty");
+    }
+  }
+
+  // Call with `mutex` held, after changing `values`.
+  // Returns whether the caller must post a save.
+  bool noteChange() {
+    ++changeCount;
+    if (saveScheduled) return false;
+    saveScheduled = true;
+    return true;
+  }
+
+  bool save(bool scheduled) {
+    std::lock_guard writing(writeMutex);
+    Value snapshot;
+    std::uint64_t count = 0;
+    {
+      std::lock_guard lock(mutex);
+      if (scheduled) saveScheduled = false;
+      if (changeCount == writtenCount) return true;
+      snapshot = values;
+      count = changeCount;
+    }
+    if (!Paths::writeAtomically(file, CborEnvelope::seal(kMagic, snapshot), false)) return false;
+    writtenCount = count;
+    return true;
+  }
+};
+
+namespace {
+
+std::mutex& standardMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::atomic<UserDefaults*> gStandard{nullptr};
+
+void flushStandardAtExit() {
+  // A store whose folder has been removed (a test's temporary home) has nowhere to go.
+  UserDefaults* s = gStandard.load();
+  if (s && Paths::exists(s->path().parent_path())) s->synchronize();
+}
+
+}  // namespace
+
+UserDefaults::UserDefaults(fs::path file) : store_(std::make_shared<Store>(std::move(file))) { store_->load(); }
+
+UserDefaults::~UserDefaults() { store_->save(false); }
+
+fs::path UserDefaults::standardPath() { return Paths::preferences() / "filmframe.defaults"; }
+
+UserDefaults& UserDefaults::standard() {
+  if (UserDefaults* s = gStandard.load(std::memory_order_acquire)) return *s;
+  std::lock_guard lock(standardMutex());
+  if (UserDefaults* s = gStandard.load()) return *s;
+  static const bool registered = [] { return std::atexit(flushStandardAtExit) == 0; }();
+  (void)registered;
+  // Never destroyed: other threads may hold it until the process ends.
+  auto* created = new UserDefaults(standardPath());
+  gStandard.store(created, std::memory_order_release);
+  return *created;
+}
+
+void UserDefaults::resetStandard() {
+  // Retired stores stay alive: someone may still hold a reference.
+  static auto* retired = new std::vector<std::unique_ptr<UserDefaults>>;
+  std::lock_guard lock(standardMutex());
+  UserDefaults* old = gStandard.exchange(nullptr);
+  if (!old) return;
+  old->synchronize();
+  retired->emplace_back(old);
+}
+
+const fs::path& UserDefaults::path() const { return store_->file; }
+
+Value UserDefaults::objectForKey(std::string_view key) const {
+  std::lock_guard lock(store_->mutex);
+  return valueForKey(store_->values, key);
+}
+
+std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {
+  std::lock_guard lock(store_->mutex);
+  return optionalStringForKey(store_->values, key);
+}
+
+bool UserDefaults::boolForKey(std::string_view key) const {
+  std::lock_guard lock(store_->mutex);
+  return kit::boolForKey(store_->values, key);
+}
+
+std::int64_t UserDefaults::integerForKey(std::string_view key) const {
+  std::lock_guard lock(store_->mutex);
+  return intForKey(store_->values, key);
+}
+
+double UserDefaults::doubleForKey(std::string_view key) const {
+  std::lock_guard lock(store_->mutex);
+  return kit::doubleForKey(store_->values, key);
+}
+
+std::optional<Bytes> UserDefaults::dataForKey(std::string_view key) const {
+  std::lock_guard lock(store_->mutex);
+  const Value* found = findValue(store_->values, key);
+  if (!found || !found->is_binary()) return std::nullopt;
+  const auto& binary = found->get_binary();
+  return Bytes(binary.begin(), binary.end());
+}
+
+std::optional<Value> UserDefaults::arrayForKey(std::string_view key) const {
+  std::lock_guard lock(store_->mutex);
+  const Value* found = findValue(store_->values, key);
+  if (!found || !found->is_array()) return std::nullopt;
+  return *found;
+}
+
+std::optional<Value> UserDefaults::dictionaryForKey(std::string_view key) const {
+  std::lock_guard lock(store_->mutex);
+  const Value* found = findValue(store_->values, key);
+  if (!found || !found->is_object()) return std::nullopt;
+  return *found;
+}
+
+bool UserDefaults::hasKey(std::string_view key) const {
+  std::lock_guard lock(store_->mutex);
+  return findValue(store_->values, key) != nullptr;
+}
+
+Value UserDefaults::dictionaryRepresentation() const {
+  std::lock_guard lock(store_->mutex);
+  return store_->values;
+}
+
+Value UserDefaults::objectsForKeys(const std::vector<std::string_view>& keys) const {
+  Value found = Value::object();
+  std::lock_guard lock(store_->mutex);
+  for (const auto key : keys) {
+    if (const Value* value = findValue(store_->values, key)) found[std::string(key)] = *value;
+  }
+  return found;
+}
+
+void UserDefaults::setObject(std::string_view key, Value value) {
+  std::vector<std::pair<std::string, Value>> entries;
+  entries.emplace_back(std::string(key), std::move(value));
+  setObjects(std::move(entries));
+}
+
+void UserDefaults::setObjects(std::vector<std::pair<std::string, Value>> entries) {
+  bool post = false;
+  {
+    std::lock_guard lock(store_->mutex);
+    auto& values = store_->values;
+    bool changed = false;
+    for (auto& [key, value] : entries) {
+      const auto it = values.find(key);
+      if (value.is_null() || value.is_discarded()) {
+        if (it == values.end()) continue;
+        values.erase(it);
+      } else if (it != values.end()) {
+        // Same type and same content: nothing to save. (Value's == calls 1 and 1.0 equal.)
+        if (it->type() == value.type() && *it == value) continue;
+        *it = std::move(value);
+      } else {
+        values.emplace(std::move(key), std::move(value));
+      }
+      changed = true;
+    }
+    if (!changed) return;
+    post = store_->noteChange();
+  }
+  if (post) DispatchQueue::serial(kQueueLabel)->async([store = store_] { store->save(true); });
+}
+
+void UserDefaults::setBool(std::string_view key, bool value) { setObject(key, Value(value)); }
+void UserDefaults::setInteger(std::string_view key, std::int64_t value) { setObject(key, Value(value)); }
+void UserDefaults::setDouble(std::string_view key, double value) { setObject(key, Value(value)); }
+void UserDefaults::setString(std::string_view key, std::string_view value) { setObject(key, Value(std::string(value))); }
+void UserDefaults::setData(std::string_view key, Bytes value) { setObject(key, dataValue(std::move(value))); }
+void UserDefaults::removeObjectForKey(std::string_view key) { setObject(key, Value()); }
+
+bool UserDefaults::synchronize() { return store_->save(false); }
+
+}  // namespace kit

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/foundation/CborEnvelope.h"
+#include "kit/foundation/DispatchQueue.h"
+#include "kit/foundation/KeyedArchive.h"
+#include "kit/foundation/Log.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/UserDefaults.h"
+
+namespace fs = std::filesystem;
+using kit::Paths;
+using kit::UserDefaults;
+using kit::Value;
+
+namespace {
+
+fs::path storeFile(const std::string& name = "test.defaults") { return Paths::preferences() / name; }
+
+std::vector<fs::path> filesStartingWith(const fs::path& dir, const std::string& prefix) {
+  std::vector<fs::path> found;
+  for (const auto& entry : Paths::list(dir)) {
+    if (entry.filename().string().starts_with(prefix)) found.push_back(entry);
+  }
+  return found;
+}
+
+}  // namespace
+
+TEST(UserDefaults, TypedValuesSurviveReopening) {
+  const fs::path file = storeFile();
+  const kit::Bytes blob{0, 1, 0xfe, 0xff};
+  {
+    UserDefaults defaults(file);
+    defaults.setBool("isLogin", true);
+    defaults.setInteger("currentSound", 1200);
+    defaults.setInteger("negative", -5);
+    defaults.setDouble("scale", 0.5);
+    defaults.setString("userid", "1024");
+    defaults.setString("raw", "\xff\xfe");
+    defaults.setData("blob", blob);
+    defaults.setObject("lisiOrderArr", Value::array({"a", "b"}));
+    defaults.setObject("address", Value{{"city", "北京市"}});
+    EXPECT_TRUE(defaults.synchronize());
+  }
+  UserDefaults defaults(file);
+  EXPECT_TRUE(defaults.boolForKey("isLogin"));
+  EXPECT_EQ(defaults.integerForKey("currentSound"), 1200);
+  EXPECT_EQ(defaults.integerForKey("negative"), -5);
+  EXPECT_EQ(defaults.doubleForKey("scale"), 0.5);
+  EXPECT_EQ(defaults.stringForKey("userid"), "1024");
+  EXPECT_EQ(defaults.stringForKey("raw"), "\xff\xfe");
+  EXPECT_EQ(defaults.dataForKey("blob"), blob);
+  EXPECT_EQ(defaults.arrayForKey("lisiOrderArr"), Value::array({"a", "b"}));
+  EXPECT_EQ(defaults.dictionaryForKey("address"), (Value{{"city", "北京市"}}));
+  EXPECT_EQ(defaults.dictionaryRepresentation().size(), 9u);
+  EXPECT_EQ(defaults.objectsForKeys({"userid", "absent", "currentSound"}), (Value{{"userid", "1024"}, {"currentSound", 1200}}));
+}
+
+TEST(UserDefaults, ReadsConvertBetweenTextsNumbersAndBoolsLikeThePlatform) {
+  UserDefaults defaults(storeFile());
+  defaults.setString("isConnectOpen", "YES");
+  defaults.setString("count", "12");
+  defaults.setString("price", "12.5 yuan");
+  defaults.setInteger("integral", 120);
+  defaults.setDouble("ratio", 3.0);
+  defaults.setBool("flag", true);
+  defaults.setObject("list", Value::array({1}));
+
+  EXPECT_TRUE(defaults.boolForKey("isConnectOpen"));
+  EXPECT_EQ(defaults.integerForKey("count"), 12);
+  EXPECT_TRUE(defaults.boolForKey("count"));
+  EXPECT_EQ(defaults.doubleForKey("price"), 12.5);
+  EXPECT_EQ(defaults.integerForKey("price"), 12);
+  EXPECT_EQ(defaults.stringForKey("integral"), "120");
+  EXPECT_EQ(defaults.stringForKey("ratio"), "3");
+  EXPECT_EQ(defaults.stringForKey("flag"), "1");
+  EXPECT_EQ(defaults.integerForKey("flag"), 1);
+
+  // Other kinds and absent keys give the empty answers, never an exception.
+  EXPECT_EQ(defaults.stringForKey("list"), std::nullopt);
+  EXPECT_FALSE(defaults.boolForKey("list"));
+  EXPECT_EQ(defaults.integerForKey("list"), 0);
+  EXPECT_EQ(defaults.dataForKey("count"), std::nullopt);
+  EXPECT_EQ(defaults.arrayForKey("count"), std::nullopt);
+  EXPECT_EQ(defaults.dictionaryForKey("list"), std::nullopt);
+  EXPECT_FALSE(defaults.boolForKey("networkStatus"));
+  EXPECT_EQ(defaults.stringForKey("absent"), std::nullopt);
+  EXPECT_TRUE(defaults.objectForKey("absent").is_null());
+  EXPECT_FALSE(defaults.hasKey("absent"));
+
+  // Setting null or removing takes the key away.
+  defaults.setObject("count", Value());
+  defaults.removeObjectForKey("integral");
+  defaults.removeObjectForKey("never-set");
+  EXPECT_FALSE(defaults.hasKey("count"));
+  EXPECT_FALSE(defaults.hasKey("integral"));
+  EXPECT_TRUE(defaults.hasKey("isConnectOpen"));
+
+  // Changes made together apply in order.
+  defaults.setObjects({{"a", 1}, {"b", 2}, {"a", Value()}, {"isConnectOpen", Value()}});
+  EXPECT_FALSE(defaults.hasKey("a"));
+  EXPECT_EQ(defaults.integerForKey("b"), 2);
+  EXPECT_FALSE(defaults.hasKey("isConnectOpen"));
+}
+
+TEST(UserDefaults, ChangesReachTheDiskWithoutSynchronize) {
+  const fs::path file = storeFile();
+  UserDefaults writer(file);
+  for (int i = 0; i < 100; ++i) writer.setInteger("counter", i);
+  writer.setString("last", "written");
+  kit::DispatchQueue::waitForBackgroundWork();
+  UserDefaults reader(file);
+  EXPECT_EQ(reader.integerForKey("counter"), 99);
+  EXPECT_EQ(reader.stringForKey("last"), "written");
+}
+
+TEST(UserDefaults, StandardStoreLivesUnderTheHomeAndReopensFromDisk) {
+  const fs::path home = Paths::home();
+  EXPECT_EQ(UserDefaults::standard().path(), home / "Library" / "Preferences" / "filmframe.defaults");
+  UserDefaults::standard().setString("userid", "42");
+  UserDefaults::resetStandard();
+  EXPECT_EQ(UserDefaults::standard().stringForKey("userid"), "42");
+
+  // Another home gives another store once the standard one is reopened.
+  const fs::path other = home / "other-home";
+  setenv("FILMFRAME_HOME", other.c_str(), 1);
+  UserDefaults::resetStandard();
+  EXPECT_EQ(UserDefaults::standard().path(), other / "Library" / "Preferences" / "filmframe.defaults");
+  EXPECT_FALSE(UserDefaults::standard().hasKey("userid"));
+  setenv("FILMFRAME_HOME", home.c_str(), 1);
+  UserDefaults::resetStandard();
+  EXPECT_EQ(UserDefaults::standard().stringForKey("userid"), "42");
+}
+
+TEST(UserDefaults, ConcurrentWritersAndReadersKeepEveryLastWrite) {
+  const fs::path file = storeFile();
+  constexpr int kThreads = 8;
+  constexpr int kWrites = 300;
+  {
+    UserDefaults defaults(file);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&defaults, t] {
+        const std::string key = "thread" + std::to_string(t);
+        for (int i = 0; i < kWrites; ++i) {
+          defaults.setInteger(key, i);
+          defaults.setString("shared", key);
+          // Reads on every thread see whole values while others write.
+          const auto shared = defaults.stringForKey("shared");
+          EXPECT_TRUE(shared && shared->starts_with("thread"));
+          if (i % 50 == 0) {
+            EXPECT_TRUE(defaults.synchronize());
+          }
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    // No synchronize here: the destructor writes what is pending.
+  }
+  UserDefaults reopened(file);
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(reopened.integerForKey("thread" + std::to_string(t)), kWrites - 1) << t;
+  }
+  EXPECT_TRUE(reopened.stringForKey("shared")->starts_with("thread"));
+  kit::DispatchQueue::waitForBackgroundWork();
+  EXPECT_TRUE(filesStartingWith(file.parent_path(), ".").empty());
+}
+
+TEST(UserDefaults, UnreadableStoreIsMovedAsideLoggedAndReplacedByAnEmptyOne) {
+  const kit::Bytes good = kit::CborEnvelope::seal("FFUD", Value{{"userid", "7"}});
+  const struct {
+    const char* name;
+    kit::Bytes content;
+  } cases[] = {
+      {"text garbage", {'n', 'o', 't', ' ', 'a', ' ', 's', 't', 'o', 'r', 'e'}},
+      {"empty file", {}},
+      {"truncated", kit::Bytes(good.begin(), good.end() - 3)},
+      {"root is not a dictionary", kit::CborEnvelope::seal("FFUD", Value::array({1, 2}))},
+      {"a keyed archive", kit::KeyedArchive::archivedData(Value{{"userid", "7"}})},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = storeFile("corrupt" + std::to_string(index++) + ".defaults");
+    ASSERT_TRUE(Paths::writeAtomically(file, c.content));
+
+    kit::LogCapture log;
+    {
+      UserDefaults defaults(file);
+      EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
+      const auto aside = filesStartingWith(file.parent_path(), file.filename().string() + ".corrupt-");
+      ASSERT_EQ(aside.size(), 1u);
+      EXPECT_EQ(Paths::readFile(aside[0]), c.content);
+      EXPECT_TRUE(log.contains("is unreadable"));
+      EXPECT_TRUE(log.contains(aside[0].string()));
+
+      defaults.setString("userid", "8");
+      EXPECT_TRUE(defaults.synchronize());
+    }
+    EXPECT_EQ(UserDefaults(file).stringForKey("userid"), "8");
+  }
+}
+
+TEST(UserDefaults, TemporariesOfAKilledWriterAreRemovedOnOpening) {
+  const fs::path file = storeFile();
+  {
+    UserDefaults defaults(file);
+    defaults.setString("kept", "yes");
+    defaults.synchronize();
+  }
+  const fs::path stale = file.parent_path() / (Paths::temporaryPrefix(file) + "abc123");
+  ASSERT_TRUE(Paths::writeAtomically(stale, std::string_view("half a store")));
+  const fs::path unrelated = file.parent_path() / "other.defaults";
+  ASSERT_TRUE(Paths::writeAtomically(unrelated, std::string_view("x")));
+
+  UserDefaults defaults(file);
+  EXPECT_EQ(defaults.stringForKey("kept"), "yes");
+  EXPECT_FALSE(Paths::exists(stale));
+  EXPECT_TRUE(Paths::exists(unrelated));
+}
+
+// A child process rewrites the store as fast as it can: every save holds one round number under
+// many keys plus a large text made from it. Killed with SIGKILL at random moments, it must leave
+// a store that opens cleanly with one complete round, never a mix, and never an older round than
+// one seen before.
+TEST(UserDefaultsDurability, WriterKilledAtRandomMomentsLeavesOldOrNewContent) {
+  const fs::path file = storeFile("durable.defaults");
+  constexpr int kKeys = 40;
+  constexpr std::size_t kBlob = 200 * 1024;
+  const auto blobFor = [](std::int64_t round) { return std::string(kBlob, static_cast<char>('a' + round % 26)); };
+
+  kit::DispatchQueue::waitForBackgroundWork();
+  std::mt19937 random(987654);
+  std::int64_t lastRound = 0;
+  for (int kill = 0; kill < 10; ++kill) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      UserDefaults store(file);
+      for (std::int64_t round = store.integerForKey("round") + 1;; ++round) {
+        store.setInteger("round", round);
+        for (int k = 0; k < kKeys; ++k) store.setInteger("key" + std::to_string(k), round);
+        store.setString("blob", blobFor(round));
+        store.synchronize();
+      }
+    }
+    // Let it get going (it must have written at least once before the first kill), then strike.
+    if (kill == 0) {
+      for (int i = 0; i < 2000 && !Paths::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 30000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    kit::LogCapture log;
+    UserDefaults reopened(file);
+    EXPECT_FALSE(log.contains("unreadable")) << "kill " << kill;
+    const std::int64_t round = reopened.integerForKey("round");
+    EXPECT_GE(round, std::max<std::int64_t>(lastRound, 1)) << "kill " << kill;
+    for (int k = 0; k < kKeys; ++k) ASSERT_EQ(reopened.integerForKey("key" + std::to_string(k)), round) << k;
+    ASSERT_EQ(reopened.stringForKey("blob"), blobFor(round));
+    lastRound = round;
+  }
+  EXPECT_TRUE(filesStartingWith(file.parent_path(), "durable.defaults.corrupt").empty());
+  EXPECT_TRUE(filesStartingWith(file.parent_path(), Paths::temporaryPrefix(file)).empty());
+}
