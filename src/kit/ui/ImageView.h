@@ -1,0 +1,62 @@
+#pragma once
+
+#include <vector>
+
+#include "kit/graphics/Image.h"
+#include "kit/ui/View.h"
+
+namespace kit {
+
+// Shows a picture placed by the content mode (scale to fill by default). Content that spills out
+// of the bounds (aspect fill, centre) shows unless the view clips. Takes no touches unless told to.
+class ImageView : public View {
+ public:
+  ImageView();
+  explicit ImageView(const Rect& frame);
+  // Sized to the picture.
+  explicit ImageView(ImagePtr image, ImagePtr highlightedImage = nullptr);
+  ~ImageView() override;
+
+  const ImagePtr& image() const { return image_; }
+  void setImage(ImagePtr image);
+  const ImagePtr& highlightedImage() const { return highlightedImage_; }
+  void setHighlightedImage(ImagePtr image);
+  bool isHighlighted() const { return highlighted_; }
+  void setHighlighted(bool highlighted);
+  InterpolationQuality interpolationQuality() const { return quality_; }
+  void setInterpolationQuality(InterpolationQuality quality);
+
+  // Frame animation: the pictures in turn, `animationDuration` per cycle (1/30 s per picture when
+  // 0), `animationRepeatCount` cycles (0: for ever), timed on the Clock.
+  const std::vector<ImagePtr>& animationImages() const { return animationImages_; }
+  void setAnimationImages(std::vector<ImagePtr> images);
+  double animationDuration() const { return animationDuration_; }
+  void setAnimationDuration(double seconds) { animationDuration_ = seconds; }
+  int animationRepeatCount() const { return animationRepeatCount_; }
+  void setAnimationRepeatCount(int count) { animationRepeatCount_ = count; }
+  void startAnimating();
+  void stopAnimating();
+  bool isAnimating() const;
+
+  // The picture on screen now (animation frame, highlighted picture or picture).
+  ImagePtr displayedImage() const;
+
+  Size sizeThatFits(Size size) const override;
+  void draw(Context& context, const Rect& rect) override;
+
+ private:
+  double cycleDuration() const;
+
+  ImagePtr image_;
+  ImagePtr highlightedImage_;
+  bool highlighted_ = false;
+  InterpolationQuality quality_ = InterpolationQuality::Default;
+  std::vector<ImagePtr> animationImages_;
+  double animationDuration_ = 0;
+  int animationRepeatCount_ = 0;
+  bool animating_ = false;
+  Clock::TimePoint animationStart_{};
+  std::uint64_t stopTimer_ = 0;
+};
+
+}  // namespace kit

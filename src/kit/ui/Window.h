@@ -1,0 +1,77 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "kit/ui/View.h"
+
+namespace kit {
+
+class GestureRecognizer;
+
+// The root of a view tree that receives input. The host (desktop window, headless runner, tests)
+// feeds it touches in window coordinates; the window hit-tests each new touch, hands every touch
+// to the recognisers of the touched view and its ancestors, then to the touched view, and settles
+// which recognisers may act.
+class Window : public View {
+ public:
+  Window();
+  explicit Window(const Rect& frame);
+  ~Window() override;
+
+  struct TouchPoint {
+    int identifier;
+    Point location;
+  };
+  // One input step for one or several fingers (in window coordinates).
+  void sendTouches(TouchPhase phase, const std::vector<TouchPoint>& touches);
+  void sendTouch(int identifier, TouchPhase phase, Point location) { sendTouches(phase, {{identifier, location}}); }
+  // Cancels every finger that is down (the host lost focus).
+  void cancelAllTouches();
+  std::size_t activeTouchCount() const { return touches_.size(); }
+
+  // Convenience for hosts and tests: a whole touch at `point` (down and up, no time passing).
+  void tap(Point point);
+
+  void makeKeyAndVisible();
+  bool isKeyWindow() const;
+  static std::shared_ptr<Window> keyWindow();
+
+  // Something in the tree asked to be redrawn since the last call (or an animation runs).
+  bool takeNeedsRedraw();
+  void markNeedsRedraw() { needsRedraw_ = true; }
+
+  // The window hands over its recognisers' arbitration (used by GestureRecognizer).
+  void recognizerRequestsState(GestureRecognizer& recognizer, int state);
+
+ private:
+  struct TouchRecord {
+    std::shared_ptr<Touch> touch;
+    std::weak_ptr<View> view;
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+    bool toView = true;    // still delivered to its view
+    bool viewSawBegin = false;
+  };
+  void deliverToRecognizers(TouchPhase phase, const TouchList& changed, const Event& event);
+  void deliverToViews(TouchPhase phase, const TouchList& changed, const Event& event);
+  void transition(GestureRecognizer& g, int state);
+  void fail(GestureRecognizer& g);
+  bool mayBegin(GestureRecognizer& g);
+  bool waitsForFailure(const GestureRecognizer& g) const;
+  bool inArena(const GestureRecognizer& g) const;
+  void cancelTouchesForView(GestureRecognizer& g);
+  void cleanupArena();
+  Event makeEvent() const;
+
+  std::map<int, TouchRecord> touches_;
+  std::vector<std::shared_ptr<GestureRecognizer>> arena_;
+  int depth_ = 0;  // nesting of dispatches and transitions; cleanup runs at the outermost
+  bool needsRedraw_ = true;
+  // For tap counts.
+  Clock::TimePoint lastTouchEnd_{};
+  Point lastTouchEndLocation_;
+  int lastTapCount_ = 0;
+};
+
+}  // namespace kit

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "GraphicsTestSupport.h"
+#include "kit/foundation/Log.h"
+#include "kit/graphics/Context.h"
+#include "kit/graphics/Image.h"
+
+namespace kit {
+namespace {
+
+using testsupport::imageFromRows;
+using testsupport::rowsOf;
+
+std::filesystem::path home() { return std::getenv("FILMFRAME_HOME"); }
+
+void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A smooth picture, as photos are, so JPEG quality shows in both size and error.
+ImagePtr gradient(int w, int h) {
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t r = static_cast<std::uint32_t>(x * 255 / (w - 1)), g = static_cast<std::uint32_t>(y * 255 / (h - 1));
+      pixels.push_back(0xff000000u | (r << 16) | (g << 8) | 0x60u);
+    }
+  }
+  return Image::fromPixels(w, h, std::move(pixels), 1, ImageOrientation::Up, false);
+}
+
+int maxChannelError(const Image& a, const Image& b) {
+  int worst = 0;
+  for (int y = 0; y < a.pixelHeight(); ++y) {
+    for (int x = 0; x < a.pixelWidth(); ++x) {
+      for (int shift = 0; shift < 32; shift += 8) {
+        const int ca = static_cast<int>((a.pixel(x, y) >> shift) & 0xff), cb = static_cast<int>((b.pixel(x, y) >> shift) & 0xff);
+        worst = std::max(worst, std::abs(ca - cb));
+      }
+    }
+  }
+  return worst;
+}
+
+TEST(ImageTest, PointSizeFollowsScaleAndOrientation) {
+  struct Case {
+    ImageOrientation orientation;
+    Size size;
+  };
+  const Case cases[] = {
+      {ImageOrientation::Up, {4, 2}},           {ImageOrientation::Down, {4, 2}},
+      {ImageOrientation::UpMirrored, {4, 2}},   {ImageOrientation::DownMirrored, {4, 2}},
+      {ImageOrientation::Left, {2, 4}},         {ImageOrientation::Right, {2, 4}},
+      {ImageOrientation::LeftMirrored, {2, 4}}, {ImageOrientation::RightMirrored, {2, 4}},
+  };
+  const ImagePtr bitmap = Image::blank({8, 4}, Color::red(), 1)->withScale(2);  // 8 x 4 pixels
+  for (const auto& c : cases) {
+    const ImagePtr image = bitmap->withOrientation(c.orientation);
+    EXPECT_EQ(image->size(), c.size) << static_cast<int>(c.orientation);
+    EXPECT_EQ(image->pixelWidth(), 8);
+    EXPECT_EQ(image->pixelHeight(), 4);
+  }
+}
+
+TEST(ImageTest, BlankFillsWithPremultipliedColour) {
+  const ImagePtr image = Image::blank({3, 2}, Color(1, 1, 1, 0.5), 2);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixelWidth(), 6);
+  EXPECT_EQ(image->pixelHeight(), 4);
+  EXPECT_EQ(image->size(), (Size{3, 2}));
+  EXPECT_EQ(image->pixel(5, 3), 0x80808080u);
+  EXPECT_TRUE(image->hasAlpha());
+  EXPECT_FALSE(Image::blank({3, 2}, Color::red())->hasAlpha());
+  EXPECT_EQ(Image::blank({0, 2}, Color::red()), nullptr);
+  EXPECT_EQ(Image::fromPixels(2, 2, {1, 2, 3}), nullptr);  // wrong pixel count
+}
+
+TEST(ImageTest, PngKeepsTranslucentPixels) {
+  const ImagePtr image = Image::fromPixels(
+      3, 1, {Color::fromRGBA8(200, 100, 50, 128).premultipliedARGB(), 0x00000000u, 0xff102030u});
+  const auto png = image->encodePNG();
+  ASSERT_FALSE(png.empty());
+  const ImagePtr back = Image::fromData(std::span<const std::uint8_t>(png));
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->hasAlpha());
+  EXPECT_EQ(back->pixel(0, 0), image->pixel(0, 0));
+  EXPECT_EQ(back->pixel(1, 0), 0u);
+  EXPECT_EQ(back->pixel(2, 0), 0xff102030u);
+  const Color c = back->getPixel(0, 0);
+  EXPECT_NEAR(c.red8(), 200, 1);
+  EXPECT_EQ(c.alpha8(), 128);
+}
+
+TEST(ImageTest, OpaquePngHasNoAlphaAndIsWrittenUpright) {
+  const ImagePtr image = imageFromRows({"ABC", "DEF"}, 1, ImageOrientation::Right);
+  const auto png = image->encodePNG();
+  const ImagePtr back = Image::fromData(std::span<const std::uint8_t>(png));
+  ASSERT_TRUE(back);
+  EXPECT_FALSE(back->hasAlpha());
+  EXPECT_EQ(back->orientation(), ImageOrientation::Up);
+  // PNG keeps no orientation, so the picture is stored as it is shown.
+  EXPECT_EQ(rowsOf(*back), (std::vector<std::string>{"DA", "EB", "FC"}));
+}
+
+TEST(ImageTest, JpegQualityTradesSizeForError) {
+  const ImagePtr image = gradient(64, 48);
+  const auto high = image->encodeJPEG(0.95), low = image->encodeJPEG(0.1);
+  ASSERT_FALSE(high.empty());
+  ASSERT_FALSE(low.empty());
+  EXPECT_LT(low.size(), high.size());
+  const ImagePtr highBack = Image::fromData(std::span<const std::uint8_t>(high));
+  const ImagePtr lowBack = Image::fromData(std::span<const std::uint8_t>(low));
+  ASSERT_TRUE(highBack && lowBack);
+  EXPECT_FALSE(highBack->hasAlpha());
+  EXPECT_EQ(highBack->pixelWidth(), 64);
+  EXPECT_EQ(highBack->pixelHeight(), 48);
+  EXPECT_LE(maxChannelError(*image, *highBack), 8);
+  EXPECT_GT(maxChannelError(*image, *lowBack), maxChannelError(*image, *highBack));
+  EXPECT_EQ(highBack->pixel(0, 0) >> 24, 0xffu);
+}
+
+TEST(ImageTest, JpegCarriesEveryOrientationThroughExif) {
+  const ImagePtr bitmap = gradient(8, 4);
+  for (int o = 0; o < 8; ++o) {
+    const auto orientation = static_cast<ImageOrientation>(o);
+    const auto jpeg = bitmap->withOrientation(orientation)->encodeJPEG(0.8);
+    const ImagePtr back = Image::fromData(std::span<const std::uint8_t>(jpeg));
+    ASSERT_TRUE(back) << o;
+    EXPECT_EQ(back->orientation(), orientation);
+    EXPECT_EQ(back->pixelWidth(), 8);  // the bitmap is stored as taken
+    EXPECT_EQ(orientationFromExif(exifFromOrientation(orientation)), orientation);
+  }
+  EXPECT_EQ(orientationFromExif(6), ImageOrientation::Right);
+  EXPECT_EQ(orientationFromExif(8), ImageOrientation::Left);
+  EXPECT_EQ(orientationFromExif(0), ImageOrientation::Up);
+  EXPECT_EQ(orientationFromExif(99), ImageOrientation::Up);
+}
+
+TEST(ImageTest, BrokenDataGivesNoImageAndALogLine) {
+  const auto jpeg = gradient(32, 32)->encodeJPEG(0.9);
+  const auto png = gradient(32, 32)->encodePNG();
+  auto cut = [](std::vector<std::uint8_t> bytes, std::size_t keep) {
+    bytes.resize(keep);
+    return bytes;
+  };
+  std::vector<std::uint8_t> corruptJpeg = jpeg;
+  for (std::size_t i = 20; i < 200 && i < corruptJpeg.size(); ++i) corruptJpeg[i] = 0xff;
+  // A header claiming 60000 x 60000 pixels: refused before anything that size is allocated.
+  std::vector<std::uint8_t> huge = jpeg;
+  for (std::size_t i = 0; i + 8 < huge.size(); ++i) {
+    if (huge[i] == 0xff && huge[i + 1] == 0xc0) {
+      huge[i + 5] = 0xea, huge[i + 6] = 0x60, huge[i + 7] = 0xea, huge[i + 8] = 0x60;
+      break;
+    }
+  }
+  std::vector<std::uint8_t> corruptPng = png;
+  corruptPng[20] ^= 0x55;  // inside IHDR: its CRC no longer matches
+  const std::vector<std::vector<std::uint8_t>> broken = {
+      {},
+      {0xff, 0xd8, 0xff},
+      {'h', 'e', 'l', 'l', 'o'},
+      cut(jpeg, jpeg.size() / 2),
+      cut(jpeg, 300),
+      cut(png, png.size() / 2),
+      cut(png, 40),
+      corruptJpeg,
+      corruptPng,
+      huge,
+  };
+  for (std::size_t i = 0; i < broken.size(); ++i) {
+    LogCapture log;
+    EXPECT_EQ(Image::fromData(std::span<const std::uint8_t>(broken[i])), nullptr) << i;
+    EXPECT_TRUE(log.contains("Image:")) << i;
+  }
+}
+
+TEST(ImageTest, DamagedBytesNeverCrashTheDecoders) {
+  // Bytes changed at random places: each try decodes to a whole picture or to nothing.
+  std::mt19937 random(11);
+  for (const auto& original : {gradient(24, 16)->encodeJPEG(0.7), gradient(24, 16)->encodePNG()}) {
+    for (int round = 0; round < 150; ++round) {
+      std::vector<std::uint8_t> bytes = original;
+      std::uniform_int_distribution<std::size_t> at(2, bytes.size() - 1);
+      for (int k = 0; k < 1 + round % 4; ++k) bytes[at(random)] = static_cast<std::uint8_t>(random());
+      LogCapture quiet;
+      const ImagePtr image = Image::fromData(std::span<const std::uint8_t>(bytes));
+      if (image) {
+        EXPECT_GT(image->pixelWidth(), 0);
+        EXPECT_GT(image->pixelHeight(), 0);
+      }
+    }
+  }
+}
+
+TEST(ImageTest, ReadsFilesAndTakesTheScaleFromTheName) {
+  const ImagePtr image = gradient(8, 6);
+  EXPECT_TRUE(image->writePNG((home() / "icon@2x.png").string()));
+  EXPECT_TRUE(image->writeJPEG((home() / "photo.jpg").string(), 0.9));
+  const ImagePtr two = Image::fromFile((home() / "icon@2x.png").string());
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->scale(), 2);
+  EXPECT_EQ(two->size(), (Size{4, 3}));
+  const ImagePtr one = Image::fromFile((home() / "photo.jpg").string());
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->scale(), 1);
+  EXPECT_EQ(Image::fromFile((home() / "icon@2x.png").string(), 3)->scale(), 3);
+
+  writeBytes(home() / "truncated.jpg", [] {
+    auto bytes = gradient(32, 32)->encodeJPEG(0.9);
+    bytes.resize(bytes.size() - 40);
+    return bytes;
+  }());
+  LogCapture log;
+  EXPECT_EQ(Image::fromFile((home() / "truncated.jpg").string()), nullptr);
+  EXPECT_EQ(Image::fromFile((home() / "missing.png").string()), nullptr);
+  EXPECT_TRUE(log.contains("truncated.jpg"));
+  EXPECT_TRUE(log.contains("missing.png"));
+}
+
+TEST(ImageTest, CairoSurfacesAreCopied) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 2, 2);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0, 0, 1);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  const ImagePtr image = Image::fromCairoSurface(surface, 2);
+  cairo_surface_destroy(surface);
+  ASSERT_TRUE(image);
+  EXPECT_FALSE(image->hasAlpha());
+  EXPECT_EQ(image->pixel(1, 1), 0xff0000ffu);
+  EXPECT_EQ(image->size(), (Size{1, 1}));
+  EXPECT_EQ(image->pixel(2, 0), 0u);  // out of range
+}
+
+}  // namespace
+}  // namespace kit

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "kit/graphics/TextLayout.h"
+#include "kit/ui/ActivityIndicator.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/Renderer.h"
+
+using kit::Label;
+using kit::Rect;
+using kit::Size;
+
+namespace {
+
+class LabelTest : public uitest::UiTest {};
+
+int inkedPixels(const kit::ImagePtr& image, const Rect& area) {
+  int n = 0;
+  for (int y = int(area.y()); y < int(area.maxY()); ++y) {
+    for (int x = int(area.x()); x < int(area.maxX()); ++x) {
+      if (image->getPixel(x, y).a > 0.3) ++n;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST_F(LabelTest, SizeThatFitsWrapsOnlyMultiLineLabels) {
+  auto label = std::make_shared<Label>();
+  label->setFont(kit::Font::systemFont(14));
+  label->setText("The quick brown fox jumps over the lazy dog");
+  const Size line = label->sizeThatFits({100, 0});
+  EXPECT_GT(line.width, 100);  // one line ignores the width
+  EXPECT_EQ(line.width, std::ceil(kit::TextLayout::measure(label->text(), label->font()).width));
+
+  label->setNumberOfLines(0);
+  const Size wrapped = label->sizeThatFits({100, 0});
+  EXPECT_LE(wrapped.width, 100);
+  EXPECT_GE(wrapped.height, 3 * line.height - 1);
+
+  label->setNumberOfLines(2);
+  const Size two = label->sizeThatFits({100, 0});
+  EXPECT_NEAR(two.height, 2 * line.height, 2);
+
+  label->setLineSpacing(10);
+  EXPECT_NEAR(label->sizeThatFits({100, 0}).height, two.height + 10, 1.5);
+
+  label->setText("");
+  EXPECT_EQ(label->sizeThatFits({100, 0}), Size(0, 0));
+
+  label->setText("Fit me");
+  label->setNumberOfLines(1);
+  label->sizeToFit();
+  EXPECT_EQ(label->bounds().size, label->sizeThatFits({0, 0}));
+}
+
+TEST_F(LabelTest, DrawsCentredVerticallyAndAligned) {
+  auto label = std::make_shared<Label>(Rect(0, 0, 200, 60));
+  label->setText("iiii");
+  label->setFont(kit::Font::systemFont(20));
+  const auto ink = [&] { return kit::renderToImage(*label); };
+  auto left = ink();
+  EXPECT_GT(inkedPixels(left, Rect(0, 0, 60, 60)), 0);
+  EXPECT_EQ(inkedPixels(left, Rect(0, 0, 200, 10)), 0);   // nothing at the top…
+  EXPECT_EQ(inkedPixels(left, Rect(0, 50, 200, 10)), 0);  // …or the bottom
+  EXPECT_EQ(inkedPixels(left, Rect(100, 0, 100, 60)), 0);
+  label->setTextAlignment(kit::TextAlignment::Right);
+  auto right = ink();
+  EXPECT_EQ(inkedPixels(right, Rect(0, 0, 100, 60)), 0);
+  EXPECT_GT(inkedPixels(right, Rect(140, 0, 60, 60)), 0);
+  // Labels let touches through unless told otherwise.
+  EXPECT_FALSE(label->isUserInteractionEnabled());
+}
+
+TEST_F(LabelTest, ShrinksToFitWhenAsked) {
+  auto label = std::make_shared<Label>(Rect(0, 0, 60, 30));
+  label->setText("A rather long title");
+  label->setAdjustsFontSizeToFitWidth(true);
+  label->setMinimumScaleFactor(0.1);
+  const auto layout = label->layoutForBounds(label->bounds());
+  EXPECT_LT(layout.font().pointSize(), label->font().pointSize());
+  EXPECT_FALSE(layout.isTruncated());
+  label->setMinimumScaleFactor(0.9);  // not allowed that small: truncated instead
+  EXPECT_TRUE(label->layoutForBounds(label->bounds()).isTruncated());
+}
+
+TEST_F(LabelTest, ActivityIndicatorTurnsOnTheClockAndHidesWhenStopped) {
+  auto spinner = std::make_shared<kit::ActivityIndicator>(kit::ActivityIndicatorStyle::WhiteLarge);
+  EXPECT_EQ(spinner->bounds().size, Size(37, 37));
+  EXPECT_TRUE(spinner->isHidden());
+  spinner->startAnimating();
+  EXPECT_FALSE(spinner->isHidden());
+  EXPECT_TRUE(kit::Animator::shared().isAnimating());
+  EXPECT_EQ(spinner->currentStep(), 0);
+  advance(0.25);
+  EXPECT_EQ(spinner->currentStep(), 3);
+  auto a = kit::renderToImage(*spinner);
+  advance(0.1);
+  auto b = kit::renderToImage(*spinner);
+  EXPECT_NE(a->getPixel(18, 3), b->getPixel(18, 3));
+  spinner->stopAnimating();
+  EXPECT_TRUE(spinner->isHidden());
+  EXPECT_FALSE(kit::Animator::shared().isAnimating());
+}

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include "UiTestSupport.h"
+#include "kit/graphics/Image.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Renderer.h"
+#include "kit/ui/View.h"
+
+using kit::Color;
+using kit::ImagePtr;
+using kit::Rect;
+using kit::View;
+
+namespace {
+
+class RenderTest : public uitest::UiTest {};
+
+const Color kWhite = Color::white();
+const Color kRed = Color::red();
+const Color kBlue = Color::blue();
+const Color kGreen = Color::green();
+
+::testing::AssertionResult pixelIs(const ImagePtr& image, int x, int y, Color expected, double tolerance = 0.03) {
+  if (!image) return ::testing::AssertionFailure() << "no image";
+  const Color c = image->getPixel(x, y);
+  const bool ok = std::abs(c.r - expected.r) <= tolerance && std::abs(c.g - expected.g) <= tolerance &&
+                  std::abs(c.b - expected.b) <= tolerance && std::abs(c.a - expected.a) <= tolerance;
+  if (ok) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << c.hexString() << " alpha " << c.a
+                                       << ", expected " << expected.hexString() << " alpha " << expected.a;
+}
+
+std::shared_ptr<View> box(Rect frame, Color color) {
+  auto v = View::create(frame);
+  v->setBackgroundColor(color);
+  return v;
+}
+
+// A picture whose left half is red and right half blue, `w` x `h` pixels.
+ImagePtr halves(int w, int h) {
+  std::vector<std::uint32_t> px(static_cast<std::size_t>(w * h));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) px[static_cast<std::size_t>(y * w + x)] = (x < w / 2 ? kRed : kBlue).premultipliedARGB();
+  }
+  return kit::Image::fromPixels(w, h, std::move(px));
+}
+
+}  // namespace
+
+TEST_F(RenderTest, BackgroundsSubviewsAndHiddenViews) {
+  auto root = box(Rect(0, 0, 20, 20), kWhite);
+  auto child = box(Rect(5, 5, 10, 10), kRed);
+  auto hidden = box(Rect(0, 0, 5, 5), kBlue);
+  hidden->setHidden(true);
+  root->addSubview(child);
+  root->addSubview(hidden);
+  auto image = kit::renderToImage(*root, 2);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixelWidth(), 40);
+  EXPECT_DOUBLE_EQ(image->scale(), 2);
+  EXPECT_TRUE(pixelIs(image, 2, 2, kWhite));  // the hidden view draws nothing
+  EXPECT_TRUE(pixelIs(image, 20, 20, kRed));
+  EXPECT_TRUE(pixelIs(image, 31, 31, kWhite));
+
+  // A transparent root leaves transparent pixels.
+  auto clear = View::create(Rect(0, 0, 4, 4));
+  EXPECT_TRUE(pixelIs(kit::renderToImage(*clear), 1, 1, Color::clear()));
+}
+
+TEST_F(RenderTest, AlphaAppliesToTheWholeSubtreeAsOneLayer) {
+  auto root = box(Rect(0, 0, 20, 10), kWhite);
+  auto faded = box(Rect(0, 0, 20, 10), kRed);
+  faded->setAlpha(0.5);
+  auto cover = box(Rect(10, 0, 10, 10), kBlue);  // opaque inside the faded view
+  faded->addSubview(cover);
+  root->addSubview(faded);
+  auto image = kit::renderToImage(*root);
+  EXPECT_TRUE(pixelIs(image, 5, 5, Color(1, 0.5, 0.5)));
+  // Blue at half over white; red must not show through the blue.
+  EXPECT_TRUE(pixelIs(image, 15, 5, Color(0.5, 0.5, 1)));
+}
+
+TEST_F(RenderTest, MaskPathClipsTheViewAndItsSubviews) {
+  auto root = box(Rect(0, 0, 20, 20), kWhite);
+  auto masked = box(Rect(0, 0, 20, 20), kRed);
+  kit::Path lowerLeft;
+  lowerLeft.moveTo({0, 0});
+  lowerLeft.lineTo({0, 20});
+  lowerLeft.lineTo({20, 20});
+  lowerLeft.close();
+  masked->setMaskPath(lowerLeft);
+  masked->addSubview(box(Rect(0, 10, 20, 10), kBlue));
+  root->addSubview(masked);
+  auto image = kit::renderToImage(*root);
+  EXPECT_TRUE(pixelIs(image, 2, 8, kRed));
+  EXPECT_TRUE(pixelIs(image, 15, 3, kWhite));   // outside the mask
+  EXPECT_TRUE(pixelIs(image, 3, 17, kBlue));
+  EXPECT_TRUE(pixelIs(image, 18, 12, kWhite));  // the subview is masked too
+
+  // Alone, the masked view's outside is transparent.
+  auto alone = kit::renderToImage(*masked);
+  EXPECT_TRUE(pixelIs(alone, 15, 3, Color::clear()));
+}
+
+TEST_F(RenderTest, MirrorTransformDrawsMirrored) {
+  auto root = box(Rect(0, 0, 20, 10), kWhite);
+  auto strip = View::create(Rect(0, 0, 20, 10));
+  strip->addSubview(box(Rect(0, 0, 10, 10), kRed));
+  strip->addSubview(box(Rect(10, 0, 10, 10), kBlue));
+  root->addSubview(strip);
+  auto plain = kit::renderToImage(*root);
+  EXPECT_TRUE(pixelIs(plain, 2, 5, kRed));
+  EXPECT_TRUE(pixelIs(plain, 17, 5, kBlue));
+  strip->setTransform(kit::AffineTransform::scale(-1, 1));
+  auto mirrored = kit::renderToImage(*root);
+  EXPECT_TRUE(pixelIs(mirrored, 2, 5, kBlue));
+  EXPECT_TRUE(pixelIs(mirrored, 17, 5, kRed));
+
+  // A mirrored picture too.
+  auto picture = View::create<kit::ImageView>(halves(20, 10));
+  picture->setTransform(kit::AffineTransform::scale(-1, 1));
+  root->addSubview(picture);
+  auto image = kit::renderToImage(*root);
+  EXPECT_TRUE(pixelIs(image, 2, 5, kBlue));
+  EXPECT_TRUE(pixelIs(image, 17, 5, kRed));
+}
+
+TEST_F(RenderTest, CornerRadiusClipsToBoundsAndBorder) {
+  auto root = box(Rect(0, 0, 40, 40), kWhite);
+  auto card = box(Rect(10, 10, 20, 20), kRed);
+  card->setCornerRadius(8);
+  auto overflow = box(Rect(-10, -10, 40, 15), kBlue);  // a band over the top, sticking out
+  card->addSubview(overflow);
+  root->addSubview(card);
+
+  auto loose = kit::renderToImage(*root);
+  EXPECT_TRUE(pixelIs(loose, 20, 20, kRed));
+  EXPECT_TRUE(pixelIs(loose, 2, 2, kBlue));  // not clipped: shows outside the card
+  EXPECT_TRUE(pixelIs(loose, 10, 28, kWhite));  // rounded corner of the background
+
+  card->setClipsToBounds(true);
+  auto clipped = kit::renderToImage(*root);
+  EXPECT_TRUE(pixelIs(clipped, 2, 2, kWhite));
+  EXPECT_TRUE(pixelIs(clipped, 10, 10, kWhite));  // the rounded corner cuts the subview
+  EXPECT_TRUE(pixelIs(clipped, 20, 12, kBlue));
+
+  // The border lies over the subviews, inside the bounds, following the corners.
+  card->setBorderWidth(2);
+  card->setBorderColor(kGreen);
+  auto bordered = kit::renderToImage(*root);
+  EXPECT_TRUE(pixelIs(bordered, 20, 10, kGreen));  // top edge, over the blue band
+  EXPECT_TRUE(pixelIs(bordered, 29, 20, kGreen));
+  EXPECT_TRUE(pixelIs(bordered, 20, 13, kBlue));
+  EXPECT_TRUE(pixelIs(bordered, 31, 20, kWhite));
+}
+
+TEST_F(RenderTest, ImageViewContentModes) {
+  using M = kit::ContentMode;
+  struct Case {
+    M mode;
+    std::vector<std::pair<kit::Point, Color>> samples;  // in the 40 x 40 root
+  };
+  // The picture is 20 x 10 (red | blue); the image view is 20 x 20 at (10, 10) in a white root.
+  const Color w = kWhite;
+  const std::vector<Case> cases = {
+      {M::ScaleToFill, {{{12, 12}, kRed}, {{27, 27}, kBlue}, {{5, 5}, w}}},
+      {M::AspectFit, {{{12, 12}, w}, {{12, 17}, kRed}, {{27, 22}, kBlue}, {{12, 27}, w}}},
+      {M::AspectFill, {{{2, 20}, kRed}, {{37, 20}, kBlue}, {{20, 5}, w}}},  // spills sideways
+      {M::Center, {{{12, 20}, kRed}, {{27, 20}, kBlue}, {{20, 13}, w}}},
+      {M::Top, {{{12, 12}, kRed}, {{27, 12}, kBlue}, {{20, 25}, w}}},
+      {M::Bottom, {{{12, 27}, kRed}, {{20, 15}, w}}},
+      {M::Left, {{{12, 20}, kRed}, {{27, 20}, kBlue}}},
+      {M::TopLeft, {{{12, 12}, kRed}, {{12, 25}, w}}},
+      {M::BottomRight, {{{12, 27}, kRed}, {{27, 27}, kBlue}, {{12, 12}, w}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    auto root = box(Rect(0, 0, 40, 40), kWhite);
+    auto view = View::create<kit::ImageView>(Rect(10, 10, 20, 20));
+    view->setImage(halves(20, 10));
+    view->setContentMode(c.mode);
+    root->addSubview(view);
+    auto image = kit::renderToImage(*root);
+    for (const auto& [p, color] : c.samples) {
+      EXPECT_TRUE(pixelIs(image, int(p.x), int(p.y), color));
+    }
+  }
+  // Clipping keeps aspect fill inside.
+  auto root = box(Rect(0, 0, 40, 40), kWhite);
+  auto view = View::create<kit::ImageView>(Rect(10, 10, 20, 20));
+  view->setImage(halves(20, 10));
+  view->setContentMode(M::AspectFill);
+  view->setClipsToBounds(true);
+  root->addSubview(view);
+  EXPECT_TRUE(pixelIs(kit::renderToImage(*root), 2, 20, kWhite));
+}
+
+TEST_F(RenderTest, HighlightedImageAndFrameAnimation) {
+  auto view = View::create<kit::ImageView>(kit::Image::blank({4, 4}, kRed));
+  view->setHighlightedImage(kit::Image::blank({4, 4}, kBlue));
+  view->setHighlighted(true);
+  EXPECT_TRUE(pixelIs(kit::renderToImage(*view), 1, 1, kBlue));
+
+  view->setAnimationImages({kit::Image::blank({4, 4}, kGreen), kit::Image::blank({4, 4}, kWhite)});
+  view->setAnimationDuration(1.0);
+  view->setAnimationRepeatCount(1);
+  view->startAnimating();
+  EXPECT_TRUE(pixelIs(kit::renderToImage(*view), 1, 1, kGreen));
+  advance(0.6);
+  EXPECT_TRUE(pixelIs(kit::renderToImage(*view), 1, 1, kWhite));
+  advance(0.5);  // one cycle only
+  EXPECT_FALSE(view->isAnimating());
+  EXPECT_TRUE(pixelIs(kit::renderToImage(*view), 1, 1, kBlue));
+}
+
+TEST_F(RenderTest, DrawsThePresentationOfRunningAnimations) {
+  auto root = box(Rect(0, 0, 40, 10), kWhite);
+  auto mover = box(Rect(0, 0, 10, 10), kRed);
+  root->addSubview(mover);
+  View::animate(1.0, 0, kit::AnimationOptions::CurveLinear, [&] { mover->setFrame(Rect(30, 0, 10, 10)); });
+  advance(0.5);
+  auto image = kit::renderToImage(*root);
+  EXPECT_TRUE(pixelIs(image, 20, 5, kRed));
+  EXPECT_TRUE(pixelIs(image, 35, 5, kWhite));
+}
+
+TEST_F(RenderTest, RendersARootIntoAHostSurface) {
+  auto root = box(Rect(0, 0, 10, 10), kRed);
+  root->addSubview(box(Rect(5, 0, 5, 10), kBlue));
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0, 1, 0);
+  cairo_paint(cr);  // old content must not show through
+  cairo_destroy(cr);
+  kit::renderToSurface(*root, surface, 2);
+  auto image = kit::Image::fromCairoSurface(surface, 2);
+  cairo_surface_destroy(surface);
+  EXPECT_TRUE(pixelIs(image, 3, 10, kRed));
+  EXPECT_TRUE(pixelIs(image, 15, 10, kBlue));
+}
