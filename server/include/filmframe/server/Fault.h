@@ -1,0 +1,28 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace filmframe::server {
+
+// A misbehaviour the server puts on requests to one path, to test how the app copes:
+//   Fault{.delay = 300ms}                      answer normally, 300 ms late
+//   Fault{.status = 503}                       answer with that HTTP status
+//   Fault{.action = Fault::Action::Close}      close the connection without a reply
+//   Fault{.action = Fault::Action::NotJson}    a 200 reply whose body is not JSON
+//   Fault{.action = Fault::Action::Truncated}  the normal reply's headers, half its body, then
+//   close
+// The delay comes first and combines with any of the others.
+struct Fault {
+  enum class Action { Reply, Close, NotJson, Truncated };
+
+  std::chrono::milliseconds delay{0};
+  int status = 0;  // 0: the normal status
+  Action action = Action::Reply;
+  int times = 0;       // how many requests it spoils before it lifts itself; 0: until cleared
+  std::string body{};  // the body of a status or not-JSON reply; a default text when empty
+};
+
+const char* actionName(Fault::Action action);
+
+}  // namespace filmframe::server

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "filmframe/server/Fault.h"
+#include "filmframe/server/RecordedRequest.h"
+
+namespace filmframe::server {
+
+// The sample API server: answers the app's API paths from the JSON data under its data folder,
+// keeps accounts in memory, records every request and can be told to misbehave per path.
+//
+//   filmframe::server::Server server;          // the compiled-in sample data, a free port
+//   server.start();
+//   ... point the app at server.baseUrl() ...
+//   auto login = server.waitForRequest("/user/login", 2s);
+//
+// Paths starting with "/__control/" drive the same recording and faults over HTTP, for scripted
+// runs; they are neither recorded nor faulted.
+class Server {
+ public:
+  struct Options {
+    std::filesystem::path dataDir = FILMFRAME_SERVER_DATA_DIR;
+    int port = 0;  // 0: a free port, see port() once started
+    // The SMS code every code request gets. Unset: the data folder's config.json "smsCode",
+    // and when that has none, six random digits per request.
+    std::optional<std::string> smsCode{};
+    bool logRequests = false;  // one line per request on stderr (method, path, status)
+  };
+
+  Server();
+  explicit Server(Options options);
+  ~Server();  // stops
+
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds 127.0.0.1 and serves on a background thread. False (with a line on stderr) when the
+  // data folder is missing or the port cannot be bound. Starting a running server does nothing.
+  bool start();
+  // Interrupts injected delays, waits for the requests in progress and frees the port.
+  void stop();
+  bool running() const;
+
+  int port() const;             // 0 before start()
+  std::string baseUrl() const;  // "http://127.0.0.1:PORT"
+
+  // Recording. Requests are kept in the order they arrived, oldest first.
+  std::vector<RecordedRequest> requests() const;
+  std::vector<RecordedRequest> requests(const std::string& path) const;
+  void clearRequests();
+  // The first request on `path` since the last clearRequests(), waiting up to `timeout` for one.
+  std::optional<RecordedRequest> waitForRequest(const std::string& path,
+                                                std::chrono::milliseconds timeout) const;
+  // Waits until `count` requests on `path` have arrived since the last clearRequests().
+  bool waitForRequestCount(const std::string& path, std::size_t count,
+                           std::chrono::milliseconds timeout) const;
+
+  // Fault injection. The path "*" spoils every path that has no fault of its own.
+  void setFault(const std::string& path, Fault fault);
+  void clearFault(const std::string& path);
+  void clearFaults();
+
+  // Replaces the answer of a path (data file or built-in) by a fixed JSON reply; "{{base}}" in
+  // its texts becomes baseUrl().
+  void setReply(const std::string& path, nlohmann::json reply);
+  void clearReply(const std::string& path);
+  void clearReplies();
+
+  // The server's account for a phone number (its stored fields, password included), if any.
+  std::optional<nlohmann::json> account(const std::string& mobile) const;
+  // The SMS code last sent to a phone number and not used yet.
+  std::optional<std::string> smsCode(const std::string& mobile) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace filmframe::server

@@ -1,0 +1,43 @@
+#include "FaultTable.h"
+
+namespace filmframe::server {
+
+void FaultTable::set(const std::string& path, Fault fault) {
+  std::lock_guard lock(mutex_);
+  faults_[path] = std::move(fault);
+}
+
+void FaultTable::clear(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  faults_.erase(path);
+}
+
+void FaultTable::clearAll() {
+  std::lock_guard lock(mutex_);
+  faults_.clear();
+}
+
+std::optional<Fault> FaultTable::take(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  auto it = faults_.find(path);
+  if (it == faults_.end()) it = faults_.find("*");
+  if (it == faults_.end()) return std::nullopt;
+  Fault fault = it->second;
+  if (it->second.times > 0 && --it->second.times == 0) faults_.erase(it);
+  return fault;
+}
+
+nlohmann::json FaultTable::describe() const {
+  std::lock_guard lock(mutex_);
+  nlohmann::json all = nlohmann::json::object();
+  for (const auto& [path, fault] : faults_) {
+    all[path] = {{"delay", fault.delay.count()},
+                 {"status", fault.status},
+                 {"action", actionName(fault.action)},
+                 {"times", fault.times},
+                 {"body", fault.body}};
+  }
+  return all;
+}
+
+}  // namespace filmframe::server

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "filmframe/server/Fault.h"
+
+namespace filmframe::server {
+
+// The faults set per path; "*" stands for every path without a fault of its own.
+class FaultTable {
+ public:
+  void set(const std::string& path, Fault fault);
+  void clear(const std::string& path);
+  void clearAll();
+
+  // The fault that spoils this request, if any; a fault with a count uses one up.
+  std::optional<Fault> take(const std::string& path);
+
+  nlohmann::json describe() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, Fault> faults_;
+};
+
+}  // namespace filmframe::server

@@ -1,0 +1,562 @@
+#include "filmframe/server/Server.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "AccountService.h"
+#include "DataFolder.h"
+#include "FaultTable.h"
+#include "PictureMaker.h"
+#include "RequestLog.h"
+#include "UrlCodec.h"
+
+namespace filmframe::server {
+
+namespace {
+
+constexpr const char* kJson = "application/json; charset=utf-8";
+constexpr const char* kControlPrefix = "/__control/";
+constexpr const char* kHost = "127.0.0.1";
+
+struct Reply {
+  int status = 200;
+  std::string contentType = kJson;
+  std::string body;
+};
+
+std::string dumpJson(const nlohmann::json& value) {
+  // Texts that came from a request may hold broken UTF-8; they must not stop the reply.
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Reply jsonReply(nlohmann::json value, int status = 200) { return {status, kJson, dumpJson(value)}; }
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string queryOf(const std::string& target) {
+  const std::size_t mark = target.find('?');
+  if (mark == std::string::npos) return {};
+  std::string query = target.substr(mark + 1);
+  if (const std::size_t hash = query.find('#'); hash != std::string::npos) query.resize(hash);
+  return query;
+}
+
+std::optional<long long> parseInteger(const std::string& text) {
+  if (text.empty() || text.size() > 12) return std::nullopt;
+  long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::string addressText(const sockaddr_in& address) {
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+  return text;
+}
+
+// httplib gives a handler no access to its connection, so the socket is found among the
+// process's descriptors by its two ends and shut down: the client sees the connection close
+// before any byte of a reply. httplib's own write afterwards fails quietly (its server ignores
+// SIGPIPE) and it closes the descriptor as usual.
+bool dropConnection(const httplib::Request& request) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const auto fd = parseInteger(entry.path().filename().string());
+    if (!fd) continue;
+    sockaddr_in local{};
+    sockaddr_in peer{};
+    socklen_t localSize = sizeof local;
+    socklen_t peerSize = sizeof peer;
+    const int socket = static_cast<int>(*fd);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+        local.sin_family != AF_INET || ntohs(local.sin_port) != request.local_port) {
+      continue;
+    }
+    if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
+        ntohs(peer.sin_port) != request.remote_port || addressText(peer) != request.remote_addr) {
+      continue;
+    }
+    return shutdown(socket, SHUT_RDWR) == 0;
+  }
+  return false;
+}
+
+// Every connection accepted on `port` (sockets with a peer), shut down so that workers waiting
+// on idle keep-alive connections let go at once.
+void dropConnectionsOn(int port) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const auto fd = parseInteger(entry.path().filename().string());
+    if (!fd) continue;
+    const int socket = static_cast<int>(*fd);
+    sockaddr_in local{};
+    sockaddr_in peer{};
+    socklen_t localSize = sizeof local;
+    socklen_t peerSize = sizeof peer;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localSize) == 0 &&
+        local.sin_family == AF_INET && ntohs(local.sin_port) == port &&
+        getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0) {
+      shutdown(socket, SHUT_RDWR);
+    }
+  }
+}
+
+std::optional<Fault> faultFromParams(const std::map<std::string, std::string>& params,
+                                     std::string& error) {
+  Fault fault;
+  auto integer = [&](const char* key, long long low, long long high, auto& out) {
+    auto it = params.find(key);
+    if (it == params.end() || it->second.empty()) return true;
+    auto value = parseInteger(it->second);
+    if (!value || *value < low || *value > high) {
+      error = std::string(key) + " must be a whole number from " + std::to_string(low) + " to " +
+              std::to_string(high);
+      return false;
+    }
+    out = static_cast<std::decay_t<decltype(out)>>(*value);
+    return true;
+  };
+  long long delay = 0;
+  if (!integer("delay", 0, 600000, delay) || !integer("status", 100, 599, fault.status) ||
+      !integer("times", 0, 1000000, fault.times)) {
+    return std::nullopt;
+  }
+  fault.delay = std::chrono::milliseconds(delay);
+  if (auto it = params.find("action"); it != params.end() && !it->second.empty()) {
+    const std::string& action = it->second;
+    if (action == "reply")
+      fault.action = Fault::Action::Reply;
+    else if (action == "close")
+      fault.action = Fault::Action::Close;
+    else if (action == "notjson")
+      fault.action = Fault::Action::NotJson;
+    else if (action == "truncate")
+      fault.action = Fault::Action::Truncated;
+    else {
+      error = "action must be reply, close, notjson or truncate";
+      return std::nullopt;
+    }
+  }
+  if (auto it = params.find("body"); it != params.end()) fault.body = it->second;
+  return fault;
+}
+
+}  // namespace
+
+struct Server::Impl {
+  explicit Impl(Options o) : options(std::move(o)), data(options.dataDir) {
+    std::string code = options.smsCode.value_or("");
+    const auto config = data.loadJson("config.json");
+    if (!options.smsCode && config && config->is_object() && config->contains("smsCode") &&
+        (*config)["smsCode"].is_string()) {
+      code = (*config)["smsCode"].get<std::string>();
+    }
+    accounts = std::make_unique<AccountService>(
+        data.loadJson("accounts.json").value_or(nlohmann::json::array()), code);
+  }
+
+  std::string baseUrl() const {
+    return "http://" + std::string(kHost) + ":" + std::to_string(port);
+  }
+
+  void handle(const httplib::Request& request, httplib::Response& response);
+  void handleControl(const httplib::Request& request, httplib::Response& response);
+  RecordedRequest record(const httplib::Request& request) const;
+  Reply normalReply(const std::string& path, const std::map<std::string, std::string>& params);
+  // False when the server stops during the wait.
+  bool sleepUnlessStopping(std::chrono::milliseconds delay);
+
+  Options options;
+  DataFolder data;
+  RequestLog log;
+  FaultTable faults;
+  std::unique_ptr<AccountService> accounts;
+
+  mutable std::mutex repliesMutex;
+  std::map<std::string, nlohmann::json> replies;
+
+  std::unique_ptr<httplib::Server> http;
+  std::thread thread;
+  std::atomic<int> port{0};
+
+  std::mutex stopMutex;
+  std::condition_variable stopSignal;
+  bool stopping = false;
+};
+
+RecordedRequest Server::Impl::record(const httplib::Request& request) const {
+  RecordedRequest recorded;
+  recorded.method = request.method;
+  recorded.path = request.path;
+  recorded.target = request.target;
+  recorded.query = formEncodedMap(queryOf(request.target));
+  recorded.body = request.body;
+  recorded.time = std::chrono::system_clock::now();
+  for (const auto& [key, value] : request.headers) {
+    // httplib files the connection's two ends among the headers; the client sent none of them.
+    if (key == "LOCAL_ADDR" || key == "LOCAL_PORT" || key == "REMOTE_ADDR" ||
+        key == "REMOTE_PORT") {
+      continue;
+    }
+    recorded.headers.emplace_back(key, value);
+  }
+  const std::string contentType = request.get_header_value("Content-Type");
+  if (startsWith(contentType, "application/x-www-form-urlencoded")) {
+    recorded.form = formEncodedMap(request.body);
+  }
+  for (const auto& [name, part] : request.files) {
+    if (part.filename.empty()) {
+      recorded.form[name] = part.content;
+    } else {
+      recorded.files.push_back({part.name, part.filename, part.content_type, part.content});
+    }
+  }
+  return recorded;
+}
+
+bool Server::Impl::sleepUnlessStopping(std::chrono::milliseconds delay) {
+  std::unique_lock lock(stopMutex);
+  return !stopSignal.wait_for(lock, delay, [&] { return stopping; });
+}
+
+Reply Server::Impl::normalReply(const std::string& path,
+                                const std::map<std::string, std::string>& params) {
+  const std::string base = baseUrl();
+  {
+    std::lock_guard lock(repliesMutex);
+    if (auto it = replies.find(path); it != replies.end()) {
+      nlohmann::json reply = it->second;
+      DataFolder::fillBase(reply, base);
+      return jsonReply(std::move(reply));
+    }
+  }
+  if (AccountService::handles(path)) {
+    nlohmann::json reply = accounts->reply(path, params);
+    DataFolder::fillBase(reply, base);
+    return jsonReply(std::move(reply));
+  }
+  if (startsWith(path, "/pic/")) {
+    std::string error;
+    auto spec = PictureMaker::parse(path.substr(5), params, error);
+    if (!spec || path.find('/', 5) != std::string::npos) {
+      return jsonReply({{"code", "1"}, {"comment", error.empty() ? "图片不存在" : error}}, 400);
+    }
+    std::string bytes = PictureMaker::encode(*spec);
+    if (bytes.empty()) return jsonReply({{"code", "1"}, {"comment", "图片生成失败"}}, 500);
+    return {200, PictureMaker::contentType(spec->format), std::move(bytes)};
+  }
+  if (startsWith(path, "/web/")) {
+    if (auto file = data.webFile(path.substr(5), base)) {
+      return {200, file->contentType, std::move(file->bytes)};
+    }
+    return {404, "text/html; charset=utf-8",
+            "<html><head><title>404</title></head><body>页面不存在</body></html>"};
+  }
+  auto route = data.route(path, params);
+  switch (route.outcome) {
+    case DataFolder::Outcome::Found:
+      DataFolder::fillBase(route.body, base);
+      return jsonReply(std::move(route.body));
+    case DataFolder::Outcome::Broken:
+      return jsonReply({{"code", "1"}, {"comment", "数据文件损坏"}}, 500);
+    case DataFolder::Outcome::Missing:
+      break;
+  }
+  return jsonReply({{"code", "1"}, {"comment", "接口不存在"}}, 404);
+}
+
+void Server::Impl::handle(const httplib::Request& request, httplib::Response& response) {
+  if (startsWith(request.path, kControlPrefix)) {
+    handleControl(request, response);
+    return;
+  }
+  RecordedRequest recorded = record(request);
+  std::map<std::string, std::string> params = recorded.query;
+  for (const auto& [key, value] : recorded.form) params[key] = value;
+  log.add(std::move(recorded));
+
+  const std::optional<Fault> fault = faults.take(request.path);
+  if (fault && fault->delay.count() > 0 && !sleepUnlessStopping(fault->delay)) {
+    response.status = 503;
+    return;
+  }
+  if (fault && fault->action == Fault::Action::Close) {
+    if (!dropConnection(request)) {
+      std::cerr << "filmframe-server: could not drop the connection of " << request.path << "\n";
+    }
+    response.status = 500;
+    return;
+  }
+  if (fault && fault->action == Fault::Action::NotJson) {
+    response.status = fault->status ? fault->status : 200;
+    response.set_content(fault->body.empty() ? "<html>this is not JSON {\"code\":" : fault->body,
+                         kJson);
+    return;
+  }
+  if (fault && fault->action == Fault::Action::Reply && fault->status) {
+    response.status = fault->status;
+    response.set_content(
+        fault->body.empty() ? "injected status " + std::to_string(fault->status) : fault->body,
+        "text/plain; charset=utf-8");
+    return;
+  }
+
+  Reply reply = normalReply(request.path, params);
+  if (fault && fault->action == Fault::Action::Truncated) {
+    // The headers promise the whole reply; half of it goes out, then the connection closes.
+    response.status = fault->status ? fault->status : reply.status;
+    auto body = std::make_shared<std::string>(std::move(reply.body));
+    if (body->size() < 2) body->append(2 - body->size(), ' ');
+    const std::size_t half = body->size() / 2;
+    response.set_content_provider(
+        body->size(), reply.contentType,
+        [body, half](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          if (offset >= half) return false;
+          sink.write(body->data() + offset, half - offset);
+          return true;
+        });
+    return;
+  }
+  response.status = reply.status;
+  response.set_content(std::move(reply.body), reply.contentType);
+}
+
+void Server::Impl::handleControl(const httplib::Request& request, httplib::Response& response) {
+  const std::string command = request.path.substr(std::string(kControlPrefix).size());
+  std::map<std::string, std::string> params = formEncodedMap(queryOf(request.target));
+  if (startsWith(request.get_header_value("Content-Type"), "application/x-www-form-urlencoded")) {
+    for (auto& [key, value] : formEncodedMap(request.body)) params[key] = std::move(value);
+  }
+  auto get = [&](const char* key) {
+    auto it = params.find(key);
+    return it == params.end() ? std::string() : it->second;
+  };
+  auto send = [&](const nlohmann::json& value, int status = 200) {
+    response.status = status;
+    response.set_content(dumpJson(value), kJson);
+  };
+  auto refuse = [&](const std::string& error) { send({{"error", error}}, 400); };
+
+  if (command == "requests") {
+    nlohmann::json all = nlohmann::json::array();
+    const std::string path = get("path");
+    for (const auto& r : path.empty() ? log.all() : log.onPath(path)) all.push_back(r.toJson());
+    send(all);
+  } else if (command == "requests/clear") {
+    log.clear();
+    send({{"ok", true}});
+  } else if (command == "wait") {
+    const std::string path = get("path");
+    if (path.empty()) return refuse("path is missing");
+    const auto timeout = parseInteger(get("timeout")).value_or(5000);
+    auto found = log.waitFor(path, std::chrono::milliseconds(std::min<long long>(timeout, 60000)));
+    if (found)
+      send(found->toJson());
+    else
+      send({{"error", "no request on " + path}}, 408);
+  } else if (command == "faults") {
+    send(faults.describe());
+  } else if (command == "fault") {
+    const std::string path = get("path");
+    if (path.empty()) return refuse("path is missing");
+    std::string error;
+    auto fault = faultFromParams(params, error);
+    if (!fault) return refuse(error);
+    faults.set(path, std::move(*fault));
+    send({{"ok", true}});
+  } else if (command == "fault/clear") {
+    const std::string path = get("path");
+    if (path.empty())
+      faults.clearAll();
+    else
+      faults.clear(path);
+    send({{"ok", true}});
+  } else if (command == "reply") {
+    const std::string path = get("path");
+    if (path.empty()) return refuse("path is missing");
+    const std::string text = params.count("json") ? get("json") : request.body;
+    auto value = nlohmann::json::parse(text, nullptr, false);
+    if (value.is_discarded()) return refuse("the reply is not JSON");
+    std::lock_guard lock(repliesMutex);
+    replies[path] = std::move(value);
+    send({{"ok", true}});
+  } else if (command == "reply/clear") {
+    const std::string path = get("path");
+    std::lock_guard lock(repliesMutex);
+    if (path.empty())
+      replies.clear();
+    else
+      replies.erase(path);
+    send({{"ok", true}});
+  } else if (command == "account") {
+    auto account = accounts->account(get("mobile"));
+    if (account)
+      send(*account);
+    else
+      send({{"error", "no such account"}}, 404);
+  } else {
+    send({{"error", "unknown control command"}}, 404);
+  }
+}
+
+Server::Server() : Server(Options{}) {}
+
+Server::Server(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+Server::~Server() { stop(); }
+
+bool Server::start() {
+  Impl& impl = *impl_;
+  if (impl.http) return true;
+  std::error_code error;
+  if (!std::filesystem::is_directory(impl.options.dataDir, error)) {
+    std::cerr << "filmframe-server: no data folder at " << impl.options.dataDir.string() << "\n";
+    return false;
+  }
+
+  auto http = std::make_unique<httplib::Server>();
+  // Every idle keep-alive connection holds a worker, and an injected delay holds one too.
+  http->new_task_queue = [] { return new httplib::ThreadPool(16); };
+  http->set_keep_alive_timeout(2);
+  // httplib's default also sets SO_REUSEPORT, which lets a second server share a busy port and
+  // take half of its connections; a port in use must make start() fail instead.
+  http->set_socket_options([](socket_t socket) {
+    int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  http->set_keep_alive_max_count(1000);
+  auto handler = [&impl](const httplib::Request& request, httplib::Response& response) {
+    try {
+      impl.handle(request, response);
+    } catch (const std::exception& e) {
+      std::cerr << "filmframe-server: " << request.path << " failed: " << e.what() << "\n";
+      response.status = 500;
+      response.set_content(dumpJson({{"code", "1"}, {"comment", "服务器错误"}}), kJson);
+    }
+  };
+  http->Get(".*", handler);
+  http->Post(".*", handler);
+  http->Put(".*", handler);
+  http->Patch(".*", handler);
+  http->Delete(".*", handler);
+  if (impl.options.logRequests) {
+    // Method, path and status only: queries and forms carry passwords.
+    http->set_logger([](const httplib::Request& request, const httplib::Response& response) {
+      std::cerr << request.method << " " << request.path << " " << response.status << "\n";
+    });
+  }
+
+  int port = impl.options.port;
+  if (port == 0) {
+    port = http->bind_to_any_port(kHost);
+  } else if (!http->bind_to_port(kHost, port)) {
+    port = -1;
+  }
+  if (port <= 0) {
+    std::cerr << "filmframe-server: cannot listen on " << kHost << ":" << impl.options.port << "\n";
+    return false;
+  }
+
+  {
+    std::lock_guard lock(impl.stopMutex);
+    impl.stopping = false;
+  }
+  impl.port = port;
+  impl.http = std::move(http);
+  impl.thread = std::thread([&impl] { impl.http->listen_after_bind(); });
+  // httplib's stop() does nothing until its accept loop runs, so a stop() right after start()
+  // must find it running.
+  for (int i = 0; i < 2000 && !impl.http->is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void Server::stop() {
+  Impl& impl = *impl_;
+  if (!impl.http) return;
+  {
+    std::lock_guard lock(impl.stopMutex);
+    impl.stopping = true;
+  }
+  impl.stopSignal.notify_all();
+  // httplib ends a worker's wait on an idle keep-alive connection only at its time-out, so the
+  // connections are shut down first. While the listening socket still holds the port, every
+  // socket on it is one of this server's connections.
+  dropConnectionsOn(impl.port);
+  impl.http->stop();
+  if (impl.thread.joinable()) impl.thread.join();
+  impl.http.reset();
+  impl.port = 0;
+}
+
+bool Server::running() const { return impl_->http && impl_->http->is_running(); }
+
+int Server::port() const { return impl_->port; }
+
+std::string Server::baseUrl() const { return impl_->baseUrl(); }
+
+std::vector<RecordedRequest> Server::requests() const { return impl_->log.all(); }
+
+std::vector<RecordedRequest> Server::requests(const std::string& path) const {
+  return impl_->log.onPath(path);
+}
+
+void Server::clearRequests() { impl_->log.clear(); }
+
+std::optional<RecordedRequest> Server::waitForRequest(const std::string& path,
+                                                      std::chrono::milliseconds timeout) const {
+  return impl_->log.waitFor(path, timeout);
+}
+
+bool Server::waitForRequestCount(const std::string& path, std::size_t count,
+                                 std::chrono::milliseconds timeout) const {
+  return impl_->log.waitForCount(path, count, timeout);
+}
+
+void Server::setFault(const std::string& path, Fault fault) {
+  impl_->faults.set(path, std::move(fault));
+}
+
+void Server::clearFault(const std::string& path) { impl_->faults.clear(path); }
+
+void Server::clearFaults() { impl_->faults.clearAll(); }
+
+void Server::setReply(const std::string& path, nlohmann::json reply) {
+  std::lock_guard lock(impl_->repliesMutex);
+  impl_->replies[path] = std::move(reply);
+}
+
+void Server::clearReply(const std::string& path) {
+  std::lock_guard lock(impl_->repliesMutex);
+  impl_->replies.erase(path);
+}
+
+void Server::clearReplies() {
+  std::lock_guard lock(impl_->repliesMutex);
+  impl_->replies.clear();
+}
+
+std::optional<nlohmann::json> Server::account(const std::string& mobile) const {
+  return impl_->accounts->account(mobile);
+}
+
+std::optional<std::string> Server::smsCode(const std::string& mobile) const {
+  return impl_->accounts->pendingCode(mobile);
+}
+
+}  // namespace filmframe::server
