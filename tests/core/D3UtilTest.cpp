@@ -14,8 +14,7 @@ class D3UtilTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto& defaults = kit::UserDefaults::standard();
-    const auto stored = defaults.dictionaryRepresentation();
-    for (const auto& [key, value] : stored.items()) defaults.removeObjectForKey(key);
+    defaults.removeAllObjects();
   }
 };
 

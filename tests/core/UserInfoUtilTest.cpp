@@ -38,8 +38,7 @@ class UserInfoUtilTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto& defaults = UserDefaults::standard();
-    const auto stored = defaults.dictionaryRepresentation();
-    for (const auto& [key, value] : stored.items()) defaults.removeObjectForKey(key);
+    defaults.removeAllObjects();
   }
 };
 

@@ -263,6 +263,13 @@ void UserDefaults::setString(std::string_view key, std::string_view value) { set
 void UserDefaults::setData(std::string_view key, Bytes value) { setObject(key, dataValue(std::move(value))); }
 void UserDefaults::removeObjectForKey(std::string_view key) { setObject(key, Value()); }
 
+void UserDefaults::removeAllObjects() {
+  const Value stored = dictionaryRepresentation();
+  std::vector<std::pair<std::string, Value>> removals;
+  for (const auto& [key, value] : stored.items()) removals.emplace_back(key, Value());
+  setObjects(std::move(removals));
+}
+
 bool UserDefaults::synchronize() { return store_->save(false); }
 
 }  // namespace kit

@@ -73,6 +73,8 @@ class UserDefaults {
   void setString(std::string_view key, std::string_view value);
   void setData(std::string_view key, Bytes value);
   void removeObjectForKey(std::string_view key);
+  // Empties the store (a test's fresh start, a reset of every setting).
+  void removeAllObjects();
   // Several changes, applied in order and together: readers on other threads see all of them or
   // none. A null Value removes its key.
   void setObjects(std::vector<std::pair<std::string, Value>> entries);

@@ -1,0 +1,101 @@
+#include "GatewayTestSupport.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "core/StatusOverlayBridge.h"
+#include "core/WJNetworkManager.h"
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/DispatchQueue.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/UserDefaults.h"
+
+namespace gateway_testing {
+
+filmframe::server::Server& sampleServer() {
+  static filmframe::server::Server server;
+  static const bool started = [] {
+    const bool ok = server.start();
+    if (ok) setenv(WJNetworkManager::kApiBaseEnvironmentVariable, server.baseUrl().c_str(), 1);
+    return ok;
+  }();
+  EXPECT_TRUE(started) << "the sample server did not start";
+  return server;
+}
+
+ApiCompletion Outcome::completion() {
+  return [this](const std::optional<ApiError>& e, const std::shared_ptr<ApiRetObj>& env, kit::Value r,
+                const std::shared_ptr<kit::HttpRequest>& op) {
+    error = e;
+    envelope = env;
+    reply = std::move(r);
+    operation = op;
+    onMainThread = kit::RunLoop::main().isCurrentThread();
+    ++calls;
+  };
+}
+
+LSUserModel::UserModelCompletion Outcome::userCompletion() {
+  return [this](const std::optional<ApiError>& e, const std::shared_ptr<ApiRetObj>& env,
+                const std::shared_ptr<LSUserModel>& u, const std::shared_ptr<kit::HttpRequest>& op) {
+    error = e;
+    envelope = env;
+    user = u;
+    operation = op;
+    onMainThread = kit::RunLoop::main().isCurrentThread();
+    ++calls;
+  };
+}
+
+bool Outcome::wait(std::chrono::milliseconds limit) {
+  return kit::RunLoop::main().runUntil([this] { return calls > 0; }, limit);
+}
+
+int refusingPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t size = sizeof address;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    if (fd >= 0) close(fd);
+    return 9;  // discard: nothing listens there either
+  }
+  close(fd);  // bound but never listening, now released: connecting is refused
+  return ntohs(address.sin_port);
+}
+
+void GatewayTest::SetUp() {
+  auto& server = sampleServer();
+  server.clearFaults();
+  server.clearReplies();
+  server.clearRequests();
+  setenv(WJNetworkManager::kApiBaseEnvironmentVariable, server.baseUrl().c_str(), 1);
+  kit::Clock::setCurrent(std::make_shared<kit::SystemClock>());
+
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.removeAllObjects();
+  defaults.setBool("networkStatus", true);
+  WJNetworkManager::sharedManager()->reachabilityStatusChanged(kit::Reachability::Status::ReachableViaWiFi);
+  StatusOverlayBridge::install({});
+  kit::RunLoop::main().drain();
+}
+
+void GatewayTest::TearDown() {
+  settle();
+  StatusOverlayBridge::install({});
+  kit::Clock::setCurrent(std::make_shared<kit::SystemClock>());
+  setenv(WJNetworkManager::kApiBaseEnvironmentVariable, sampleServer().baseUrl().c_str(), 1);
+}
+
+void GatewayTest::settle() {
+  kit::DispatchQueue::serial(WJNetworkManager::kDataProcQueueLabel)->sync([] {});
+  kit::RunLoop::main().drain();
+}
+
+}  // namespace gateway_testing
