@@ -21,23 +21,35 @@ bool RunLoop::isCurrentThread() const {
 }
 
 void RunLoop::post(Task task) {
+  std::shared_ptr<const WakeHandler> handler;
   {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
+    handler = wakeHandler_;
   }
   wake_.notify_all();
+  if (handler) (*handler)();
 }
 
 RunLoop::TimerId RunLoop::schedule(Clock::TimePoint due, Task task) {
   TimerId id;
+  std::shared_ptr<const WakeHandler> handler;
   {
     std::lock_guard lock(mutex_);
     id = nextTimerId_++;
     auto it = timers_.emplace(due, std::make_pair(id, std::move(task)));
     timerIndex_.emplace(id, it);
+    handler = wakeHandler_;
   }
   wake_.notify_all();
+  if (handler) (*handler)();
   return id;
+}
+
+void RunLoop::setWakeHandler(WakeHandler handler) {
+  auto next = handler ? std::make_shared<const WakeHandler>(std::move(handler)) : nullptr;
+  std::lock_guard lock(mutex_);
+  wakeHandler_ = std::move(next);
 }
 
 RunLoop::TimerId RunLoop::scheduleAfter(Clock::Duration delay, Task task) {

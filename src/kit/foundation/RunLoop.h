@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -33,6 +34,12 @@ class RunLoop {
   TimerId schedule(Clock::TimePoint due, Task task);
   TimerId scheduleAfter(Clock::Duration delay, Task task);
   void cancel(TimerId id);
+
+  // Called after every post or schedule, on the posting thread and outside the loop's lock. A host
+  // that sleeps on something other than this loop (a window system's event queue) uses it to wake
+  // up for work posted from other threads. Empty by default; pass an empty function to remove it.
+  using WakeHandler = std::function<void()>;
+  void setWakeHandler(WakeHandler handler);
 
   // Runs every ready task and every timer due by now, including what those post, until nothing is
   // ready. Returns how many ran.
@@ -74,6 +81,7 @@ class RunLoop {
   std::thread::id thread_;
   bool stopped_ = false;
   Clock::Duration longest_{};
+  std::shared_ptr<const WakeHandler> wakeHandler_;
 };
 
 }  // namespace kit

@@ -43,8 +43,33 @@ ScrollView::ScrollView(const Rect& frame) : View(frame), link_([this] { step(); 
 ScrollView::~ScrollView() { link_.stop(); }
 
 void ScrollView::setContentSize(Size size) {
+  if (size == contentSize_) return;
   contentSize_ = size;
   setNeedsDisplay();
+  for (const auto& weak : std::vector<std::weak_ptr<ScrollViewObserver>>(observers_)) {
+    if (auto o = weak.lock()) o->scrollViewDidChangeContentSize(*this);
+  }
+}
+
+void ScrollView::addObserver(std::weak_ptr<ScrollViewObserver> observer) {
+  std::erase_if(observers_, [](const auto& weak) { return weak.expired(); });
+  observers_.push_back(std::move(observer));
+}
+
+void ScrollView::removeObserver(const ScrollViewObserver* observer) {
+  std::erase_if(observers_, [observer](const auto& weak) {
+    auto o = weak.lock();
+    return !o || o.get() == observer;
+  });
+}
+
+void ScrollView::notify(const std::function<void(ScrollViewDelegate&)>& call) {
+  if (auto d = delegate()) call(*d);
+  if (observers_.empty()) return;
+  // An observer may detach itself (or others) while being told.
+  for (const auto& weak : std::vector<std::weak_ptr<ScrollViewObserver>>(observers_)) {
+    if (auto o = weak.lock()) call(*o);
+  }
 }
 
 void ScrollView::setContentInset(EdgeInsets insets) {
@@ -97,7 +122,7 @@ void ScrollView::setContentOffset(Point offset) {
 
 void ScrollView::didScroll() {
   setNeedsDisplay();
-  if (auto d = delegate()) d->scrollViewDidScroll(*this);
+  notify([this](ScrollViewDelegate& d) { d.scrollViewDidScroll(*this); });
 }
 
 void ScrollView::setContentOffset(Point offset, bool animated) {
@@ -171,7 +196,7 @@ void ScrollView::handlePan() {
     dragging_ = true;
     dragStartOffset_ = contentOffset();
     pan_->setTranslation({0, 0}, this);
-    if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+    notify([this](ScrollViewDelegate& d) { d.scrollViewWillBeginDragging(*this); });
     setNeedsDisplay();
     return;
   }
@@ -217,17 +242,17 @@ void ScrollView::handlePan() {
     if (std::abs(v.y) >= kFlingMinimumVelocity) target.y += v.y * k;
     target = clampOffset(target);
   }
-  if (auto d = delegate()) d->scrollViewWillEndDragging(*this, v, target);
+  notify([&](ScrollViewDelegate& d) { d.scrollViewWillEndDragging(*this, v, target); });
   target = clampOffset(target);
   const bool decelerate = std::hypot(target.x - offset.x, target.y - offset.y) > 0.5;
-  if (auto d = delegate()) d->scrollViewDidEndDragging(*this, decelerate);
+  notify([&](ScrollViewDelegate& d) { d.scrollViewDidEndDragging(*this, decelerate); });
   if (!decelerate) {
     setContentOffset(target);
     setNeedsDisplay();
     return;
   }
   decelerating_ = true;
-  if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
+  notify([this](ScrollViewDelegate& d) { d.scrollViewWillBeginDecelerating(*this); });
   const bool outside = clampOffset(offset) != offset;
   if (pagingEnabled_ || outside) {
     startMotion(Motion::Deceleration, target, kSnapDuration, easeOut);
@@ -283,17 +308,16 @@ void ScrollView::finishMotion() {
   motion_ = Motion::None;
   link_.stop();
   setNeedsDisplay();
-  auto d = delegate();
   switch (kind) {
     case Motion::Deceleration:
       decelerating_ = false;
-      if (d) d->scrollViewDidEndDecelerating(*this);
+      notify([this](ScrollViewDelegate& d) { d.scrollViewDidEndDecelerating(*this); });
       break;
     case Motion::Animation:
-      if (d) d->scrollViewDidEndScrollingAnimation(*this);
+      notify([this](ScrollViewDelegate& d) { d.scrollViewDidEndScrollingAnimation(*this); });
       break;
     case Motion::Zoom:
-      if (d) d->scrollViewDidEndZooming(*this, zoomingView().get(), zoomScale_);
+      if (auto d = delegate()) d->scrollViewDidEndZooming(*this, zoomingView().get(), zoomScale_);
       break;
     case Motion::None:
       break;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "kit/ui/DisplayLink.h"
 #include "kit/ui/View.h"
@@ -30,6 +31,14 @@ class ScrollViewDelegate {
   virtual void scrollViewDidEndZooming(ScrollView&, View* /*view*/, double /*scale*/) {}
 };
 
+// Watches a scroll view beside its one delegate: pull-to-refresh controls follow the list this
+// way while the screen stays its delegate. Gets the delegate's calls (after the delegate) and
+// hears of content size changes.
+class ScrollViewObserver : public ScrollViewDelegate {
+ public:
+  virtual void scrollViewDidChangeContentSize(ScrollView&) {}
+};
+
 // A view whose bounds origin (the content offset) moves over a larger content area: dragged with
 // a finger, flung with deceleration, snapped to pages, rubber-banded past the edges, zoomed with
 // two fingers. Motion is timed on the Clock at 60 steps per second. Every change of the offset
@@ -42,6 +51,9 @@ class ScrollView : public View {
 
   void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) { delegate_ = std::move(delegate); }
   std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
+  // Held weakly; an observer that is gone is dropped.
+  void addObserver(std::weak_ptr<ScrollViewObserver> observer);
+  void removeObserver(const ScrollViewObserver* observer);
 
   Size contentSize() const { return contentSize_; }
   void setContentSize(Size size);
@@ -114,8 +126,11 @@ class ScrollView : public View {
   Point clampOffset(Point offset) const;
   std::shared_ptr<View> zoomingView();
   void applyZoom(double scale, Point anchorInZoomView, Point anchorInVisible);
+  // Calls `call` on the delegate, then on each live observer.
+  void notify(const std::function<void(ScrollViewDelegate&)>& call);
 
   std::weak_ptr<ScrollViewDelegate> delegate_;
+  std::vector<std::weak_ptr<ScrollViewObserver>> observers_;
   Size contentSize_;
   EdgeInsets contentInset_;
   bool pagingEnabled_ = false;

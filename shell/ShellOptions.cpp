@@ -1,0 +1,161 @@
+#include "shell/ShellOptions.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace shell {
+namespace {
+
+// Plain digits only: no sign, no spaces, nothing after.
+std::optional<int> parseSide(std::string_view text) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (value < 1 || value > ShellOptions::kMaxScreenSide) return std::nullopt;
+  return value;
+}
+
+// A plain decimal number ("2", "1.5", "0.25"): no sign, exponent, "inf" or "nan".
+std::optional<double> parseNumber(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if ((c < '0' || c > '9') && c != '.') return std::nullopt;
+  }
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<ScreenSpec> ShellOptions::parseScreen(std::string_view text) {
+  ScreenSpec spec;
+  const auto at = text.find('@');
+  if (at != std::string_view::npos) {
+    const auto scale = parseNumber(text.substr(at + 1));
+    if (!scale || *scale < 1 || *scale > kMaxScale) return std::nullopt;
+    spec.scale = *scale;
+    text = text.substr(0, at);
+  }
+  const auto x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto width = parseSide(text.substr(0, x));
+  const auto height = parseSide(text.substr(x + 1));
+  if (!width || !height) return std::nullopt;
+  spec.width = *width;
+  spec.height = *height;
+  return spec;
+}
+
+ShellOptions ShellOptions::parse(const std::vector<std::string>& args, std::string& error) {
+  ShellOptions options;
+  error.clear();
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> inlineValue;
+    if (name.rfind("--", 0) == 0) {
+      if (const auto eq = name.find('='); eq != std::string::npos) {
+        inlineValue = name.substr(eq + 1);
+        name.resize(eq);
+      }
+    }
+    const auto flag = [&](bool& target) {
+      if (inlineValue) {
+        error = name + " takes no value";
+        return false;
+      }
+      target = true;
+      return true;
+    };
+    const auto value = [&]() -> std::optional<std::string> {
+      if (inlineValue) return inlineValue;
+      if (i + 1 >= args.size()) {
+        error = name + " needs a value";
+        return std::nullopt;
+      }
+      return args[++i];
+    };
+
+    bool ok = true;
+    if (name == "--help" || name == "-h") {
+      ok = flag(options.help);
+    } else if (name == "--version") {
+      ok = flag(options.version);
+    } else if (name == "--headless") {
+      ok = flag(options.headless);
+    } else if (name == "--screen") {
+      const auto v = value();
+      if (!v) {
+        ok = false;
+      } else if (auto spec = parseScreen(*v)) {
+        options.screen = *spec;
+      } else {
+        error = "--screen wants WIDTHxHEIGHT@SCALE such as 414x736@3 (sides 1 to " +
+                std::to_string(kMaxScreenSide) + " points, scale 1 to 4), not \"" + *v + "\"";
+        ok = false;
+      }
+    } else if (name == "--exit-after") {
+      const auto v = value();
+      const auto seconds = v ? parseNumber(*v) : std::nullopt;
+      if (!v) {
+        ok = false;
+      } else if (!seconds) {
+        error = "--exit-after wants a number of seconds, not \"" + *v + "\"";
+        ok = false;
+      } else {
+        options.exitAfter = *seconds;
+      }
+    } else if (name == "--screenshot") {
+      const auto v = value();
+      if (!v) {
+        ok = false;
+      } else if (v->empty()) {
+        error = "--screenshot needs a file name";
+        ok = false;
+      } else {
+        options.screenshotPath = *v;
+      }
+    } else if (name == "--zoom") {
+      const auto v = value();
+      const auto zoom = v ? parseNumber(*v) : std::nullopt;
+      if (!v) {
+        ok = false;
+      } else if (!zoom || *zoom <= 0 || *zoom > kMaxZoom) {
+        error = "--zoom wants a number above 0 and at most 4, not \"" + *v + "\"";
+        ok = false;
+      } else {
+        options.zoom = *zoom;
+      }
+    } else {
+      error = "unknown option \"" + args[i] + "\"";
+      ok = false;
+    }
+    if (!ok) return ShellOptions{};
+  }
+  return options;
+}
+
+std::string ShellOptions::usage() {
+  return "Usage: filmframe [options]\n"
+         "\n"
+         "Runs filmframe in a window the size of a phone screen, or without a window.\n"
+         "\n"
+         "Options:\n"
+         "  --screen WxH@S       the phone screen: width and height in points, S pixels per\n"
+         "                       point (default 375x667@2; e.g. 414x736@3, 320x568@2)\n"
+         "  --zoom Z             window pixels per point (default 1); the window shrinks to\n"
+         "                       fit a smaller display\n"
+         "  --headless           run without a window (no display needed)\n"
+         "  --screenshot FILE    write the screen as a PNG once started; headless, then exit\n"
+         "  --exit-after SECONDS quit by itself after running this long\n"
+         "  --version            print the version and exit\n"
+         "  --help               print this help and exit\n"
+         "\n"
+         "In the window: the mouse is a finger (left button), the wheel scrolls, Ctrl+wheel\n"
+         "pinches, typing goes to the focused text field, Escape goes back, F12 saves a\n"
+         "screenshot in the current folder.\n";
+}
+
+}  // namespace shell

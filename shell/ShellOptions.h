@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace shell {
+
+// The phone screen the host shows: its size in points and how many pixels make a point.
+struct ScreenSpec {
+  int width = 375;
+  int height = 667;
+  double scale = 2;
+
+  bool operator==(const ScreenSpec&) const = default;
+};
+
+// What `filmframe` was asked to do on its command line.
+struct ShellOptions {
+  static constexpr int kMaxScreenSide = 4096;  // points
+  static constexpr double kMaxScale = 4;
+  static constexpr double kMaxZoom = 4;
+
+  ScreenSpec screen;
+  bool headless = false;
+  // Seconds of running after start-up before the host quits by itself.
+  std::optional<double> exitAfter;
+  // Where the screen goes as a PNG once start-up is over (headless: then exit).
+  std::string screenshotPath;
+  // Window pixels per point before fitting the window to the display.
+  double zoom = 1;
+  bool help = false;
+  bool version = false;
+
+  // "WxH@S" ("414x736@3"), or "WxH" keeping the default scale. Sides are whole points from 1 to
+  // kMaxScreenSide; the scale a number from 1 to kMaxScale. Anything else gives nothing.
+  static std::optional<ScreenSpec> parseScreen(std::string_view text);
+
+  // The arguments after the program name. On a bad argument, `error` says what is wrong and the
+  // returned options are the defaults.
+  static ShellOptions parse(const std::vector<std::string>& args, std::string& error);
+
+  // What --help prints.
+  static std::string usage();
+};
+
+}  // namespace shell
