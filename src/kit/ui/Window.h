@@ -9,6 +9,7 @@
 namespace kit {
 
 class GestureRecognizer;
+class ViewController;
 
 // The root of a view tree that receives input. The host (desktop window, headless runner, tests)
 // feeds it touches in window coordinates; the window hit-tests each new touch, hands every touch
@@ -33,6 +34,11 @@ class Window : public View {
 
   // Convenience for hosts and tests: a whole touch at `point` (down and up, no time passing).
   void tap(Point point);
+
+  // The screen whose view fills the window. Setting another takes the previous one's view (and
+  // whatever it presents) out and tells both screens they disappear and appear.
+  std::shared_ptr<ViewController> rootViewController() const { return rootViewController_; }
+  void setRootViewController(std::shared_ptr<ViewController> controller);
 
   void makeKeyAndVisible();
   bool isKeyWindow() const;
@@ -64,6 +70,7 @@ class Window : public View {
   void cleanupArena();
   Event makeEvent() const;
 
+  std::shared_ptr<ViewController> rootViewController_;
   std::map<int, TouchRecord> touches_;
   std::vector<std::shared_ptr<GestureRecognizer>> arena_;
   int depth_ = 0;  // nesting of dispatches and transitions; cleanup runs at the outermost

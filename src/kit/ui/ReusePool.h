@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+// Views that scrolled out of a list, kept by reuse identifier for the rows that scroll in, and
+// the factories that make new ones when none is waiting. Shared by tables and collections.
+template <typename T>
+class ReusePool {
+ public:
+  using Factory = std::function<std::shared_ptr<T>()>;
+
+  void registerFactory(const std::string& identifier, Factory factory) {
+    if (factory) {
+      factories_[identifier] = std::move(factory);
+    } else {
+      factories_.erase(identifier);
+    }
+  }
+  bool hasFactory(const std::string& identifier) const { return factories_.count(identifier) != 0; }
+
+  // A waiting view (the one put back last), else nullptr.
+  std::shared_ptr<T> take(const std::string& identifier) {
+    auto it = waiting_.find(identifier);
+    if (it == waiting_.end() || it->second.empty()) return nullptr;
+    auto view = std::move(it->second.back());
+    it->second.pop_back();
+    return view;
+  }
+  // A new view from the registered factory, else nullptr.
+  std::shared_ptr<T> make(const std::string& identifier) {
+    auto it = factories_.find(identifier);
+    if (it == factories_.end()) return nullptr;
+    ++made_;
+    return it->second();
+  }
+  void put(const std::string& identifier, std::shared_ptr<T> view) {
+    if (!identifier.empty() && view) waiting_[identifier].push_back(std::move(view));
+  }
+  std::size_t waitingCount() const {
+    std::size_t n = 0;
+    for (const auto& [id, views] : waiting_) n += views.size();
+    return n;
+  }
+  // How many views the factories made so far.
+  std::size_t madeCount() const { return made_; }
+  void clearWaiting() { waiting_.clear(); }
+
+ private:
+  std::map<std::string, Factory> factories_;
+  std::map<std::string, std::vector<std::shared_ptr<T>>> waiting_;
+  std::size_t made_ = 0;
+};
+
+}  // namespace kit
