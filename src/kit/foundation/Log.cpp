@@ -1,8 +1,8 @@
 #include "kit/foundation/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
-#include <regex>
 
 namespace kit {
 namespace {
@@ -20,11 +20,55 @@ Log::Sink& currentSink() {
 }  // namespace
 
 std::string Log::maskSecrets(std::string_view text) {
-  if (text.find("password") == std::string_view::npos) return std::string(text);
-  static const std::regex query(R"((password=)[^&\s"]*)");
-  static const std::regex json(R"(("password"\s*[:=]\s*"?)[^"&,;\s}]*)");
-  std::string out = std::regex_replace(std::string(text), query, "$1***");
-  return std::regex_replace(out, json, "$1***");
+  // The key in a query or form ("password="), in JSON ("\"password\": ") or in a "%@" dictionary
+  // ("password = "), any case. A quoted value is masked up to its closing quote, spaces and
+  // escaped quotes included; a bare one up to the next separator. Scanned by hand: log lines can
+  // be long and a backtracking regex would recurse once per character of a long value.
+  static constexpr std::string_view kKey = "password";
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+
+  std::string out;
+  std::size_t copied = 0;
+  std::size_t i = 0;
+  while (i + kKey.size() <= text.size()) {
+    bool isKey = true;
+    for (std::size_t k = 0; k < kKey.size() && isKey; ++k) isKey = lower(text[i + k]) == kKey[k];
+    if (!isKey) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + kKey.size();
+    if (j < text.size() && text[j] == '"') ++j;
+    while (j < text.size() && isSpace(text[j])) ++j;
+    if (j >= text.size() || (text[j] != '=' && text[j] != ':')) {
+      i += kKey.size();
+      continue;
+    }
+    ++j;
+    while (j < text.size() && isSpace(text[j])) ++j;
+
+    std::size_t valueBegin = j;
+    std::size_t valueEnd = j;
+    if (j < text.size() && text[j] == '"') {
+      valueBegin = ++j;
+      while (j < text.size() && text[j] != '"') j += text[j] == '\\' ? 2 : 1;
+      valueEnd = std::min(j, text.size());
+    } else {
+      static constexpr std::string_view kStops = "&\" ,;}\t\r\n";
+      while (j < text.size() && kStops.find(text[j]) == std::string_view::npos) ++j;
+      valueEnd = j;
+    }
+    if (valueEnd > valueBegin) {
+      out.append(text.substr(copied, valueBegin - copied));
+      out.append("***");
+      copied = valueEnd;
+    }
+    i = std::max(valueEnd, i + kKey.size());
+  }
+  if (copied == 0) return std::string(text);
+  out.append(text.substr(copied));
+  return out;
 }
 
 void Log::line(std::string_view text) {
