@@ -13,7 +13,7 @@ NotificationCenter::Token NotificationCenter::addObserver(const std::string& nam
                                                           std::shared_ptr<DispatchQueue> queue) {
   std::lock_guard lock(mutex_);
   const Token token = next_++;
-  entries_.push_back(Entry{token, name, std::move(observer), std::move(queue), false, {}, nullptr});
+  entries_.push_back(Entry{token, name, std::move(observer), std::move(queue), false, {}, nullptr, std::make_shared<std::atomic<bool>>(true)});
   return token;
 }
 
@@ -23,19 +23,29 @@ NotificationCenter::Token NotificationCenter::addObserver(std::weak_ptr<void> ow
   std::lock_guard lock(mutex_);
   const Token token = next_++;
   const void* key = owner.lock().get();
-  entries_.push_back(Entry{token, name, std::move(observer), std::move(queue), true, std::move(owner), key});
+  entries_.push_back(Entry{token, name, std::move(observer), std::move(queue), true, std::move(owner), key,
+                           std::make_shared<std::atomic<bool>>(true)});
   return token;
+}
+
+template <typename Pick>
+void NotificationCenter::eraseLocked(Pick pick) {
+  std::erase_if(entries_, [&](const Entry& e) {
+    if (!pick(e)) return false;
+    e.active->store(false);
+    return true;
+  });
 }
 
 void NotificationCenter::removeObserver(Token token) {
   std::lock_guard lock(mutex_);
-  std::erase_if(entries_, [&](const Entry& e) { return e.token == token; });
+  eraseLocked([&](const Entry& e) { return e.token == token; });
 }
 
 void NotificationCenter::removeObservers(const void* owner) {
   if (!owner) return;
   std::lock_guard lock(mutex_);
-  std::erase_if(entries_, [&](const Entry& e) { return e.owned && e.ownerKey == owner; });
+  eraseLocked([&](const Entry& e) { return e.owned && e.ownerKey == owner; });
 }
 
 void NotificationCenter::post(const std::string& name, std::shared_ptr<void> object, UserInfo userInfo) {
@@ -43,12 +53,13 @@ void NotificationCenter::post(const std::string& name, std::shared_ptr<void> obj
   std::vector<Entry> matching;
   {
     std::lock_guard lock(mutex_);
-    std::erase_if(entries_, [](const Entry& e) { return e.owned && e.owner.expired(); });
+    eraseLocked([](const Entry& e) { return e.owned && e.owner.expired(); });
     for (const auto& e : entries_)
       if (e.name.empty() || e.name == name) matching.push_back(e);
   }
   for (auto& e : matching) {
     auto deliver = [e, note] {
+      if (!e.active->load()) return;
       std::shared_ptr<void> alive;
       if (e.owned) {
         alive = e.owner.lock();
@@ -76,6 +87,7 @@ void NotificationCenter::reset() {
     std::lock_guard lock(mutex_);
     gone.swap(entries_);
   }
+  for (const auto& e : gone) e.active->store(false);
 }
 
 }  // namespace kit

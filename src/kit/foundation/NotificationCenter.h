@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -36,7 +37,9 @@ class NotificationCenter {
 
   static NotificationCenter& defaultCenter();
 
-  // `queue` null: the observer runs on the posting thread, before `post` returns.
+  // `queue` null: the observer runs on the posting thread, before `post` returns. An observer
+  // removed before its turn (by an earlier observer of the same post, another thread, or before
+  // its queue runs the delivery) is not called.
   Token addObserver(const std::string& name, Observer observer,
                     std::shared_ptr<DispatchQueue> queue = nullptr);
   // The observer goes away with its owner: it is never called once the owner is gone.
@@ -61,7 +64,12 @@ class NotificationCenter {
     bool owned = false;
     std::weak_ptr<void> owner;
     const void* ownerKey = nullptr;
+    // Cleared when the entry is removed; deliveries already under way read it.
+    std::shared_ptr<std::atomic<bool>> active = std::make_shared<std::atomic<bool>>(true);
   };
+  // Removes the entries `pick` selects and marks them inactive. Caller holds `mutex_`.
+  template <typename Pick>
+  void eraseLocked(Pick pick);
 
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;

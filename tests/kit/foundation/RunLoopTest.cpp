@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -141,4 +143,66 @@ TEST(NotificationCenter, ObserverTiedToAnOwnerIsNotCalledOnceTheOwnerIsGone) {
   center.post("test.note", nullptr, {{"Key", std::string("v")}});
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(center.observerCount("test.note"), 0u);
+}
+
+TEST(NotificationCenter, ObserversHearTheirNameOnlyAndRemovedOnesAreNeverCalled) {
+  kit::NotificationCenter center;
+  std::vector<std::string> heard;
+  const auto a = center.addObserver("note.a", [&](const kit::Notification& n) { heard.push_back("a:" + n.name); });
+  center.addObserver("note.b", [&](const kit::Notification& n) { heard.push_back("b:" + n.name); });
+  center.post("note.a");
+  center.post("note.c");
+  EXPECT_EQ(heard, std::vector<std::string>{"a:note.a"});
+
+  heard.clear();
+  center.removeObserver(a);
+  center.post("note.a");
+  center.post("note.b");
+  EXPECT_EQ(heard, std::vector<std::string>{"b:note.b"});
+
+  // An observer that removes a later one during the same post: the later one is gone already.
+  heard.clear();
+  kit::NotificationCenter::Token later = 0;
+  center.addObserver("note.d", [&](const kit::Notification&) {
+    heard.push_back("first");
+    center.removeObserver(later);
+  });
+  later = center.addObserver("note.d", [&](const kit::Notification&) { heard.push_back("later"); });
+  center.post("note.d");
+  EXPECT_EQ(heard, std::vector<std::string>{"first"});
+
+  // Removal by owner takes every observer of that owner and no other.
+  heard.clear();
+  auto owner = std::make_shared<int>(0);
+  center.addObserver(std::weak_ptr<void>(owner), "note.e", [&](const kit::Notification&) { heard.push_back("owned1"); });
+  center.addObserver(std::weak_ptr<void>(owner), "note.e", [&](const kit::Notification&) { heard.push_back("owned2"); });
+  center.addObserver("note.e", [&](const kit::Notification&) { heard.push_back("free"); });
+  center.removeObservers(owner.get());
+  center.post("note.e");
+  EXPECT_EQ(heard, std::vector<std::string>{"free"});
+}
+
+TEST(NotificationCenter, QueuedDeliveryRunsOnTheQueueUnlessRemovedBeforeItsTurn) {
+  kit::NotificationCenter center;
+  auto queue = kit::DispatchQueue::serial("test.notes.queue");
+  std::atomic<int> kept{0};
+  std::atomic<int> removed{0};
+  std::atomic<bool> onQueue{true};
+  center.addObserver("note.q", [&](const kit::Notification&) {
+    ++kept;
+    if (kit::DispatchQueue::currentLabel() != "test.notes.queue") onQueue = false;
+  }, queue);
+  const auto gone = center.addObserver("note.q", [&](const kit::Notification&) { ++removed; }, queue);
+
+  // Hold the queue so that both deliveries wait while one observer is removed.
+  std::promise<void> release;
+  auto held = release.get_future().share();
+  queue->async([held] { held.wait(); });
+  center.post("note.q");
+  center.removeObserver(gone);
+  release.set_value();
+  queue->sync([] {});
+  EXPECT_EQ(kept, 1);
+  EXPECT_TRUE(onQueue);
+  EXPECT_EQ(removed, 0);
 }
