@@ -116,10 +116,10 @@ void jpegOutputMessage(j_common_ptr) {}
 
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 constexpr J_COLOR_SPACE kNativeXRGB = JCS_EXT_BGRX;
-constexpr J_COLOR_SPACE kNativeARGB = JCS_EXT_BGRA;
+[[maybe_unused]] constexpr J_COLOR_SPACE kNativeARGB = JCS_EXT_BGRA;
 #else
 constexpr J_COLOR_SPACE kNativeXRGB = JCS_EXT_XRGB;
-constexpr J_COLOR_SPACE kNativeARGB = JCS_EXT_ARGB;
+[[maybe_unused]] constexpr J_COLOR_SPACE kNativeARGB = JCS_EXT_ARGB;
 #endif
 
 // Everything the decoder touches lives here, made before setjmp, so a longjmp out of libjpeg skips
