@@ -44,20 +44,36 @@ void BM_ReplyProcessing(benchmark::State& state) {
   Clock::duration plain{};
   Clock::duration processed{};
 
+  if (const kit::Value reply = ReplyProcessor::process(body); reply.is_null() || reply != kit::Value::parse(body)) {
+    state.SkipWithError("the reply does not parse to the same document both ways");
+    return;
+  }
+
+  bool processFirst = false;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
-    kit::Value reference = kit::Value::parse(body, nullptr, false);
-    const auto t1 = Clock::now();
-    kit::Value reply = ReplyProcessor::process(body);
-    const auto t2 = Clock::now();
+    // Alternate which of the two reads the body first, so neither always finds it in the cache.
+    processFirst = !processFirst;
+    kit::Value reference;
+    kit::Value reply;
+    const auto timePlain = [&] {
+      const auto start = Clock::now();
+      reference = kit::Value::parse(body, nullptr, false);
+      plain += Clock::now() - start;
+    };
+    const auto timeProcessed = [&] {
+      const auto start = Clock::now();
+      reply = ReplyProcessor::process(body);
+      processed += Clock::now() - start;
+    };
+    if (processFirst) {
+      timeProcessed();
+      timePlain();
+    } else {
+      timePlain();
+      timeProcessed();
+    }
     benchmark::DoNotOptimize(reference);
     benchmark::DoNotOptimize(reply);
-    plain += t1 - t0;
-    processed += t2 - t1;
-    if (reply.is_null() || reference.is_null()) {
-      state.SkipWithError("the reply did not parse");
-      break;
-    }
   }
 
   const double iterations = static_cast<double>(state.iterations());
