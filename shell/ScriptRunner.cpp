@@ -152,7 +152,9 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
   }
   switch (command.kind) {
     case Kind::TapText: {
-      auto view = findText(command.text);
+      // A screen still sliding in takes no touches yet; give it the time an expect would get.
+      std::shared_ptr<View> view;
+      waitFor([&] { return (view = findText(command.text)) != nullptr; });
       if (!view) {
         why = "no visible view shows " + quoted(command.text);
         return false;
@@ -160,7 +162,8 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
       return tapAt(view->convertRect(view->bounds(), nullptr).intersection(window()->bounds()).center(), why);
     }
     case Kind::TapTag: {
-      auto view = findTag(command.tag);
+      std::shared_ptr<View> view;
+      waitFor([&] { return (view = findTag(command.tag)) != nullptr; });
       if (!view) {
         why = "no visible view has the tag " + std::to_string(command.tag);
         return false;
@@ -372,10 +375,15 @@ std::vector<std::string> ScriptRunner::visibleTexts() {
   std::vector<std::string> texts;
   auto w = window();
   if (!w) return texts;
-  w->layoutIfNeeded();
-  forEachVisible(*w, w->bounds(), 0, [&](View& view, const Rect&, int) {
-    if (auto text = shownText(view); text && !text->empty()) texts.push_back(*text);
-  });
+  // The status overlay and alerts go to the key window, which may not be the one driven.
+  std::vector<std::shared_ptr<kit::Window>> windows{w};
+  if (auto key = kit::Window::keyWindow(); key && key != w) windows.push_back(key);
+  for (const auto& each : windows) {
+    each->layoutIfNeeded();
+    forEachVisible(*each, each->bounds(), 0, [&](View& view, const Rect&, int) {
+      if (auto text = shownText(view); text && !text->empty()) texts.push_back(*text);
+    });
+  }
   return texts;
 }
 

@@ -65,10 +65,11 @@ class ScriptRunner {
   void dumpTree(std::ostream& out);
 
   // The view that shows `text` (a label's text, a button's current title, a field's text) and
-  // can be touched where it shows it; null when none.
+  // can be touched where it shows it; null when none. `tap` waits for one as `expect` waits.
   std::shared_ptr<kit::View> findText(const std::string& text);
   std::shared_ptr<kit::View> findTag(long long tag);
-  // Every text the screen shows now, in tree order (overlays and alerts included).
+  // Every text the screen shows now, in tree order (overlays and alerts included, also when they
+  // are in the key window and the driven window is another).
   std::vector<std::string> visibleTexts();
   // The class name (without namespaces) of the screen on top: what is presented over everything,
   // or the top of a navigation controller. Empty when there is none.

@@ -207,6 +207,28 @@ TEST_F(ScriptRunnerTest, ExpectSeesTheStatusOverlay) {
   EXPECT_TRUE(result.ok) << result.message;
 }
 
+TEST_F(ScriptRunnerTest, TapWaitsForAViewThatTurnsUpLate) {
+  demo->leftButton()->setHidden(true);
+  std::weak_ptr<kit::Button> left = demo->leftButton();
+  kit::RunLoop::main().scheduleAfter(std::chrono::seconds(1), [left] {
+    if (auto b = left.lock()) b->setHidden(false);
+  });
+  const auto result = run("tap \"左边\"");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusLeft);
+}
+
+TEST_F(ScriptRunnerTest, ExpectAlsoLooksAtTheKeyWindowWhenDrivingAnother) {
+  auto other = std::make_shared<kit::Window>(Rect(0, 0, 375, 667));
+  ScriptRunner::Environment env;
+  env.window = [other] { return other; };
+  ScriptRunner runner(env, out);
+  kit::StatusOverlay::showInfoWithStatus("已保存到相册");
+  kit::RunLoop::main().drain();
+  const auto result = runner.run(std::string_view("expect \"已保存\""));
+  EXPECT_TRUE(result.ok) << result.message;
+}
+
 TEST_F(ScriptRunnerTest, WaitRunsTheAppClock) {
   int fired = 0;
   kit::RunLoop::main().scheduleAfter(std::chrono::milliseconds(1500), [&] { ++fired; });
