@@ -409,10 +409,16 @@ void Host::afterStartup() {
       return;
     }
     code = runScript(text.str(), options_.scriptPath);
-    if (quitting_) return;
+    if (quitting_) {
+      // Stopped part way (window closed, --exit-after): the script did not pass.
+      if (code != 0) exitCode_ = code;
+      return;
+    }
   }
   if (options_.dumpTree) {
-    ScriptRunner runner({[this] { return root(); }, {}, {}, {}}, std::cout);
+    ScriptRunner::Environment env;
+    env.window = [this] { return root(); };
+    ScriptRunner runner(std::move(env), std::cout);
     runner.dumpTree(std::cout);
     std::cout.flush();
   }
@@ -462,6 +468,7 @@ int Host::runScript(const std::string& text, const std::string& name) {
   env.wait = [this](double seconds) { pump(seconds); };
   env.screenshot = [this](const std::string& path) { return writeScreenshot(path); };
   if (back_) env.back = [this] { back(); };
+  env.stopped = [this] { return quitting_; };
   ScriptRunner runner(std::move(env), std::cout);
   const auto result = runner.run(std::string_view(text));
   std::cout.flush();

@@ -133,6 +133,12 @@ ScriptRunner::Result ScriptRunner::run(const ParsedScript& script) {
     return result;
   }
   for (const auto& command : script.commands) {
+    if (env_.stopped && env_.stopped()) {
+      result.ok = false;
+      result.line = command.line;
+      result.message = "line " + std::to_string(command.line) + ": " + command.source + ": not run, the app is stopping";
+      return result;
+    }
     std::string why;
     if (!execute(command, why)) {
       result.ok = false;

@@ -35,6 +35,9 @@ class ScriptRunner {
     std::function<bool(const std::string& path)> screenshot;
     // What Escape does. Empty: the top navigation controller pops, else a presented screen goes.
     std::function<void()> back;
+    // True once the host is going away (window closed, Ctrl+C): the script stops before its next
+    // line.
+    std::function<bool()> stopped;
   };
 
   // How long `expect` and `expect-screen` keep looking, and how often.

@@ -294,6 +294,18 @@ TEST_F(ScriptRunnerTest, BackUsesTheHostsHandlerWhenThereIsOne) {
   EXPECT_EQ(backs, 2);
 }
 
+TEST_F(ScriptRunnerTest, AStoppingHostEndsTheScriptBeforeItsNextLine) {
+  bool stopping = false;
+  auto env = environment();
+  env.stopped = [&] { return stopping; };
+  env.back = [&] { stopping = true; };
+  ScriptRunner runner(env, out);
+  const auto result = runner.run(std::string_view("back\ntap \"左边\""));
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.message, "line 2: tap \"左边\": not run, the app is stopping");
+  EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusIdle);
+}
+
 TEST_F(ScriptRunnerTest, ScreenshotWritesAPicture) {
   const auto path = std::filesystem::temp_directory_path() / ("script-shot-" + std::to_string(::getpid()) + ".png");
   auto result = run("screenshot " + path.string());
