@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 #include <vector>
 
 #include "kit/foundation/Log.h"
@@ -21,6 +24,7 @@
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextInput.h"
 #include "kit/ui/Window.h"
+#include "shell/ScriptRunner.h"
 
 namespace shell {
 namespace {
@@ -393,9 +397,87 @@ void Host::quit(int exitCode) {
 }
 
 void Host::afterStartup() {
-  if (options_.screenshotPath.empty()) return;
-  const bool written = writeScreenshot(options_.screenshotPath);
-  if (isHeadless()) quit(written ? 0 : 1);
+  const bool scripted = !options_.scriptPath.empty() || options_.dumpTree;
+  int code = 0;
+  if (!options_.scriptPath.empty()) {
+    std::ifstream in(options_.scriptPath, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    if (!in || in.bad()) {
+      kit::Log::line("filmframe: cannot read the script " + options_.scriptPath);
+      quit(2);
+      return;
+    }
+    code = runScript(text.str(), options_.scriptPath);
+    if (quitting_) {
+      // Stopped part way (window closed, --exit-after): the script did not pass.
+      if (code != 0) exitCode_ = code;
+      return;
+    }
+  }
+  if (options_.dumpTree) {
+    ScriptRunner::Environment env;
+    env.window = [this] { return root(); };
+    ScriptRunner runner(std::move(env), std::cout);
+    runner.dumpTree(std::cout);
+    std::cout.flush();
+  }
+  if (!options_.screenshotPath.empty()) {
+    const bool written = writeScreenshot(options_.screenshotPath);
+    if (isHeadless() || scripted) quit(code != 0 ? code : (written ? 0 : 1));
+    return;
+  }
+  if (scripted) quit(code);
+}
+
+void Host::pump(double seconds) {
+  auto& loop = kit::RunLoop::main();
+  const auto span = std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(std::max(0.0, seconds)));
+  if (kit::Clock::current()->isManual()) {
+    loop.advance(span);
+    loop.drain();
+    renderIfNeeded();
+    return;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + span;
+  do {
+    if (gStopSignal != 0) {
+      quit(0);
+      break;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto slice = std::clamp(std::min(left, waitTime()), 0ms, kIdleWait);
+    if (window_) {
+      updateTextInput();
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(slice.count()))) {
+        handleEvent(event);
+        processPendingEvents();
+      }
+    } else {
+      loop.runOnce(slice);
+    }
+    loop.drain();
+    renderIfNeeded();
+  } while (!quitting_ && std::chrono::steady_clock::now() < deadline);
+}
+
+int Host::runScript(const std::string& text, const std::string& name) {
+  ScriptRunner::Environment env;
+  env.window = [this] { return root(); };
+  env.wait = [this](double seconds) { pump(seconds); };
+  env.screenshot = [this](const std::string& path) { return writeScreenshot(path); };
+  if (back_) env.back = [this] { back(); };
+  env.stopped = [this] { return quitting_; };
+  ScriptRunner runner(std::move(env), std::cout);
+  const auto result = runner.run(std::string_view(text));
+  std::cout.flush();
+  if (!result.ok) {
+    kit::Log::line("filmframe: script " + name + " failed at " + result.message);
+    return 1;
+  }
+  kit::Log::line("filmframe: script " + name + " passed");
+  return 0;
 }
 
 std::chrono::milliseconds Host::waitTime() const {

@@ -64,6 +64,15 @@ class Host {
 
   // What Escape does (the app's "back"). Without one, Escape only logs.
   void setBackHandler(std::function<void()> handler) { back_ = std::move(handler); }
+  bool hasBackHandler() const { return static_cast<bool>(back_); }
+
+  // Lets the app run for `seconds` (real time; a manual clock advances instead): window events,
+  // run loop tasks and timers, redraws. Returns early when the host is asked to quit.
+  void pump(double seconds);
+
+  // Plays the driver script in `text` (named `name` in messages) against the tree shown. Returns
+  // the process exit code: 0 when every line passed, 1 with the failing line reported.
+  int runScript(const std::string& text, const std::string& name);
 
   // The loop: runs until quit (window closed, SIGINT or SIGTERM, --exit-after, or a headless
   // --screenshot written). Returns the process exit code.

@@ -117,6 +117,18 @@ ShellOptions ShellOptions::parse(const std::vector<std::string>& args, std::stri
       } else {
         options.screenshotPath = *v;
       }
+    } else if (name == "--script") {
+      const auto v = value();
+      if (!v) {
+        ok = false;
+      } else if (v->empty()) {
+        error = "--script needs a file name";
+        ok = false;
+      } else {
+        options.scriptPath = *v;
+      }
+    } else if (name == "--dump-tree") {
+      ok = flag(options.dumpTree);
     } else if (name == "--zoom") {
       const auto v = value();
       const auto zoom = v ? parseNumber(*v) : std::nullopt;
@@ -150,12 +162,26 @@ std::string ShellOptions::usage() {
          "  --headless           run without a window (no display needed)\n"
          "  --screenshot FILE    write the screen as a PNG once started; headless, then exit\n"
          "  --exit-after SECONDS quit by itself after running this long\n"
+         "  --script FILE        play a driver script once started, then exit (non-zero at\n"
+         "                       the first line that fails); see below\n"
+         "  --dump-tree          print the visible view tree once started, then exit\n"
          "  --version            print the version and exit\n"
          "  --help               print this help and exit\n"
          "\n"
          "In the window: the mouse is a finger (left button), the wheel scrolls, Ctrl+wheel\n"
          "pinches, typing goes to the focused text field, Escape goes back, F12 saves a\n"
-         "screenshot in the current folder.\n";
+         "screenshot in the current folder.\n"
+         "\n"
+         "Script lines (blank lines and lines starting with # are skipped):\n"
+         "  tap \"TEXT\" | tap #TAG | tap X,Y   touch a view showing TEXT, with TAG, or a point\n"
+         "  swipe left|right|up|down          a quick stroke across the middle of the screen\n"
+         "  type \"TEXT\"                       type into the focused text field\n"
+         "  wait SECONDS                      let the app run\n"
+         "  back                              what Escape does\n"
+         "  expect \"TEXT\"                     TEXT shows on screen (waits up to 3 seconds)\n"
+         "  expect-screen CLASS               the screen on top is of that class\n"
+         "  screenshot FILE                   write the screen as a PNG\n"
+         "  dump                              print the visible view tree\n";
 }
 
 }  // namespace shell

@@ -30,6 +30,10 @@ struct ShellOptions {
   std::string screenshotPath;
   // Window pixels per point before fitting the window to the display.
   double zoom = 1;
+  // A driver script to play once started; the process exits with its result.
+  std::string scriptPath;
+  // Print the visible view tree once started (after the script, when there is one).
+  bool dumpTree = false;
   bool help = false;
   bool version = false;
 

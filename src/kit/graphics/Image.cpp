@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -375,12 +376,24 @@ Image::~Image() {
 }
 
 ImagePtr Image::fromFile(const std::string& path, double scale) {
+  // A folder opens as a stream on Linux and only fails (by throwing) once read.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    Log::line("Image: cannot open " + path + (std::filesystem::exists(path, ec) ? " (not a file)" : ""));
+    return nullptr;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     Log::line("Image: cannot open " + path);
     return nullptr;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    Log::line("Image: cannot read " + path);
+    return nullptr;
+  }
   if (scale <= 0) scale = scaleFromFileName(path);
   ImagePtr image = fromData(bytes, scale);
   if (!image) Log::line("Image: cannot read " + path);

@@ -32,6 +32,16 @@ void Label::setHighlightedTextColor(std::optional<Color> color) {
   setNeedsDisplay();
 }
 
+void Label::setShadowColor(std::optional<Color> color) {
+  shadowColor_ = color;
+  setNeedsDisplay();
+}
+
+void Label::setShadowOffset(Size offset) {
+  shadowOffset_ = offset;
+  setNeedsDisplay();
+}
+
 void Label::setHighlighted(bool highlighted) {
   highlighted_ = highlighted;
   setNeedsDisplay();
@@ -138,11 +148,14 @@ void Label::draw(Context& context, const Rect& rect) {
   if (text_.empty() || rect.width() <= 0 || rect.height() <= 0) return;
   const TextLayout layout = layoutForBounds(rect);
   const Size size = layout.size();
-  if (vertical_) {
-    context.drawText(layout, {rect.x() + (rect.width() - size.width) / 2, rect.y()});
-    return;
+  const Point origin = vertical_ ? Point{rect.x() + (rect.width() - size.width) / 2, rect.y()}
+                                 : Point{rect.x(), rect.y() + (rect.height() - size.height) / 2};
+  if (shadowColor_ && shadowColor_->a > 0) {
+    TextLayout shadow = layout;
+    shadow.setColor(*shadowColor_);
+    context.drawText(shadow, {origin.x + shadowOffset_.width, origin.y + shadowOffset_.height});
   }
-  context.drawText(layout, {rect.x(), rect.y() + (rect.height() - size.height) / 2});
+  context.drawText(layout, origin);
 }
 
 }  // namespace kit

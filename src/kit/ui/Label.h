@@ -43,6 +43,12 @@ class Label : public View {
   // Columns top to bottom, right to left (CJK captions).
   bool isVertical() const { return vertical_; }
   void setVertical(bool vertical);
+  // A copy of the text drawn under it in this colour, moved by the offset (none by default).
+  std::optional<Color> shadowColor() const { return shadowColor_; }
+  void setShadowColor(std::optional<Color> color);
+  Size shadowOffset() const { return shadowOffset_; }
+  void setShadowOffset(Size offset);
+
   // A single line that does not fit shrinks its font, down to minimumScaleFactor of its size.
   bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
   void setAdjustsFontSizeToFitWidth(bool adjusts);
@@ -63,6 +69,8 @@ class Label : public View {
   Font font_ = Font::systemFont(17);
   Color textColor_ = Color::black();
   std::optional<Color> highlightedTextColor_;
+  std::optional<Color> shadowColor_;
+  Size shadowOffset_{0, -1};
   bool highlighted_ = false;
   bool enabled_ = true;
   TextAlignment alignment_ = TextAlignment::Left;

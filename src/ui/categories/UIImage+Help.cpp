@@ -69,7 +69,9 @@ kit::ImagePtr imageWithColor(kit::Color color) { return imageWithColor(color, {8
 kit::ImagePtr imageWithColor(kit::Color color, kit::Size size) {
   if (size.isEmpty()) return nullptr;
   kit::Context context = kit::Context::forSize(size, 1);
-  context.fillRect(kit::Rect({0, 0}, size), color);
+  // The whole bitmap, not just `size`: a fractional size rounds up to a last column (row) that
+  // must be as plain as the rest.
+  context.fillRect(kit::Rect(0, 0, context.pixelWidth(), context.pixelHeight()), color);
   return context.makeImage();
 }
 

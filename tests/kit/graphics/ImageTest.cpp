@@ -218,8 +218,12 @@ TEST(ImageTest, ReadsFilesAndTakesTheScaleFromTheName) {
   LogCapture log;
   EXPECT_EQ(Image::fromFile((home() / "truncated.jpg").string()), nullptr);
   EXPECT_EQ(Image::fromFile((home() / "missing.png").string()), nullptr);
+  // A folder opens as a stream but cannot be read: no picture, and no exception.
+  std::filesystem::create_directories(home() / "folder.png");
+  EXPECT_EQ(Image::fromFile((home() / "folder.png").string()), nullptr);
   EXPECT_TRUE(log.contains("truncated.jpg"));
   EXPECT_TRUE(log.contains("missing.png"));
+  EXPECT_TRUE(log.contains("folder.png"));
 }
 
 TEST(ImageTest, CairoSurfacesAreCopied) {

@@ -103,3 +103,41 @@ TEST_F(LabelTest, ActivityIndicatorTurnsOnTheClockAndHidesWhenStopped) {
   EXPECT_TRUE(spinner->isHidden());
   EXPECT_FALSE(kit::Animator::shared().isAnimating());
 }
+
+TEST_F(LabelTest, ShadowIsTheTextAgainMovedByTheOffsetUnderneath) {
+  auto label = std::make_shared<Label>(Rect(0, 0, 60, 40));
+  label->setText("l");
+  label->setFont(kit::Font::systemFont(30));
+  label->setTextColor(kit::Color::black());
+  const auto plain = kit::renderToImage(*label);
+  // Columns with ink, left to right.
+  const auto columns = [](const kit::ImagePtr& image, auto keep) {
+    std::vector<int> xs;
+    for (int x = 0; x < image->pixelWidth(); ++x) {
+      for (int y = 0; y < image->pixelHeight(); ++y) {
+        if (keep(image->getPixel(x, y))) {
+          xs.push_back(x);
+          break;
+        }
+      }
+    }
+    return xs;
+  };
+  const auto inked = [](kit::Color c) { return c.a > 0.5; };
+  const auto red = [](kit::Color c) { return c.a > 0.5 && c.r > 0.8 && c.g < 0.3; };
+  const auto plainColumns = columns(plain, inked);
+  ASSERT_FALSE(plainColumns.empty());
+  EXPECT_TRUE(columns(plain, red).empty());
+
+  label->setShadowColor(kit::Color::red());
+  label->setShadowOffset({6, -1});
+  const auto shadowed = kit::renderToImage(*label);
+  const auto redColumns = columns(shadowed, red);
+  ASSERT_FALSE(redColumns.empty());
+  // The red copy sits 6 points right of the black text, which is drawn on top of it.
+  EXPECT_EQ(redColumns.back(), plainColumns.back() + 6);
+  EXPECT_EQ(columns(shadowed, [](kit::Color c) { return c.a > 0.5 && c.r < 0.2; }).front(), plainColumns.front());
+
+  label->setShadowColor(std::nullopt);
+  EXPECT_TRUE(columns(kit::renderToImage(*label), red).empty());
+}

@@ -1,0 +1,171 @@
+#include "shell/Script.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace shell {
+namespace {
+
+using Kind = ScriptCommand::Kind;
+
+// A wait longer than an hour is surely a typo for something else.
+constexpr double kLongestWait = 3600;
+
+std::string_view trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r\n");
+  return s.substr(first, last - first + 1);
+}
+
+std::optional<double> parseNumber(std::string_view s) {
+  s = trim(s);
+  if (s.empty()) return std::nullopt;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// A double-quoted text; \" and \\ stand for themselves. Nothing may follow the closing quote.
+std::optional<std::string> parseQuoted(std::string_view s, std::string& error) {
+  s = trim(s);
+  if (s.size() < 2 || s.front() != '"') {
+    error = "expected a text in double quotes";
+    return std::nullopt;
+  }
+  std::string out;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '\\' && i + 1 < s.size() && (s[i + 1] == '"' || s[i + 1] == '\\')) {
+      out += s[++i];
+    } else if (c == '"') {
+      if (!trim(s.substr(i + 1)).empty()) {
+        error = "unexpected text after the closing quote";
+        return std::nullopt;
+      }
+      return out;
+    } else {
+      out += c;
+    }
+  }
+  error = "the text has no closing quote";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ScriptCommand> parseScriptLine(std::string_view rawLine, int lineNumber, std::string& error) {
+  const std::string_view line = trim(rawLine);
+  ScriptCommand command;
+  command.line = lineNumber;
+  command.source = std::string(line);
+  const auto space = line.find_first_of(" \t");
+  const std::string_view verb = line.substr(0, space);
+  const std::string_view rest = space == std::string_view::npos ? std::string_view{} : trim(line.substr(space));
+  const auto fail = [&](const std::string& why) {
+    error = "line " + std::to_string(lineNumber) + ": " + why + " in: " + std::string(line);
+    return std::nullopt;
+  };
+  const auto noArguments = [&](Kind kind) -> std::optional<ScriptCommand> {
+    if (!rest.empty()) return fail(std::string(verb) + " takes nothing after it");
+    command.kind = kind;
+    return command;
+  };
+  std::string why;
+
+  if (verb == "tap") {
+    if (rest.empty()) return fail("tap needs a \"text\", a #tag or a point x,y");
+    if (rest.front() == '"') {
+      auto text = parseQuoted(rest, why);
+      if (!text) return fail(why);
+      if (text->empty()) return fail("tap needs a text that is not empty");
+      command.kind = Kind::TapText;
+      command.text = std::move(*text);
+      return command;
+    }
+    if (rest.front() == '#') {
+      const std::string_view digits = rest.substr(1);
+      long long tag = 0;
+      const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), tag);
+      if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
+        return fail("a tag is # and a whole number");
+      }
+      command.kind = Kind::TapTag;
+      command.tag = tag;
+      return command;
+    }
+    const auto comma = rest.find(',');
+    const auto x = comma == std::string_view::npos ? std::nullopt : parseNumber(rest.substr(0, comma));
+    const auto y = comma == std::string_view::npos ? std::nullopt : parseNumber(rest.substr(comma + 1));
+    if (!x || !y || *x < 0 || *y < 0) return fail("a point is two numbers x,y of zero or more");
+    command.kind = Kind::TapPoint;
+    command.point = {*x, *y};
+    return command;
+  }
+  if (verb == "swipe") {
+    command.kind = Kind::Swipe;
+    if (rest == "left") {
+      command.direction = ScriptCommand::Direction::Left;
+    } else if (rest == "right") {
+      command.direction = ScriptCommand::Direction::Right;
+    } else if (rest == "up") {
+      command.direction = ScriptCommand::Direction::Up;
+    } else if (rest == "down") {
+      command.direction = ScriptCommand::Direction::Down;
+    } else {
+      return fail("swipe goes left, right, up or down");
+    }
+    return command;
+  }
+  if (verb == "type" || verb == "expect") {
+    auto text = parseQuoted(rest, why);
+    if (!text) return fail(why);
+    if (text->empty()) return fail(std::string(verb) + " needs a text that is not empty");
+    command.kind = verb == "type" ? Kind::Type : Kind::Expect;
+    command.text = std::move(*text);
+    return command;
+  }
+  if (verb == "wait") {
+    const auto seconds = parseNumber(rest);
+    if (!seconds || *seconds < 0 || *seconds > kLongestWait) return fail("wait takes seconds from 0 to 3600");
+    command.kind = Kind::Wait;
+    command.seconds = *seconds;
+    return command;
+  }
+  if (verb == "expect-screen" || verb == "screenshot") {
+    if (rest.empty() || rest.find_first_of(" \t") != std::string_view::npos) {
+      return fail(verb == "screenshot" ? "screenshot needs one file name" : "expect-screen needs one class name");
+    }
+    command.kind = verb == "screenshot" ? Kind::Screenshot : Kind::ExpectScreen;
+    command.text = std::string(rest);
+    return command;
+  }
+  if (verb == "back") return noArguments(Kind::Back);
+  if (verb == "dump") return noArguments(Kind::Dump);
+  return fail("unknown command \"" + std::string(verb) + "\"");
+}
+
+ParsedScript parseScript(std::string_view script) {
+  ParsedScript parsed;
+  int number = 0;
+  while (!script.empty()) {
+    const auto end = script.find('\n');
+    const std::string_view raw = script.substr(0, end);
+    script = end == std::string_view::npos ? std::string_view{} : script.substr(end + 1);
+    ++number;
+    const std::string_view line = trim(raw);
+    if (line.empty() || line.front() == '#') continue;
+    std::string error;
+    auto command = parseScriptLine(line, number, error);
+    if (!command) {
+      parsed.commands.clear();
+      parsed.error = error;
+      return parsed;
+    }
+    parsed.commands.push_back(std::move(*command));
+  }
+  return parsed;
+}
+
+}  // namespace shell

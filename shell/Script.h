@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "kit/graphics/Geometry.h"
+
+namespace shell {
+
+// One line of a driver script. The language is deliberately small:
+//
+//   tap "确定"            the first visible view showing that text (a label's text, a button's title)
+//   tap #1001            the first visible view with that tag
+//   tap 187,527          a point on the screen
+//   swipe left|right|up|down
+//   type "hello"         into whatever has the keyboard
+//   wait 2               seconds of the app running
+//   back                 what Escape does
+//   expect "无网络"       that text shows somewhere on screen (waits a little for it)
+//   expect-screen Name   the class of the screen on top
+//   screenshot out.png
+//   dump                 prints the visible view tree
+//
+// Blank lines and lines starting with # are skipped.
+struct ScriptCommand {
+  enum class Kind { TapText, TapTag, TapPoint, Swipe, Type, Wait, Back, Expect, ExpectScreen, Screenshot, Dump };
+  enum class Direction { Left, Right, Up, Down };
+
+  Kind kind = Kind::Dump;
+  int line = 0;        // 1-based, in the script
+  std::string source;  // the line as written, trimmed
+  std::string text;    // TapText, Type, Expect, ExpectScreen, Screenshot
+  long long tag = 0;
+  kit::Point point;
+  Direction direction = Direction::Left;
+  double seconds = 0;
+};
+
+struct ParsedScript {
+  std::vector<ScriptCommand> commands;
+  // "line N: what is wrong" for the first line that does not parse; empty when all did.
+  std::string error;
+};
+
+// Reads a whole script before anything runs, so a typo on line 20 does not leave the app half way
+// through the first 19 lines.
+ParsedScript parseScript(std::string_view script);
+
+// One line on its own (`lineNumber` only goes into the error).
+std::optional<ScriptCommand> parseScriptLine(std::string_view line, int lineNumber, std::string& error);
+
+}  // namespace shell

@@ -1,0 +1,414 @@
+#include "shell/ScriptRunner.h"
+
+#include <cxxabi.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Responder.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/TextInput.h"
+#include "kit/ui/TextView.h"
+#include "kit/ui/ViewController.h"
+#include "kit/ui/Window.h"
+
+namespace shell {
+namespace {
+
+using kit::Point;
+using kit::Rect;
+using kit::View;
+
+// Touch identifier the script's finger uses (far from the host's mouse and pinch fingers).
+constexpr int kScriptTouch = 41;
+// Below this opacity a view counts as not shown (as hit testing does).
+constexpr double kVisibleAlpha = 0.01;
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// What a view shows as text, if it is one of the views that show text.
+std::optional<std::string> shownText(const View& view) {
+  if (auto* label = dynamic_cast<const kit::Label*>(&view)) return label->text();
+  if (auto* button = dynamic_cast<const kit::Button*>(&view)) return button->currentTitle();
+  if (auto* field = dynamic_cast<const kit::TextField*>(&view)) {
+    return field->text().empty() ? field->placeholder() : field->text();
+  }
+  if (auto* textView = dynamic_cast<const kit::TextView*>(&view)) {
+    return textView->text().empty() ? textView->placeholder() : textView->text();
+  }
+  return std::nullopt;
+}
+
+// Visits every view that shows on screen, with the part of it that is not clipped away (in
+// window coordinates), in tree order: back to front.
+void forEachVisible(View& view, const Rect& clip, int depth,
+                    const std::function<void(View&, const Rect&, int)>& visit) {
+  if (view.isHidden() || view.alpha() < kVisibleAlpha) return;
+  const Rect onScreen = view.convertRect(view.bounds(), nullptr);
+  const Rect shown = onScreen.intersection(clip);
+  if (!shown.isEmpty()) visit(view, shown, depth);
+  const Rect inner = view.clipsToBounds() ? shown : clip;
+  if (view.clipsToBounds() && inner.isEmpty()) return;
+  const auto subviews = view.subviews();
+  for (const auto& sub : subviews) forEachVisible(*sub, inner, depth + 1, visit);
+}
+
+std::string number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", std::round(v * 10) / 10);
+  return buf;
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(Environment environment, std::ostream& out) : env_(std::move(environment)), out_(out) {}
+
+std::string ScriptRunner::className(const std::type_info& type) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : type.name();
+  std::free(demangled);
+  // Template arguments would hold "::" too; screens and views are plain classes.
+  const auto colon = name.rfind("::");
+  return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+std::shared_ptr<kit::Window> ScriptRunner::window() {
+  if (env_.window) {
+    if (auto w = env_.window()) return w;
+  }
+  return kit::Window::keyWindow();
+}
+
+void ScriptRunner::wait(double seconds) {
+  if (env_.wait) {
+    env_.wait(seconds);
+    return;
+  }
+  auto& loop = kit::RunLoop::main();
+  const auto d = std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(seconds));
+  if (kit::Clock::current()->isManual()) {
+    loop.advance(d);
+  } else {
+    loop.runUntil([] { return false; }, std::chrono::ceil<std::chrono::milliseconds>(d));
+  }
+}
+
+bool ScriptRunner::waitFor(const std::function<bool()>& condition) {
+  if (condition()) return true;
+  const int polls = static_cast<int>(std::ceil(kExpectTimeout / kExpectPoll));
+  for (int i = 0; i < polls; ++i) {
+    wait(kExpectPoll);
+    if (condition()) return true;
+  }
+  return false;
+}
+
+ScriptRunner::Result ScriptRunner::run(std::string_view script) {
+  const ParsedScript parsed = parseScript(script);
+  if (!parsed.error.empty()) {
+    Result result;
+    result.ok = false;
+    result.message = parsed.error;
+    const auto space = parsed.error.find(':');
+    result.line = std::atoi(parsed.error.substr(5, space - 5).c_str());
+    return result;
+  }
+  return run(parsed);
+}
+
+ScriptRunner::Result ScriptRunner::run(const ParsedScript& script) {
+  Result result;
+  if (!script.error.empty()) {
+    result.ok = false;
+    result.message = script.error;
+    return result;
+  }
+  for (const auto& command : script.commands) {
+    if (env_.stopped && env_.stopped()) {
+      result.ok = false;
+      result.line = command.line;
+      result.message = "line " + std::to_string(command.line) + ": " + command.source + ": not run, the app is stopping";
+      return result;
+    }
+    std::string why;
+    if (!execute(command, why)) {
+      result.ok = false;
+      result.line = command.line;
+      result.message = "line " + std::to_string(command.line) + ": " + command.source + ": " + why;
+      return result;
+    }
+  }
+  return result;
+}
+
+bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
+  using Kind = ScriptCommand::Kind;
+  if (!window() && command.kind != Kind::Wait) {
+    why = "there is no window on screen";
+    return false;
+  }
+  switch (command.kind) {
+    case Kind::TapText: {
+      // A screen still sliding in takes no touches yet; give it the time an expect would get.
+      std::shared_ptr<View> view;
+      waitFor([&] { return (view = findText(command.text)) != nullptr; });
+      if (!view) {
+        why = "no visible view shows " + quoted(command.text);
+        return false;
+      }
+      return tapAt(view->convertRect(view->bounds(), nullptr).intersection(window()->bounds()).center(), why);
+    }
+    case Kind::TapTag: {
+      std::shared_ptr<View> view;
+      waitFor([&] { return (view = findTag(command.tag)) != nullptr; });
+      if (!view) {
+        why = "no visible view has the tag " + std::to_string(command.tag);
+        return false;
+      }
+      return tapAt(view->convertRect(view->bounds(), nullptr).intersection(window()->bounds()).center(), why);
+    }
+    case Kind::TapPoint:
+      return tapAt(command.point, why);
+    case Kind::Swipe:
+      return swipe(command.direction, why);
+    case Kind::Type: {
+      auto responder = kit::Responder::firstResponder();
+      if (!responder || !dynamic_cast<kit::TextInput*>(responder.get())) {
+        why = "nothing takes typing: tap a text field first";
+        return false;
+      }
+      kit::Keyboard::shared().insertText(command.text);
+      wait(0);
+      return true;
+    }
+    case Kind::Wait:
+      wait(command.seconds);
+      return true;
+    case Kind::Back:
+      return back(why);
+    case Kind::Expect: {
+      const bool found = waitFor([&] {
+        for (const auto& text : visibleTexts()) {
+          if (text.find(command.text) != std::string::npos) return true;
+        }
+        return false;
+      });
+      if (!found) why = quoted(command.text) + " is not on screen after " + number(kExpectTimeout) + " seconds";
+      return found;
+    }
+    case Kind::ExpectScreen: {
+      const bool found = waitFor([&] { return topScreenName() == command.text; });
+      if (!found) {
+        const std::string top = topScreenName();
+        why = "the screen on top is " + (top.empty() ? std::string("none") : top) + ", not " + command.text;
+      }
+      return found;
+    }
+    case Kind::Screenshot: {
+      if (!env_.screenshot) {
+        why = "screenshots are not available here";
+        return false;
+      }
+      if (!env_.screenshot(command.text)) {
+        why = "could not write the screenshot to " + command.text;
+        return false;
+      }
+      return true;
+    }
+    case Kind::Dump:
+      dumpTree(out_);
+      return true;
+  }
+  why = "unknown command";
+  return false;
+}
+
+bool ScriptRunner::tapAt(Point point, std::string& why) {
+  auto w = window();
+  w->layoutIfNeeded();
+  if (!w->bounds().contains(point)) {
+    why = "the point " + number(point.x) + "," + number(point.y) + " is off the screen";
+    return false;
+  }
+  w->sendTouch(kScriptTouch, kit::TouchPhase::Began, point);
+  w->sendTouch(kScriptTouch, kit::TouchPhase::Ended, point);
+  wait(kSettle);
+  return true;
+}
+
+bool ScriptRunner::swipe(ScriptCommand::Direction direction, std::string& why) {
+  auto w = window();
+  w->layoutIfNeeded();
+  const Rect b = w->bounds();
+  if (b.isEmpty()) {
+    why = "the window has no size";
+    return false;
+  }
+  const Point from = b.center();
+  Point delta;
+  switch (direction) {
+    case ScriptCommand::Direction::Left:
+      delta = {-b.width() * kSwipeShare, 0};
+      break;
+    case ScriptCommand::Direction::Right:
+      delta = {b.width() * kSwipeShare, 0};
+      break;
+    case ScriptCommand::Direction::Up:
+      delta = {0, -b.height() * kSwipeShare};
+      break;
+    case ScriptCommand::Direction::Down:
+      delta = {0, b.height() * kSwipeShare};
+      break;
+  }
+  w->sendTouch(kScriptTouch, kit::TouchPhase::Began, from);
+  Point at = from;
+  for (int i = 1; i <= kSwipeSteps; ++i) {
+    wait(kSwipeStepSeconds);
+    const double f = static_cast<double>(i) / kSwipeSteps;
+    at = {from.x + delta.x * f, from.y + delta.y * f};
+    // The window may have gone (the app replaced it); the finger goes with it.
+    if (auto now = window(); now != w) return true;
+    w->sendTouch(kScriptTouch, kit::TouchPhase::Moved, at);
+  }
+  w->sendTouch(kScriptTouch, kit::TouchPhase::Ended, at);
+  wait(kSettle);
+  return true;
+}
+
+std::shared_ptr<kit::ViewController> ScriptRunner::topScreen() {
+  auto w = window();
+  if (!w) return nullptr;
+  auto screen = w->rootViewController();
+  while (screen) {
+    if (auto presented = screen->presentedViewController()) {
+      screen = presented;
+      continue;
+    }
+    if (auto nav = std::dynamic_pointer_cast<kit::NavigationController>(screen)) {
+      if (auto top = nav->topViewController()) {
+        screen = top;
+        continue;
+      }
+    }
+    break;
+  }
+  return screen;
+}
+
+std::string ScriptRunner::topScreenName() {
+  auto screen = topScreen();
+  return screen ? className(typeid(*screen)) : std::string();
+}
+
+bool ScriptRunner::back(std::string& why) {
+  if (env_.back) {
+    env_.back();
+    wait(kSettle);
+    return true;
+  }
+  // The screens from the window's down to the top one; the deepest that can go back does.
+  std::vector<std::shared_ptr<kit::ViewController>> chain;
+  auto w = window();
+  for (auto screen = w->rootViewController(); screen;) {
+    chain.push_back(screen);
+    if (auto presented = screen->presentedViewController()) {
+      screen = presented;
+    } else if (auto nav = std::dynamic_pointer_cast<kit::NavigationController>(screen)) {
+      screen = nav->topViewController();
+    } else {
+      break;
+    }
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    auto& screen = *it;
+    if (auto nav = std::dynamic_pointer_cast<kit::NavigationController>(screen);
+        nav && nav->viewControllers().size() > 1 && !nav->presentedViewController()) {
+      nav->popViewControllerAnimated(true);
+      wait(kSettle);
+      return true;
+    }
+    if (screen->presentingViewController() && !screen->presentedViewController()) {
+      screen->dismissViewControllerAnimated(true);
+      wait(kSettle);
+      return true;
+    }
+  }
+  why = "there is no screen to go back from";
+  return false;
+}
+
+std::shared_ptr<View> ScriptRunner::findText(const std::string& text) {
+  auto w = window();
+  if (!w) return nullptr;
+  w->layoutIfNeeded();
+  std::shared_ptr<View> found;
+  forEachVisible(*w, w->bounds(), 0, [&](View& view, const Rect& shown, int) {
+    if (found) return;
+    const auto shownText_ = shownText(view);
+    if (!shownText_ || *shownText_ != text) return;
+    // Touchable where it shows: the touch lands on it, inside it, or on what holds it (a label in
+    // a button or a cell), not on something covering it.
+    auto hit = w->hitTest(shown.center());
+    if (!hit) return;
+    if (hit.get() == &view || hit->isDescendantOf(&view) || view.isDescendantOf(hit.get())) {
+      found = view.sharedView();
+    }
+  });
+  return found;
+}
+
+std::shared_ptr<View> ScriptRunner::findTag(long long tag) {
+  auto w = window();
+  if (!w) return nullptr;
+  w->layoutIfNeeded();
+  std::shared_ptr<View> found;
+  forEachVisible(*w, w->bounds(), 0, [&](View& view, const Rect&, int) {
+    if (!found && view.tag() == tag) found = view.sharedView();
+  });
+  return found;
+}
+
+std::vector<std::string> ScriptRunner::visibleTexts() {
+  std::vector<std::string> texts;
+  auto w = window();
+  if (!w) return texts;
+  // The status overlay and alerts go to the key window, which may not be the one driven.
+  std::vector<std::shared_ptr<kit::Window>> windows{w};
+  if (auto key = kit::Window::keyWindow(); key && key != w) windows.push_back(key);
+  for (const auto& each : windows) {
+    each->layoutIfNeeded();
+    forEachVisible(*each, each->bounds(), 0, [&](View& view, const Rect&, int) {
+      if (auto text = shownText(view); text && !text->empty()) texts.push_back(*text);
+    });
+  }
+  return texts;
+}
+
+void ScriptRunner::dumpTree(std::ostream& out) {
+  auto w = window();
+  if (!w) {
+    out << "(no window)\n";
+    return;
+  }
+  w->layoutIfNeeded();
+  if (const std::string screen = topScreenName(); !screen.empty()) out << "screen " << screen << "\n";
+  forEachVisible(*w, w->bounds(), 0, [&](View& view, const Rect&, int depth) {
+    const Rect f = view.convertRect(view.bounds(), nullptr);
+    out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << className(typeid(view)) << " (" << number(f.x())
+        << "," << number(f.y()) << " " << number(f.width()) << "x" << number(f.height()) << ")";
+    if (view.tag() != 0) out << " #" << view.tag();
+    if (auto text = shownText(view); text && !text->empty()) out << " " << quoted(*text);
+    out << "\n";
+  });
+}
+
+}  // namespace shell

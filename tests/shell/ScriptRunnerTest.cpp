@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/ui/Animator.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Renderer.h"
+#include "kit/ui/Responder.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/StatusOverlay.h"
+#include "kit/ui/SwipeGestureRecognizer.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/ViewController.h"
+#include "kit/ui/Window.h"
+#include "shell/DemoScreen.h"
+#include "shell/ScriptRunner.h"
+
+namespace shell {
+namespace {
+
+using kit::Rect;
+
+class HomeScreen : public kit::ViewController {};
+class DetailScreen : public kit::ViewController {};
+
+// The demo tree in the key window, on a manual clock.
+class ScriptRunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock = std::make_shared<kit::ManualClock>();
+    kit::Clock::setCurrent(clock);
+    start = clock->now();
+    kit::RunLoop::main().reset();
+    kit::Animator::shared().reset();
+    kit::Keyboard::shared().reset();
+    kit::NotificationCenter::defaultCenter().reset();
+    kit::Screen::main().reset();
+    demo = DemoScreen::create(Rect(0, 0, 375, 667));
+    demo->window()->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    if (auto first = kit::Responder::firstResponder()) first->resignFirstResponder();
+    kit::StatusOverlay::reset();
+    demo.reset();
+    kit::RunLoop::main().reset();
+    kit::Animator::shared().reset();
+    kit::Keyboard::shared().reset();
+    kit::NotificationCenter::defaultCenter().reset();
+    kit::Clock::setCurrent(nullptr);
+  }
+
+  ScriptRunner::Environment environment() {
+    ScriptRunner::Environment env;
+    std::weak_ptr<DemoScreen> weak = demo;
+    env.window = [weak] {
+      auto d = weak.lock();
+      return d ? d->window() : nullptr;
+    };
+    env.screenshot = [weak](const std::string& path) {
+      auto d = weak.lock();
+      return d && kit::renderToImage(*d->window(), 1)->writePNG(path);
+    };
+    return env;
+  }
+
+  ScriptRunner::Result run(const std::string& script) {
+    ScriptRunner runner(environment(), out);
+    return runner.run(std::string_view(script));
+  }
+
+  double secondsPassed() const {
+    return std::chrono::duration<double>(clock->now() - start).count();
+  }
+
+  std::shared_ptr<kit::ManualClock> clock;
+  kit::Clock::TimePoint start{};
+  std::shared_ptr<DemoScreen> demo;
+  std::ostringstream out;
+};
+
+TEST_F(ScriptRunnerTest, TapsByTextTagAndPointThenChecksWhatShows) {
+  auto result = run("tap \"左边\"\nexpect \"你点了左边的按钮\"");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusLeft);
+
+  result = run("tap #" + std::to_string(DemoScreen::kRightButtonTag) + "\nexpect \"右边的按钮\"");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusRight);
+
+  const Rect left = demo->leftButton()->frame();
+  result = run("tap " + std::to_string(left.midX()) + "," + std::to_string(left.midY()));
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusLeft);
+}
+
+TEST_F(ScriptRunnerTest, TwoTapsInARowAreTwoSingleTaps) {
+  int taps = 0;
+  demo->leftButton()->addTarget([&](kit::Control&) { ++taps; }, kit::ControlEvents::TouchUpInside);
+  EXPECT_TRUE(run("tap \"左边\"\ntap \"左边\"").ok);
+  EXPECT_EQ(taps, 2);
+}
+
+TEST_F(ScriptRunnerTest, OnlyVisibleTouchableViewsMatch) {
+  struct Case {
+    const char* name;
+    std::function<void(DemoScreen&)> change;
+    const char* script;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"hidden", [](DemoScreen& d) { d.leftButton()->setHidden(true); }, "tap \"左边\"",
+       "line 1: tap \"左边\": no visible view shows \"左边\""},
+      {"transparent parent", [](DemoScreen& d) { d.leftButton()->setAlpha(0); }, "tap #102",
+       "line 1: tap #102: no visible view has the tag 102"},
+      {"covered",
+       [](DemoScreen& d) {
+         auto cover = kit::View::create(d.leftButton()->frame().insetBy(-4, -4));
+         cover->setBackgroundColor(kit::Color::white());
+         d.window()->addSubview(cover);
+       },
+       "tap \"左边\"", "line 1: tap \"左边\": no visible view shows \"左边\""},
+      // The list clips its rows: the last one is scrolled out of sight.
+      {"clipped", [](DemoScreen&) {}, "tap \"第 30 行 · Row 30\"",
+       "line 1: tap \"第 30 行 · Row 30\": no visible view shows \"第 30 行 · Row 30\""},
+      {"off screen", [](DemoScreen&) {}, "tap 400,10", "line 1: tap 400,10: the point 400,10 is off the screen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.change(*demo);
+    const auto result = run(c.script);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.line, 1);
+    EXPECT_EQ(result.message, c.message);
+    EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusIdle);
+  }
+}
+
+TEST_F(ScriptRunnerTest, ALabelInsideSomethingTouchableCanBeTapped) {
+  // The first row's label does not take touches itself; the touch lands on the list around it.
+  const auto result = run("tap \"第 1 行 · Row 1\"");
+  EXPECT_TRUE(result.ok) << result.message;
+}
+
+TEST_F(ScriptRunnerTest, TypesIntoTheFocusedField) {
+  auto result = run("type \"hello\"");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.message, "line 1: type \"hello\": nothing takes typing: tap a text field first");
+
+  // The empty field is found by its placeholder.
+  result = run("tap \"在这里输入文字\"\ntype \"hello\"\ntype \" 你好\"\nexpect \"hello 你好\"");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(demo->textField()->text(), "hello 你好");
+}
+
+TEST_F(ScriptRunnerTest, StopsAtTheFirstFailingLine) {
+  const auto result = run("# warm up\ntap \"左边\"\n\nexpect \"没有这句话\"\ntap \"右边\"\n");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.line, 4);
+  EXPECT_EQ(result.message, "line 4: expect \"没有这句话\": \"没有这句话\" is not on screen after 3 seconds");
+  // The line after the failure did not run.
+  EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusLeft);
+}
+
+TEST_F(ScriptRunnerTest, ABadLineStopsTheScriptBeforeAnythingRuns) {
+  const auto result = run("tap \"左边\"\nhop\n");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.line, 2);
+  EXPECT_EQ(result.message.rfind("line 2: unknown command \"hop\"", 0), 0u) << result.message;
+  EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusIdle);
+}
+
+TEST_F(ScriptRunnerTest, ExpectWaitsForTextThatComesLaterButNotForever) {
+  std::weak_ptr<kit::Label> status = demo->statusLabel();
+  kit::RunLoop::main().scheduleAfter(std::chrono::seconds(2), [status] {
+    if (auto s = status.lock()) s->setText("加载完成");
+  });
+  kit::RunLoop::main().scheduleAfter(std::chrono::seconds(10), [status] {
+    if (auto s = status.lock()) s->setText("太晚了");
+  });
+  auto result = run("expect \"加载完成\"");
+  EXPECT_TRUE(result.ok) << result.message;
+  const double waited = secondsPassed();
+  EXPECT_GE(waited, 2);
+  EXPECT_LT(waited, 3);
+
+  result = run("expect \"太晚了\"");
+  EXPECT_FALSE(result.ok);
+  EXPECT_NEAR(secondsPassed() - waited, ScriptRunner::kExpectTimeout, 0.2);
+}
+
+TEST_F(ScriptRunnerTest, ExpectSeesTheStatusOverlay) {
+  kit::StatusOverlay::showErrorWithStatus("无网络连接");
+  kit::RunLoop::main().drain();
+  const auto result = run("expect \"无网络\"");
+  EXPECT_TRUE(result.ok) << result.message;
+}
+
+TEST_F(ScriptRunnerTest, TapWaitsForAViewThatTurnsUpLate) {
+  demo->leftButton()->setHidden(true);
+  std::weak_ptr<kit::Button> left = demo->leftButton();
+  kit::RunLoop::main().scheduleAfter(std::chrono::seconds(1), [left] {
+    if (auto b = left.lock()) b->setHidden(false);
+  });
+  const auto result = run("tap \"左边\"");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusLeft);
+}
+
+TEST_F(ScriptRunnerTest, ExpectAlsoLooksAtTheKeyWindowWhenDrivingAnother) {
+  auto other = std::make_shared<kit::Window>(Rect(0, 0, 375, 667));
+  ScriptRunner::Environment env;
+  env.window = [other] { return other; };
+  ScriptRunner runner(env, out);
+  kit::StatusOverlay::showInfoWithStatus("已保存到相册");
+  kit::RunLoop::main().drain();
+  const auto result = runner.run(std::string_view("expect \"已保存\""));
+  EXPECT_TRUE(result.ok) << result.message;
+}
+
+TEST_F(ScriptRunnerTest, WaitRunsTheAppClock) {
+  int fired = 0;
+  kit::RunLoop::main().scheduleAfter(std::chrono::milliseconds(1500), [&] { ++fired; });
+  EXPECT_TRUE(run("wait 1").ok);
+  EXPECT_EQ(fired, 0);
+  EXPECT_TRUE(run("wait 0.5").ok);
+  EXPECT_EQ(fired, 1);
+}
+
+TEST_F(ScriptRunnerTest, SwipesReachSwipeRecognisers) {
+  std::vector<kit::SwipeDirection> seen;
+  for (auto direction : {kit::SwipeDirection::Left, kit::SwipeDirection::Right, kit::SwipeDirection::Up,
+                         kit::SwipeDirection::Down}) {
+    auto swipe = std::make_shared<kit::SwipeGestureRecognizer>([&seen, direction](kit::GestureRecognizer& g) {
+      if (g.state() == kit::GestureRecognizer::State::Recognized) seen.push_back(direction);
+    });
+    swipe->setDirection(direction);
+    demo->window()->addGestureRecognizer(swipe);
+  }
+  // Clear the middle of the screen so the stroke starts on the window itself.
+  demo->textField()->setHidden(true);
+  const auto result = run("swipe left\nswipe up\nswipe right\nswipe down");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(seen, (std::vector<kit::SwipeDirection>{kit::SwipeDirection::Left, kit::SwipeDirection::Up,
+                                                    kit::SwipeDirection::Right, kit::SwipeDirection::Down}));
+}
+
+TEST_F(ScriptRunnerTest, FollowsScreensAndGoesBack) {
+  auto home = std::make_shared<HomeScreen>();
+  auto nav = std::make_shared<kit::NavigationController>(home);
+  demo->window()->setRootViewController(nav);
+  kit::RunLoop::main().drain();
+
+  auto result = run("expect-screen HomeScreen");
+  EXPECT_TRUE(result.ok) << result.message;
+
+  nav->pushViewController(std::make_shared<DetailScreen>(), true);
+  result = run("expect-screen DetailScreen\nback\nexpect-screen HomeScreen");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+
+  // A presented screen goes before the stack under it pops.
+  nav->pushViewController(std::make_shared<DetailScreen>(), false);
+  home->presentViewController(std::make_shared<HomeScreen>(), false);
+  result = run("back\nexpect-screen DetailScreen\nback\nexpect-screen HomeScreen");
+  EXPECT_TRUE(result.ok) << result.message;
+
+  result = run("expect-screen DetailScreen");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.message, "line 1: expect-screen DetailScreen: the screen on top is HomeScreen, not DetailScreen");
+
+  result = run("back");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.message, "line 1: back: there is no screen to go back from");
+}
+
+TEST_F(ScriptRunnerTest, BackUsesTheHostsHandlerWhenThereIsOne) {
+  int backs = 0;
+  auto env = environment();
+  env.back = [&] { ++backs; };
+  ScriptRunner runner(env, out);
+  EXPECT_TRUE(runner.run(std::string_view("back\nback")).ok);
+  EXPECT_EQ(backs, 2);
+}
+
+TEST_F(ScriptRunnerTest, AStoppingHostEndsTheScriptBeforeItsNextLine) {
+  bool stopping = false;
+  auto env = environment();
+  env.stopped = [&] { return stopping; };
+  env.back = [&] { stopping = true; };
+  ScriptRunner runner(env, out);
+  const auto result = runner.run(std::string_view("back\ntap \"左边\""));
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.message, "line 2: tap \"左边\": not run, the app is stopping");
+  EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusIdle);
+}
+
+TEST_F(ScriptRunnerTest, ScreenshotWritesAPicture) {
+  const auto path = std::filesystem::temp_directory_path() / ("script-shot-" + std::to_string(::getpid()) + ".png");
+  auto result = run("screenshot " + path.string());
+  EXPECT_TRUE(result.ok) << result.message;
+  auto image = kit::Image::fromFile(path.string());
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixelWidth(), 375);
+  std::filesystem::remove(path);
+
+  result = run("screenshot /no/such/folder/shot.png");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.message,
+            "line 1: screenshot /no/such/folder/shot.png: could not write the screenshot to /no/such/folder/shot.png");
+}
+
+TEST_F(ScriptRunnerTest, DumpListsTheVisibleTree) {
+  EXPECT_TRUE(run("dump").ok);
+  const std::string dump = out.str();
+  EXPECT_EQ(dump.rfind("Window (0,0 375x667)\n", 0), 0u) << dump;
+  EXPECT_NE(dump.find("\n  Label (16,62 343x24) #101 \"轻点下面的按钮\"\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("  Button (16,94 165.5x44) #102 \"左边\"\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("TextField (16,312 343x40) #106 \"在这里输入文字\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"第 1 行 · Row 1\""), std::string::npos);
+  EXPECT_EQ(dump.find("\"第 30 行 · Row 30\""), std::string::npos) << "rows scrolled out of sight are left out";
+
+  demo->statusLabel()->setHidden(true);
+  out.str("");
+  EXPECT_TRUE(run("dump").ok);
+  EXPECT_EQ(out.str().find("轻点下面的按钮"), std::string::npos);
+}
+
+TEST_F(ScriptRunnerTest, WithoutAWindowEverythingButWaitFails) {
+  demo.reset();
+  EXPECT_TRUE(run("wait 1").ok);
+  const auto result = run("tap \"左边\"");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.message, "line 1: tap \"左边\": there is no window on screen");
+}
+
+}  // namespace
+}  // namespace shell

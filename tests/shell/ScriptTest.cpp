@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "shell/Script.h"
+
+namespace shell {
+namespace {
+
+using Kind = ScriptCommand::Kind;
+using Direction = ScriptCommand::Direction;
+
+TEST(ScriptParse, ReadsEveryCommand) {
+  struct Case {
+    const char* line;
+    Kind kind;
+    std::string text;
+    long long tag = 0;
+    kit::Point point{};
+    Direction direction = Direction::Left;
+    double seconds = 0;
+  };
+  const Case cases[] = {
+      {"tap \"确定\"", Kind::TapText, "确定"},
+      {"  tap   \"带 空格 的\"  ", Kind::TapText, "带 空格 的"},
+      {R"(tap "say \"hi\" \\ bye")", Kind::TapText, R"(say "hi" \ bye)"},
+      {"tap #1001", Kind::TapTag, "", 1001},
+      {"tap #-3", Kind::TapTag, "", -3},
+      {"tap 187,527", Kind::TapPoint, "", 0, {187, 527}},
+      {"tap 10.5, 20", Kind::TapPoint, "", 0, {10.5, 20}},
+      {"swipe left", Kind::Swipe, "", 0, {}, Direction::Left},
+      {"swipe right", Kind::Swipe, "", 0, {}, Direction::Right},
+      {"swipe up", Kind::Swipe, "", 0, {}, Direction::Up},
+      {"swipe down", Kind::Swipe, "", 0, {}, Direction::Down},
+      {"type \"hello\"", Kind::Type, "hello"},
+      {"wait 2", Kind::Wait, "", 0, {}, Direction::Left, 2},
+      {"wait 0.25", Kind::Wait, "", 0, {}, Direction::Left, 0.25},
+      {"back", Kind::Back, ""},
+      {"expect \"无网络\"", Kind::Expect, "无网络"},
+      {"expect-screen GuideViewController", Kind::ExpectScreen, "GuideViewController"},
+      {"screenshot out.png", Kind::Screenshot, "out.png"},
+      {"dump", Kind::Dump, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string error;
+    const auto command = parseScriptLine(c.line, 7, error);
+    ASSERT_TRUE(command) << error;
+    EXPECT_EQ(command->kind, c.kind);
+    EXPECT_EQ(command->line, 7);
+    EXPECT_EQ(command->text, c.text);
+    EXPECT_EQ(command->tag, c.tag);
+    EXPECT_EQ(command->point, c.point);
+    if (c.kind == Kind::Swipe) {
+      EXPECT_EQ(command->direction, c.direction);
+    }
+    EXPECT_DOUBLE_EQ(command->seconds, c.seconds);
+  }
+}
+
+TEST(ScriptParse, RejectsBadLinesNamingTheLineAndTheFault) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"tapp \"x\"", "line 4: unknown command \"tapp\""},
+      {"tap", "line 4: tap needs"},
+      {"tap \"open", "line 4: the text has no closing quote"},
+      {"tap \"a\" b", "line 4: unexpected text after the closing quote"},
+      {"tap \"\"", "line 4: tap needs a text that is not empty"},
+      {"tap #", "line 4: a tag is # and a whole number"},
+      {"tap #12x", "line 4: a tag is # and a whole number"},
+      {"tap 12", "line 4: a point is two numbers"},
+      {"tap -1,5", "line 4: a point is two numbers"},
+      {"tap 1,nan", "line 4: a point is two numbers"},
+      {"swipe sideways", "line 4: swipe goes left, right, up or down"},
+      {"swipe", "line 4: swipe goes"},
+      {"type hello", "line 4: expected a text in double quotes"},
+      {"expect", "line 4: expected a text in double quotes"},
+      {"wait", "line 4: wait takes seconds"},
+      {"wait -1", "line 4: wait takes seconds"},
+      {"wait soon", "line 4: wait takes seconds"},
+      {"wait 1e9", "line 4: wait takes seconds"},
+      {"wait inf", "line 4: wait takes seconds"},
+      {"back now", "line 4: back takes nothing after it"},
+      {"dump all", "line 4: dump takes nothing after it"},
+      {"expect-screen", "line 4: expect-screen needs one class name"},
+      {"expect-screen A B", "line 4: expect-screen needs one class name"},
+      {"screenshot", "line 4: screenshot needs one file name"},
+  };
+  for (const auto& [line, message] : cases) {
+    SCOPED_TRACE(line);
+    std::string error;
+    EXPECT_FALSE(parseScriptLine(line, 4, error));
+    EXPECT_EQ(error.rfind(message, 0), 0u) << error;
+    EXPECT_NE(error.find(line), std::string::npos) << "the message quotes the line: " << error;
+  }
+}
+
+TEST(ScriptParse, SkipsBlankAndCommentLinesAndCountsThem) {
+  const auto parsed = parseScript("# a login walk-through\n\n  \ttap \"登录\"\r\n   # indented note\nwait 1\n\nback");
+  ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+  ASSERT_EQ(parsed.commands.size(), 3u);
+  EXPECT_EQ(parsed.commands[0].line, 3);
+  EXPECT_EQ(parsed.commands[0].text, "登录");
+  EXPECT_EQ(parsed.commands[1].line, 5);
+  EXPECT_EQ(parsed.commands[2].line, 7);
+  EXPECT_EQ(parsed.commands[2].kind, Kind::Back);
+}
+
+TEST(ScriptParse, OneBadLineRejectsTheWholeScript) {
+  const auto parsed = parseScript("tap \"a\"\nwait 1\nfly away\nback\n");
+  EXPECT_TRUE(parsed.commands.empty());
+  EXPECT_EQ(parsed.error.rfind("line 3: unknown command \"fly\"", 0), 0u) << parsed.error;
+}
+
+TEST(ScriptParse, EmptyScriptIsFine) {
+  const auto parsed = parseScript("");
+  EXPECT_TRUE(parsed.error.empty());
+  EXPECT_TRUE(parsed.commands.empty());
+}
+
+}  // namespace
+}  // namespace shell
