@@ -34,6 +34,8 @@
 #include "kit/foundation/Clock.h"
 #include "kit/graphics/Geometry.h"
 #include "kit/graphics/Image.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/View.h"
 
 namespace kit {
 class AlertView;

@@ -79,9 +79,9 @@ TEST_F(ImageCacheTest, AFailedDownloadKeepsThePlaceholderAndIsTriedAgain) {
     std::optional<int> code;  // the error's code when it is a fixed one
   };
   const std::vector<Case> cases{
-      {"status", Fault{.status = 500, .times = 1}, std::nullopt},
-      {"closed", Fault{.action = Fault::Action::Close, .times = 1}, std::nullopt},
-      {"garbage", Fault{.action = Fault::Action::NotJson, .times = 1}, int(kit::HttpError::CannotDecodeContentData)},
+      {"status", Fault{.status = 500}, std::nullopt},
+      {"closed", Fault{.action = Fault::Action::Close}, std::nullopt},
+      {"garbage", Fault{.action = Fault::Action::NotJson}, int(kit::HttpError::CannotDecodeContentData)},
   };
   kit::ImageCache cache(folder());
   auto placeholder = kit::Image::blank(kit::Size{8, 8}, kit::Color::fromRGB(0x808080));
@@ -96,17 +96,22 @@ TEST_F(ImageCacheTest, AFailedDownloadKeepsThePlaceholderAndIsTriedAgain) {
     ASSERT_TRUE(app.runUntil([&] { return got.has_value(); }));
     EXPECT_FALSE(got->image);
     ASSERT_TRUE(got->error);
-    if (c.code) EXPECT_EQ(got->error->code, *c.code);
+    if (c.code) {
+      EXPECT_EQ(got->error->code, *c.code);
+    }
     EXPECT_EQ(view->image(), placeholder);
     EXPECT_FALSE(std::filesystem::exists(cache.diskPathForUrl(url(name))));
 
-    // The fault has lifted; the next request downloads again and shows the picture.
+    // Once the server is well again, the next request downloads again and shows the picture.
+    server().clearFault("/pic/" + name + ".jpg");
+    const auto downloads = cache.downloadCount();
     got.reset();
     kit::setImageWithURL(view, url(name), placeholder, [&](const kit::ImageLoadResult& r) { got = r; }, cache);
     ASSERT_TRUE(app.runUntil([&] { return got.has_value(); }));
     ASSERT_TRUE(got->image);
     EXPECT_EQ(view->image(), got->image);
-    EXPECT_EQ(requestsFor(name), 2u);
+    EXPECT_EQ(got->source, kit::ImageSource::Network);
+    EXPECT_EQ(cache.downloadCount(), downloads + 1);
   }
 }
 
@@ -134,7 +139,9 @@ TEST_F(ImageCacheTest, MemoryStaysWithinItsBoundLeastRecentlyUsedFirst) {
   for (int i = 0; i < 5; ++i) {
     ASSERT_TRUE(load(cache, url("bound-" + std::to_string(i))).image);
     EXPECT_LE(cache.memoryCost(), cache.memoryLimit());
-    if (i == 2) EXPECT_TRUE(cache.imageFromMemory(url("bound-0")));  // used again: kept longer
+    if (i == 2) {
+      EXPECT_TRUE(cache.imageFromMemory(url("bound-0")));  // used again: kept longer
+    }
   }
   EXPECT_EQ(cache.memoryCount(), 3u);
   EXPECT_EQ(cache.evictionCount(), 2u);

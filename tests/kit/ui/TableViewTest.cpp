@@ -119,7 +119,9 @@ TEST_F(TableViewTest, RowsHeadersAndFootersGoWhereTheirHeightsSay) {
     EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}), c.row10);
     EXPECT_EQ(table->contentSize().height, c.contentHeight);
     // The cells on screen sit where the geometry says.
-    if (auto cell = table->cellForRowAtIndexPath({1, 0})) EXPECT_EQ(cell->frame(), c.row10);
+    if (auto cell = table->cellForRowAtIndexPath({1, 0})) {
+      EXPECT_EQ(cell->frame(), c.row10);
+    }
     EXPECT_EQ(table->indexPathForRowAtPoint({10, c.row10.y() + 1}), (IndexPath{1, 0}));
     // Paths that do not exist have no place.
     EXPECT_EQ(table->rectForRowAtIndexPath({5, 0}), kit::Rect());
