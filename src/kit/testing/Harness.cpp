@@ -9,6 +9,7 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/ActionSheet.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Animator.h"
 #include "kit/ui/Button.h"
@@ -110,6 +111,7 @@ App::App(Options options) : options_(options), home_("filmframe-home") {
   Keyboard::shared().reset();
   NotificationCenter::defaultCenter().reset();
   StatusOverlay::reset();
+  Application::sharedApplication().reset();
   Screen::main().setSize(options_.screenSize);
   Screen::main().setScale(options_.screenScale);
 
@@ -130,6 +132,7 @@ App::~App() {
   Keyboard::shared().reset();
   NotificationCenter::defaultCenter().reset();
   Screen::main().reset();
+  Application::sharedApplication().reset();
   Clock::setCurrent(nullptr);
   if (previousHome_) {
     setenv(kHomeVariable, previousHome_->c_str(), 1);
