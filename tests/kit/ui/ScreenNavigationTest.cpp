@@ -195,6 +195,70 @@ TEST_F(ScreenNavigationTest, EdgeSwipeBackPopsButNeverTheRoot) {
   EXPECT_EQ(take(), (Journal{"b.willDisappear", "a.willAppear", "b.didDisappear", "a.didAppear"}));
 }
 
+TEST_F(ScreenNavigationTest, AnAbandonedSwipeLeavesTheTopScreenWhereItWas) {
+  auto a = probe("a");
+  auto nav = std::make_shared<kit::NavigationController>(a);
+  app.setRoot(nav);
+  auto b = probe("b");
+  nav->pushViewController(b, false);
+  take();
+  auto& window = *app.window();
+  window.sendTouch(1, kit::TouchPhase::Began, {2, 300});
+  for (int i = 1; i <= 10; ++i) {
+    app.advance(0.05);
+    window.sendTouch(1, kit::TouchPhase::Moved, {2.0 + 8 * i, 300});
+  }
+  EXPECT_TRUE(nav->isTransitioning());
+  // Held still, then let go short of half way.
+  app.advance(0.2);
+  window.sendTouch(1, kit::TouchPhase::Moved, {82, 300});
+  app.advance(0.2);
+  window.sendTouch(1, kit::TouchPhase::Ended, {82, 300});
+  app.advance(kit::NavigationController::kTransitionDuration);
+  EXPECT_EQ(nav->topViewController(), b);
+  EXPECT_FALSE(nav->isTransitioning());
+  EXPECT_EQ(take(), (Journal{"b.willDisappear", "a.willAppear", "a.willDisappear", "b.willAppear", "a.didDisappear",
+                             "b.didAppear"}));
+  EXPECT_EQ(b->view()->frame().x(), 0);
+  EXPECT_EQ(a->view()->superview(), nullptr);
+  EXPECT_EQ(b->parentViewController(), nav);
+}
+
+TEST_F(ScreenNavigationTest, SeguesPushInsideANavigationControllerAndPresentOtherwise) {
+  auto storyboard = std::make_shared<kit::Storyboard>("KindTest");
+  storyboard->registerScene("start", [this] { return std::static_pointer_cast<kit::ViewController>(probe("start")); });
+  storyboard->registerScene("next", [this] { return std::static_pointer_cast<kit::ViewController>(probe("next")); });
+  storyboard->registerSegue("", "show", "next");
+  storyboard->registerSegue("start", "modal", "next", kit::StoryboardSegue::Kind::Present);
+
+  struct Case {
+    const char* segue;
+    bool inNavigation;
+    bool pushed;
+  };
+  for (const Case& c : {Case{"show", true, true}, Case{"show", false, false}, Case{"modal", true, false}}) {
+    SCOPED_TRACE(std::string(c.segue) + (c.inNavigation ? " in navigation" : " alone"));
+    auto start = storyboard->instantiateViewControllerWithIdentifier("start");
+    std::shared_ptr<kit::NavigationController> nav;
+    if (c.inNavigation) {
+      nav = std::make_shared<kit::NavigationController>(start);
+      app.setRoot(nav);
+    } else {
+      app.setRoot(start);
+    }
+    start->performSegueWithIdentifier(c.segue, kit::Value{{"id", 7}});
+    app.advance(kit::ViewController::kPresentationDuration);
+    auto top = std::dynamic_pointer_cast<Probe>(app.topViewController());
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->name(), "next");
+    EXPECT_EQ(top->storyboardIdentifier(), "next");
+    EXPECT_EQ(nav && nav->topViewController() == top, c.pushed);
+    EXPECT_EQ(top->presentingViewController() != nullptr, !c.pushed);
+    app.setRoot(nullptr);
+    take();
+  }
+}
+
 TEST_F(ScreenNavigationTest, PresentAndDismissRunTheirCompletionsOnTheClock) {
   auto a = probe("a");
   app.setRoot(a);
