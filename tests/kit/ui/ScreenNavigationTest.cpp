@@ -195,6 +195,46 @@ TEST_F(ScreenNavigationTest, EdgeSwipeBackPopsButNeverTheRoot) {
   EXPECT_EQ(take(), (Journal{"b.willDisappear", "a.willAppear", "b.didDisappear", "a.didAppear"}));
 }
 
+// A screen that takes over the pop gesture's delegate, as screens with their own horizontal pans do.
+struct PopVeto : kit::GestureRecognizerDelegate {
+  bool allow = false;
+  int asked = 0;
+  bool gestureRecognizerShouldBegin(kit::GestureRecognizer&) override {
+    ++asked;
+    return allow;
+  }
+};
+
+TEST_F(ScreenNavigationTest, ThePopGesturesDelegateMayVetoButNeverUnlockTheRoot) {
+  auto a = probe("a");
+  auto nav = std::make_shared<kit::NavigationController>(a);
+  app.setRoot(nav);
+  auto veto = std::make_shared<PopVeto>();
+  nav->interactivePopGestureRecognizer()->setDelegate(veto);
+  auto swipe = [&] {
+    auto& window = *app.window();
+    window.sendTouch(1, kit::TouchPhase::Began, {2, 300});
+    for (int i = 1; i <= 10; ++i) {
+      app.advance(0.016);
+      window.sendTouch(1, kit::TouchPhase::Moved, {2.0 + 30 * i, 300});
+    }
+    window.sendTouch(1, kit::TouchPhase::Ended, {302, 300});
+    app.advance(kit::NavigationController::kTransitionDuration);
+  };
+  veto->allow = true;
+  swipe();  // only the root: nothing to go back to, whatever the delegate says
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+
+  nav->pushViewController(probe("b"), false);
+  veto->allow = false;
+  swipe();
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
+  EXPECT_GT(veto->asked, 0);
+  veto->allow = true;
+  swipe();
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
 TEST_F(ScreenNavigationTest, AnAbandonedSwipeLeavesTheTopScreenWhereItWas) {
   auto a = probe("a");
   auto nav = std::make_shared<kit::NavigationController>(a);
