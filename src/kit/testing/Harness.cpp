@@ -8,6 +8,7 @@
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/net/ImageCache.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/AlertView.h"
@@ -112,6 +113,7 @@ App::App(Options options) : options_(options), home_("filmframe-home") {
   NotificationCenter::defaultCenter().reset();
   StatusOverlay::reset();
   Application::sharedApplication().reset();
+  ImageCache::shared().clearMemory();
   Screen::main().setSize(options_.screenSize);
   Screen::main().setScale(options_.screenScale);
 

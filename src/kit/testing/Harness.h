@@ -15,9 +15,9 @@
 //
 // What App sets up for its lifetime and puts back afterwards: a temporary app home (FILMFRAME_HOME,
 // deleted at the end), a ManualClock as the process clock, the screen size and scale, a key window
-// the size of the screen, and a clean main loop, animator, keyboard, notification centre and status
-// overlay, and the shared Application (no delegate, not running). Network work runs on real
-// threads: `runUntil` waits real time for it.
+// the size of the screen, and a clean main loop, animator, keyboard, notification centre, status
+// overlay, shared Application (no delegate, not running) and shared image cache memory. Network
+// work runs on real threads: `runUntil` waits real time for it.
 //
 // The sample API server runs in the test process on a free loopback port: `sampleServer()`.
 

@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <thread>
 
 #include "kit/foundation/Log.h"
@@ -92,9 +93,24 @@ void Application::reset() {
 
 // --- Addresses --------------------------------------------------------------------------------
 
-bool Application::openURL(const std::string& url) {
+namespace {
+
+// A scheme as addresses spell it: a letter, then letters, digits, "+", "-" or ".". This also keeps
+// the address from starting with "-", which the opener would read as an option of its own.
+bool hasScheme(const std::string& url) {
   const auto colon = url.find(':');
-  if (url.empty() || colon == std::string::npos || colon == 0) {
+  if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) return false;
+  for (std::size_t i = 1; i < colon; ++i) {
+    const auto c = static_cast<unsigned char>(url[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Application::openURL(const std::string& url) {
+  if (!hasScheme(url)) {
     Log::line("Application: not an address to open: \"" + url + "\"");
     return false;
   }

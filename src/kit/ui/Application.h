@@ -63,8 +63,8 @@ class Application {
   void terminate();          // from any running state; the delegate hears it once
 
   // --- Addresses ---
-  // Hands the address to the opener (xdg-open unless replaced). Addresses that are empty or have
-  // no scheme are refused (false, logged).
+  // Hands the address to the opener (xdg-open unless replaced). Addresses without a scheme
+  // ("https:", "filmframe:", ...) are refused (false, logged).
   bool openURL(const std::string& url);
   // An empty opener puts xdg-open back.
   void setUrlOpener(UrlOpener opener) { opener_ = std::move(opener); }

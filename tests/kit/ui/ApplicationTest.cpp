@@ -75,7 +75,10 @@ TEST_F(ApplicationTest, AddressesGoToTheOpenerAsTheyAre) {
   EXPECT_FALSE(application.openURL(""));
   EXPECT_FALSE(application.openURL("no scheme here"));
   EXPECT_FALSE(application.openURL(":nothing"));
-  EXPECT_EQ(opened, (std::vector<std::string>{tricky}));
+  EXPECT_FALSE(application.openURL("--help:x"));  // would read as an option of the opener
+  EXPECT_FALSE(application.openURL("http//missing-colon"));
+  EXPECT_TRUE(application.openURL("mailto:fans@example.com"));
+  EXPECT_EQ(opened, (std::vector<std::string>{tricky, "mailto:fans@example.com"}));
 }
 
 TEST_F(ApplicationTest, WindowScreenAndBundle) {
