@@ -27,6 +27,20 @@ namespace kit::testing {
 namespace {
 
 constexpr const char* kHomeVariable = "FILMFRAME_HOME";
+constexpr const char* kApiBaseVariable = "FILMFRAME_API_BASE";
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void restoreEnvironment(const char* name, const std::optional<std::string>& value) {
+  if (value) {
+    setenv(name, value->c_str(), 1);
+  } else {
+    unsetenv(name);
+  }
+}
 
 Clock::Duration seconds(double s) {
   return std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(s));
@@ -97,8 +111,12 @@ TemporaryDirectory::~TemporaryDirectory() {
 App::App() : App(Options{}) {}
 
 App::App(Options options) : options_(options), home_("filmframe-home") {
-  if (const char* previous = std::getenv(kHomeVariable)) previousHome_ = previous;
+  previousHome_ = environment(kHomeVariable);
   setenv(kHomeVariable, home_.path().c_str(), 1);
+  if (options_.useSampleServer) {
+    previousApiBase_ = environment(kApiBaseVariable);
+    setenv(kApiBaseVariable, sampleServer().baseUrl().c_str(), 1);
+  }
   UserDefaults::resetStandard();
 
   if (options_.manualClock) {
@@ -136,11 +154,8 @@ App::~App() {
   Screen::main().reset();
   Application::sharedApplication().reset();
   Clock::setCurrent(nullptr);
-  if (previousHome_) {
-    setenv(kHomeVariable, previousHome_->c_str(), 1);
-  } else {
-    unsetenv(kHomeVariable);
-  }
+  restoreEnvironment(kHomeVariable, previousHome_);
+  if (options_.useSampleServer) restoreEnvironment(kApiBaseVariable, previousApiBase_);
   UserDefaults::resetStandard();
 }
 

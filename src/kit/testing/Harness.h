@@ -19,7 +19,8 @@
 // overlay, shared Application (no delegate, not running) and shared image cache memory. Network
 // work runs on real threads: `runUntil` waits real time for it.
 //
-// The sample API server runs in the test process on a free loopback port: `sampleServer()`.
+// The sample API server runs in the test process on a free loopback port: `sampleServer()`; with
+// `Options::useSampleServer` the app's requests go to it.
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,8 @@ class App {
     double screenScale = 2;
     // False keeps the system clock (for tests that wait on real network replies with timeouts).
     bool manualClock = true;
+    // Points the app's API base (FILMFRAME_API_BASE) at the sample server for the App's lifetime.
+    bool useSampleServer = false;
   };
   App();
   explicit App(Options options);
@@ -126,6 +129,7 @@ class App {
   Options options_;
   TemporaryDirectory home_;
   std::optional<std::string> previousHome_;
+  std::optional<std::string> previousApiBase_;
   std::shared_ptr<ManualClock> clock_;
   std::shared_ptr<Window> window_;
 };

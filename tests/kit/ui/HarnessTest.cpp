@@ -39,6 +39,20 @@ TEST(HarnessTest, AppSetsUpAHomeAClockAndAScreenAndPutsThemBack) {
   EXPECT_EQ(after ? after : "", previous);
 }
 
+TEST(HarnessTest, TheSampleServerCanBeTheApiBase) {
+  const char* before = std::getenv("FILMFRAME_API_BASE");
+  const std::string previous = before ? before : "";
+  {
+    kit::testing::App app({.useSampleServer = true});
+    const char* base = std::getenv("FILMFRAME_API_BASE");
+    ASSERT_TRUE(base);
+    EXPECT_EQ(std::string(base), kit::testing::sampleServer().baseUrl());
+    EXPECT_TRUE(kit::testing::sampleServer().running());
+  }
+  const char* after = std::getenv("FILMFRAME_API_BASE");
+  EXPECT_EQ(after ? after : "", previous);
+}
+
 class HarnessInputTest : public kit::testing::ScreenTest {};
 
 TEST_F(HarnessInputTest, TapsTypesAndFindsTheTopScreen) {
