@@ -97,6 +97,14 @@ TEST_F(TableViewTest, RowsHeadersAndFootersGoWhereTheirHeightsSay) {
       {"plain, per-row heights", Style::Plain,
        [](Rows& r, kit::TableView&) { r.rowHeight = [](const IndexPath& p) { return 30.0 + 10 * double(p.row); }; },
        {0, 0, W, 0}, {0, 0, W, 30}, {0, 120, W, 0}, {0, 120, W, 30}, 240},
+      {"plain, table header and footer views", Style::Plain,
+       [](Rows&, kit::TableView& t) {
+         t.setTableHeaderView(std::make_shared<kit::View>(kit::Rect(0, 0, 10, 100)));
+         t.setTableFooterView(std::make_shared<kit::View>(kit::Rect(0, 0, 10, 60)));
+       },
+       {0, 100, W, 0}, {0, 100, W, 44}, {0, 232, W, 0}, {0, 232, W, 44}, 424},
+      {"grouped, delegate footer height", Style::Grouped, [](Rows& r, kit::TableView&) { r.footerHeight = 5; },
+       {0, 0, W, 18}, {0, 18, W, 44}, {0, 155, W, 18}, {0, 173, W, 44}, 310},
       {"grouped, no titles", Style::Grouped, [](Rows&, kit::TableView&) {},
        {0, 0, W, 18}, {0, 18, W, 44}, {0, 168, W, 18}, {0, 186, W, 44}, 336},
       {"grouped, titles and footers", Style::Grouped,
@@ -118,6 +126,10 @@ TEST_F(TableViewTest, RowsHeadersAndFootersGoWhereTheirHeightsSay) {
     EXPECT_EQ(table->rectForHeaderInSection(1), c.header1);
     EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}), c.row10);
     EXPECT_EQ(table->contentSize().height, c.contentHeight);
+    if (auto footer = table->tableFooterView()) {
+      EXPECT_EQ(footer->frame(), kit::Rect(0, c.contentHeight - 60, W, 60));
+      EXPECT_EQ(table->tableHeaderView()->frame(), kit::Rect(0, 0, W, 100));
+    }
     // The cells on screen sit where the geometry says.
     if (auto cell = table->cellForRowAtIndexPath({1, 0})) {
       EXPECT_EQ(cell->frame(), c.row10);
