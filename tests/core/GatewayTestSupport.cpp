@@ -12,17 +12,13 @@
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/testing/Harness.h"
 
 namespace gateway_testing {
 
 filmframe::server::Server& sampleServer() {
-  static filmframe::server::Server server;
-  static const bool started = [] {
-    const bool ok = server.start();
-    if (ok) setenv(WJNetworkManager::kApiBaseEnvironmentVariable, server.baseUrl().c_str(), 1);
-    return ok;
-  }();
-  EXPECT_TRUE(started) << "the sample server did not start";
+  auto& server = kit::testing::sampleServer();
+  if (server.running()) setenv(WJNetworkManager::kApiBaseEnvironmentVariable, server.baseUrl().c_str(), 1);
   return server;
 }
 

@@ -20,7 +20,7 @@ namespace gateway_testing {
 
 using namespace std::chrono_literals;
 
-// The sample server of this test process, started on a free loopback port on first use; the
+// The sample server of this test process (the harness's, on a free loopback port); the
 // gateway is pointed at it through FILMFRAME_API_BASE.
 filmframe::server::Server& sampleServer();
 

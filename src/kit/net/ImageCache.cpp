@@ -184,15 +184,20 @@ void ImageCache::load(const std::string& url, Completion completion, std::shared
                                                       HttpError::make(HttpError::BadUrl, "empty URL", url)});
     return;
   }
+  ImagePtr cached;
   {
     std::lock_guard lock(state_->mutex);
-    if (auto image = state_->lookup(url)) {
-      State::deliver(std::move(waiter), ImageLoadResult{url, image, ImageSource::Memory, std::nullopt});
-      return;
+    cached = state_->lookup(url);
+    if (!cached) {
+      auto [slot, fresh] = state_->inflight.try_emplace(url);
+      slot->second.push_back(std::move(waiter));
+      if (!fresh) return;
     }
-    auto [slot, fresh] = state_->inflight.try_emplace(url);
-    slot->second.push_back(std::move(waiter));
-    if (!fresh) return;
+  }
+  // Delivered outside the lock: a completion without a queue runs here and may call the cache.
+  if (cached) {
+    State::deliver(std::move(waiter), ImageLoadResult{url, cached, ImageSource::Memory, std::nullopt});
+    return;
   }
   state_->start(url);
 }

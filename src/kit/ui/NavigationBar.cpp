@@ -61,7 +61,13 @@ void NavigationBar::setItems(std::shared_ptr<NavigationItem> top, std::shared_pt
   if (top_ && top_ != top) top_->setChangeHandler(nullptr);
   top_ = std::move(top);
   back_ = std::move(back);
-  if (top_) top_->setChangeHandler([this] { refresh(); });
+  // The item may outlive the bar (a screen kept after its navigation controller went away).
+  std::weak_ptr<Responder> weak = weak_from_this();
+  if (top_) {
+    top_->setChangeHandler([weak, this] {
+      if (auto alive = weak.lock()) refresh();
+    });
+  }
   refresh();
 }
 

@@ -9,6 +9,8 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
   auto old = rootViewController_;
   if (old == controller) return;
   const bool shown = !isHidden();
+  // The new screen loads before anyone is told of the change, as a pushed screen does.
+  if (controller) controller->loadViewIfNeeded();
   auto oldView = old ? old->viewIfLoaded() : nullptr;
   if (old) {
     // Whatever the old root presents goes with it.

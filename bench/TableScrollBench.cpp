@@ -1,0 +1,125 @@
+// Scrolling a 200-row table of picture cells, a frame drawn at scale 2 after each step, against
+// drawing the same number of visible cells built once and never moved. The counter "ratio" is the
+// scrolling cost per frame over the still cost per frame (target: at most 1.5): reuse and
+// pictures from the memory cache keep a scrolled frame close to a still one.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/foundation/RunLoop.h"
+#include "kit/net/ImageCache.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Renderer.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/WebImage.h"
+
+namespace {
+
+constexpr int kRows = 200;
+constexpr int kPictures = 16;
+constexpr double kRowHeight = 64;
+constexpr double kScale = 2;
+
+std::string pictureUrl(int i) { return "http://pictures.invalid/thumb-" + std::to_string(i) + ".jpg"; }
+
+class PictureRows : public kit::TableViewDataSource {
+ public:
+  explicit PictureRows(kit::ImageCache& cache) : cache_(cache) {}
+  std::int64_t numberOfRowsInSection(kit::TableView&, std::int64_t) override { return kRows; }
+  std::shared_ptr<kit::TableViewCell> cellForRowAtIndexPath(kit::TableView& table, const kit::IndexPath& path) override {
+    auto cell = table.dequeueReusableCellWithIdentifier("picture", path);
+    fill(*cell, path.row, cache_);
+    return cell;
+  }
+  static void fill(kit::TableViewCell& cell, std::int64_t row, kit::ImageCache& cache) {
+    cell.textLabel()->setText("影片 " + std::to_string(row));
+    auto imageView = cell.imageView();
+    kit::setImageWithURL(imageView, pictureUrl(int(row % kPictures)), nullptr, {}, cache);
+  }
+
+ private:
+  kit::ImageCache& cache_;
+};
+
+struct Surface {
+  explicit Surface(kit::Size size)
+      : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(size.width * kScale), int(size.height * kScale))) {}
+  ~Surface() { cairo_surface_destroy(surface); }
+  cairo_surface_t* surface;
+};
+
+void TableScroll(benchmark::State& state) {
+  kit::Screen::main().setScale(kScale);
+  const auto folder = std::filesystem::temp_directory_path() / ("filmframe-bench-" + std::to_string(::getpid()));
+  kit::ImageCache cache(folder);
+  for (int i = 0; i < kPictures; ++i) {
+    const kit::Color color = kit::Color::fromRGB(0x203040u + 0x0a0b0cu * unsigned(i));
+    cache.storeImage(pictureUrl(i), kit::Image::blank({56, 56}, color, kScale));
+  }
+
+  const kit::Rect frame(0, 0, 375, 667);
+  auto rows = std::make_shared<PictureRows>(cache);
+  auto table = std::make_shared<kit::TableView>(frame);
+  table->setRowHeight(kRowHeight);
+  table->registerCellFactory("picture", [] {
+    return std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, "picture");
+  });
+  table->setDataSource(rows);
+  table->reloadData();
+  table->layoutIfNeeded();
+
+  // The reference: as many cells as the table shows, filled once, in a still view.
+  auto still = std::make_shared<kit::View>(frame);
+  still->setBackgroundColor(kit::Color::white());
+  const int visible = int(table->visibleCells().size());
+  for (int i = 0; i < visible; ++i) {
+    auto cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, "picture");
+    cell->setFrame(kit::Rect(0, i * kRowHeight, frame.width(), kRowHeight));
+    PictureRows::fill(*cell, i, cache);
+    still->addSubview(cell);
+  }
+  still->layoutIfNeeded();
+
+  Surface surface(frame.size);
+  const double bottom = kRows * kRowHeight - frame.height();
+  constexpr int kFrames = 120;
+  double offset = 0;
+  std::chrono::steady_clock::duration scrolling{}, reference{};
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int f = 0; f < kFrames; ++f) {
+      offset += 23;
+      if (offset > bottom) offset = 0;
+      table->setContentOffset({0, offset});
+      table->layoutIfNeeded();
+      kit::renderToSurface(*table, surface.surface, kScale);
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    for (int f = 0; f < kFrames; ++f) {
+      still->setNeedsLayout();
+      still->layoutIfNeeded();
+      kit::renderToSurface(*still, surface.surface, kScale);
+    }
+    auto t2 = std::chrono::steady_clock::now();
+    scrolling += t1 - t0;
+    reference += t2 - t1;
+  }
+  state.counters["ratio"] = reference.count() > 0 ? double(scrolling.count()) / double(reference.count()) : 0;
+  state.counters["cells_made"] = double(table->createdCellCount());
+  state.counters["cells_visible"] = visible;
+  kit::RunLoop::main().drain();
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+}  // namespace
+
+BENCHMARK(TableScroll)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_MAIN();

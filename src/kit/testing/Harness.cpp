@@ -1,0 +1,243 @@
+#include "kit/testing/Harness.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/net/ImageCache.h"
+#include "kit/ui/ActionSheet.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Animator.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Renderer.h"
+#include "kit/ui/Responder.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/StatusOverlay.h"
+#include "kit/ui/ViewController.h"
+#include "kit/ui/Window.h"
+
+namespace kit::testing {
+namespace {
+
+constexpr const char* kHomeVariable = "FILMFRAME_HOME";
+constexpr const char* kApiBaseVariable = "FILMFRAME_API_BASE";
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void restoreEnvironment(const char* name, const std::optional<std::string>& value) {
+  if (value) {
+    setenv(name, value->c_str(), 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
+Clock::Duration seconds(double s) {
+  return std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(s));
+}
+
+bool shown(const View& view) {
+  for (const View* v = &view; v; v = v->superviewPtr()) {
+    if (v->isHidden() || v->alpha() <= 0.01) return false;
+  }
+  return view.window() != nullptr;
+}
+
+// Buttons titled `title`, front to back.
+void collectButtons(const std::shared_ptr<View>& view, const std::string& title,
+                    std::vector<std::shared_ptr<Button>>& out) {
+  if (!view || view->isHidden()) return;
+  const auto& subviews = view->subviews();
+  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) collectButtons(*it, title, out);
+  if (auto button = std::dynamic_pointer_cast<Button>(view)) {
+    if (button->currentTitle() == title && button->isEnabled() && shown(*button)) out.push_back(button);
+  }
+}
+
+std::shared_ptr<ViewController> innermost(std::shared_ptr<ViewController> controller) {
+  while (controller) {
+    if (auto presented = controller->presentedViewController()) {
+      controller = presented;
+      continue;
+    }
+    if (auto nav = std::dynamic_pointer_cast<NavigationController>(controller); nav && nav->topViewController()) {
+      controller = nav->topViewController();
+      continue;
+    }
+    break;
+  }
+  return controller;
+}
+
+}  // namespace
+
+filmframe::server::Server& sampleServer() {
+  static filmframe::server::Server server;
+  static const bool started = server.start();
+  EXPECT_TRUE(started) << "the sample server did not start";
+  return server;
+}
+
+TemporaryDirectory::TemporaryDirectory(const std::string& prefix) {
+  std::random_device random;
+  const auto base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = base / (prefix + "-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+    std::error_code ec;
+    if (std::filesystem::create_directory(candidate, ec)) {
+      path_ = std::move(candidate);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no temporary folder could be made under " << base;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+  if (path_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+App::App() : App(Options{}) {}
+
+App::App(Options options) : options_(options), home_("filmframe-home") {
+  previousHome_ = environment(kHomeVariable);
+  setenv(kHomeVariable, home_.path().c_str(), 1);
+  if (options_.useSampleServer) {
+    previousApiBase_ = environment(kApiBaseVariable);
+    setenv(kApiBaseVariable, sampleServer().baseUrl().c_str(), 1);
+  }
+  UserDefaults::resetStandard();
+
+  if (options_.manualClock) {
+    clock_ = std::make_shared<ManualClock>();
+    Clock::setCurrent(clock_);
+  } else {
+    Clock::setCurrent(std::make_shared<SystemClock>());
+  }
+  RunLoop::main().reset();
+  Animator::shared().reset();
+  Keyboard::shared().reset();
+  NotificationCenter::defaultCenter().reset();
+  StatusOverlay::reset();
+  Application::sharedApplication().reset();
+  ImageCache::shared().clearMemory();
+  Screen::main().setSize(options_.screenSize);
+  Screen::main().setScale(options_.screenScale);
+
+  window_ = std::make_shared<Window>(Screen::main().bounds());
+  window_->makeKeyAndVisible();
+}
+
+App::~App() {
+  if (auto first = Responder::firstResponder()) first->resignFirstResponder();
+  StatusOverlay::reset();
+  if (window_) {
+    window_->setRootViewController(nullptr);
+    for (const auto& view : std::vector<std::shared_ptr<View>>(window_->subviews())) view->removeFromSuperview();
+  }
+  window_.reset();
+  RunLoop::main().reset();
+  Animator::shared().reset();
+  Keyboard::shared().reset();
+  NotificationCenter::defaultCenter().reset();
+  Screen::main().reset();
+  Application::sharedApplication().reset();
+  Clock::setCurrent(nullptr);
+  restoreEnvironment(kHomeVariable, previousHome_);
+  if (options_.useSampleServer) restoreEnvironment(kApiBaseVariable, previousApiBase_);
+  UserDefaults::resetStandard();
+}
+
+void App::setRoot(std::shared_ptr<ViewController> controller) {
+  window_->setRootViewController(std::move(controller));
+  window_->layoutIfNeeded();
+  drain();
+}
+
+void App::advance(double s) {
+  if (clock_) {
+    RunLoop::main().advance(seconds(s));
+  }
+  drain();
+  window_->layoutIfNeeded();
+}
+
+bool App::runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const bool held = RunLoop::main().runUntil(done, limit);
+  window_->layoutIfNeeded();
+  return held;
+}
+
+void App::drain() { RunLoop::main().drain(); }
+
+bool App::tap(Point windowPoint) {
+  window_->tap(windowPoint);
+  drain();
+  window_->layoutIfNeeded();
+  return true;
+}
+
+bool App::tap(const View& view) {
+  window_->layoutIfNeeded();
+  if (!shown(view)) return false;
+  Rect visible = view.convertRect(view.bounds(), window_.get()).intersection(window_->bounds());
+  if (visible.width() <= 0 || visible.height() <= 0) return false;
+  return tap(Point{visible.x() + visible.width() / 2, visible.y() + visible.height() / 2});
+}
+
+bool App::tapButton(const std::string& title) {
+  auto button = findButton(title);
+  if (!button) {
+    ADD_FAILURE() << "no visible button titled \"" << title << "\"";
+    return false;
+  }
+  return tap(*button);
+}
+
+void App::type(const std::string& text) {
+  Keyboard::shared().insertText(text);
+  drain();
+}
+
+std::shared_ptr<Button> App::findButton(const std::string& title) const {
+  window_->layoutIfNeeded();
+  std::vector<std::shared_ptr<Button>> found;
+  collectButtons(window_, title, found);
+  return found.empty() ? nullptr : found.front();
+}
+
+std::vector<std::shared_ptr<ViewController>> App::navigationStack() const {
+  auto top = topViewController();
+  if (!top) return {};
+  if (auto nav = top->navigationController()) return nav->viewControllers();
+  return {};
+}
+
+std::shared_ptr<ViewController> App::topViewController() const { return innermost(window_->rootViewController()); }
+
+std::optional<std::string> App::statusOverlayText() const {
+  if (!StatusOverlay::isVisible()) return std::nullopt;
+  return StatusOverlay::statusText();
+}
+
+std::shared_ptr<AlertView> App::visibleAlert() const { return AlertView::visibleAlert(); }
+
+std::shared_ptr<ActionSheet> App::visibleActionSheet() const { return ActionSheet::visibleSheet(); }
+
+ImagePtr App::screenshot() const {
+  window_->layoutIfNeeded();
+  return renderToImage(*window_, Screen::main().scale());
+}
+
+}  // namespace kit::testing

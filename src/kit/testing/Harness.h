@@ -1,0 +1,143 @@
+#pragma once
+
+// Test support for screens and everything under them. A test builds one `kit::testing::App` (or
+// derives its fixture from `kit::testing::ScreenTest`, which holds one as `app`) and drives the
+// screens the way a user would:
+//
+//   class LoginScreenTest : public kit::testing::ScreenTest {};
+//   TEST_F(LoginScreenTest, WrongCodeShowsTheError) {
+//     app.setRoot(std::make_shared<kit::NavigationController>(std::make_shared<LoginScreen>()));
+//     app.tapButton("获取验证码");
+//     app.type("1234");
+//     app.advance(0.5);                                  // the manual clock, timers and animations
+//     EXPECT_EQ(app.statusOverlayText(), "验证码错误");
+//   }
+//
+// What App sets up for its lifetime and puts back afterwards: a temporary app home (FILMFRAME_HOME,
+// deleted at the end), a ManualClock as the process clock, the screen size and scale, a key window
+// the size of the screen, and a clean main loop, animator, keyboard, notification centre, status
+// overlay, shared Application (no delegate, not running) and shared image cache memory. Network
+// work runs on real threads: `runUntil` waits real time for it.
+//
+// The sample API server runs in the test process on a free loopback port: `sampleServer()`; with
+// `Options::useSampleServer` the app's requests go to it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "filmframe/server/Server.h"
+#include "kit/foundation/Clock.h"
+#include "kit/graphics/Geometry.h"
+#include "kit/graphics/Image.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/View.h"
+
+namespace kit {
+class AlertView;
+class ActionSheet;
+class Button;
+class View;
+class ViewController;
+class Window;
+}  // namespace kit
+
+namespace kit::testing {
+
+// The process's sample server, started on first use (a failure to start fails the test).
+filmframe::server::Server& sampleServer();
+
+// A folder made for the test and removed with everything in it at the end.
+class TemporaryDirectory {
+ public:
+  explicit TemporaryDirectory(const std::string& prefix = "filmframe-test");
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class App {
+ public:
+  struct Options {
+    Size screenSize{375, 667};
+    double screenScale = 2;
+    // False keeps the system clock (for tests that wait on real network replies with timeouts).
+    bool manualClock = true;
+    // Points the app's API base (FILMFRAME_API_BASE) at the sample server for the App's lifetime.
+    bool useSampleServer = false;
+  };
+  App();
+  explicit App(Options options);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // --- What was set up ---
+  const std::filesystem::path& home() const { return home_.path(); }
+  // Null when the options asked for the system clock.
+  const std::shared_ptr<ManualClock>& clock() const { return clock_; }
+  const std::shared_ptr<Window>& window() const { return window_; }
+
+  // Makes `controller` the window's root screen (it appears at once) and lays the tree out.
+  void setRoot(std::shared_ptr<ViewController> controller);
+
+  // --- Time ---
+  // Moves the manual clock forward, firing the timers and animation steps due on the way, then
+  // runs what that posted. Without a manual clock, only runs what is ready.
+  void advance(double seconds);
+  // Runs the main loop (posted work, timers) until `done()` holds; false after `limit` of real time.
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
+  // Runs everything that is ready now.
+  void drain();
+
+  // --- Input ---
+  // A tap in the middle of the view's visible part (down and up). False when the view is not in
+  // the window, hidden or has no area.
+  bool tap(const View& view);
+  bool tap(Point windowPoint);
+  // Taps the visible, enabled button whose current title is `title` (the topmost when several).
+  bool tapButton(const std::string& title);
+  // Types into the first responder through the on-screen keyboard.
+  void type(const std::string& text);
+
+  // --- What is on screen ---
+  // The navigation stack of the navigation controller that shows the top screen (empty without one).
+  std::vector<std::shared_ptr<ViewController>> navigationStack() const;
+  // The screen the user sees: what the root presents (outermost last), inside a navigation
+  // controller its top screen.
+  std::shared_ptr<ViewController> topViewController() const;
+  // The status overlay's text while it is shown; nullopt when it is not.
+  std::optional<std::string> statusOverlayText() const;
+  std::shared_ptr<AlertView> visibleAlert() const;
+  std::shared_ptr<ActionSheet> visibleActionSheet() const;
+  // The visible button titled `title`, topmost first, or null.
+  std::shared_ptr<Button> findButton(const std::string& title) const;
+  // The window drawn at the screen's scale.
+  ImagePtr screenshot() const;
+
+ private:
+  Options options_;
+  TemporaryDirectory home_;
+  std::optional<std::string> previousHome_;
+  std::optional<std::string> previousApiBase_;
+  std::shared_ptr<ManualClock> clock_;
+  std::shared_ptr<Window> window_;
+};
+
+// A GoogleTest fixture with an `App` made fresh for every case.
+class ScreenTest : public ::testing::Test {
+ protected:
+  App app;
+};
+
+}  // namespace kit::testing

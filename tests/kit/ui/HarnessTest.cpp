@@ -1,0 +1,94 @@
+// The screen test harness itself: what it sets up and puts back, and its input helpers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "kit/foundation/Paths.h"
+#include "kit/testing/Harness.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/Window.h"
+
+namespace {
+
+TEST(HarnessTest, AppSetsUpAHomeAClockAndAScreenAndPutsThemBack) {
+  const char* before = std::getenv("FILMFRAME_HOME");
+  const std::string previous = before ? before : "";
+  std::filesystem::path home;
+  {
+    kit::testing::App app({.screenSize = {320, 568}, .screenScale = 3});
+    home = app.home();
+    EXPECT_TRUE(std::filesystem::is_directory(home));
+    EXPECT_EQ(kit::Paths::home(), home);
+    EXPECT_TRUE(kit::Paths::caches().string().starts_with(home.string()));
+    ASSERT_TRUE(app.clock());
+    EXPECT_TRUE(kit::Clock::current()->isManual());
+    EXPECT_EQ(app.window()->bounds(), kit::Rect(0, 0, 320, 568));
+    EXPECT_TRUE(app.window()->isKeyWindow());
+    auto shot = app.screenshot();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->pixelWidth(), 960);
+    EXPECT_EQ(shot->pixelHeight(), 1704);
+  }
+  EXPECT_FALSE(std::filesystem::exists(home));
+  EXPECT_FALSE(kit::Clock::current()->isManual());
+  EXPECT_EQ(kit::Screen::main().bounds(), kit::Rect(0, 0, 375, 667));
+  const char* after = std::getenv("FILMFRAME_HOME");
+  EXPECT_EQ(after ? after : "", previous);
+}
+
+TEST(HarnessTest, TheSampleServerCanBeTheApiBase) {
+  const char* before = std::getenv("FILMFRAME_API_BASE");
+  const std::string previous = before ? before : "";
+  {
+    kit::testing::App app({.useSampleServer = true});
+    const char* base = std::getenv("FILMFRAME_API_BASE");
+    ASSERT_TRUE(base);
+    EXPECT_EQ(std::string(base), kit::testing::sampleServer().baseUrl());
+    EXPECT_TRUE(kit::testing::sampleServer().running());
+  }
+  const char* after = std::getenv("FILMFRAME_API_BASE");
+  EXPECT_EQ(after ? after : "", previous);
+}
+
+class HarnessInputTest : public kit::testing::ScreenTest {};
+
+TEST_F(HarnessInputTest, TapsTypesAndFindsTheTopScreen) {
+  auto screen = std::make_shared<kit::ViewController>();
+  auto nav = std::make_shared<kit::NavigationController>(screen);
+  app.setRoot(nav);
+  auto field = std::make_shared<kit::TextField>(kit::Rect(20, 100, 300, 40));
+  screen->view()->addSubview(field);
+  auto go = kit::Button::buttonWithType(kit::ButtonType::System);
+  go->setTitle("搜索");
+  go->setFrame(kit::Rect(20, 200, 100, 44));
+  auto hidden = kit::Button::buttonWithType(kit::ButtonType::System);
+  hidden->setTitle("搜索");
+  hidden->setHidden(true);
+  screen->view()->addSubview(go);
+  screen->view()->addSubview(hidden);
+  int searches = 0;
+  go->addTarget([&](kit::Control&) { ++searches; }, kit::ControlEvents::TouchUpInside);
+
+  EXPECT_TRUE(app.tap(*field));
+  app.type("星际");
+  EXPECT_EQ(field->text(), "星际");
+  EXPECT_EQ(app.findButton("搜索"), go);  // the hidden one does not count
+  EXPECT_TRUE(app.tapButton("搜索"));
+  EXPECT_EQ(searches, 1);
+  EXPECT_FALSE(app.tap(*hidden));
+
+  auto detail = std::make_shared<kit::ViewController>();
+  nav->pushViewController(detail, true);
+  app.advance(kit::NavigationController::kTransitionDuration);
+  EXPECT_EQ(app.topViewController(), detail);
+  EXPECT_EQ(app.navigationStack().size(), 2u);
+  auto modal = std::make_shared<kit::ViewController>();
+  detail->presentViewController(modal, false);
+  EXPECT_EQ(app.topViewController(), modal);
+  EXPECT_TRUE(app.navigationStack().empty());
+}
+
+}  // namespace
