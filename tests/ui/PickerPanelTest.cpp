@@ -7,6 +7,7 @@
 
 #include "../kit/ui/UiTestSupport.h"
 #include "kit/foundation/DateFormat.h"
+#include "kit/foundation/Log.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/DatePicker.h"
 #include "kit/ui/PickerView.h"
@@ -142,4 +143,18 @@ TEST_F(PickerPanelTest, ThePanelRestsOnTheBottomEdgeOrAboveTheBar) {
   broken->setDelegate(receiver);
   broken->doneClick();
   EXPECT_EQ(receiver->results, (std::vector<std::string>{""}));
+}
+
+TEST_F(PickerPanelTest, APropertyListGivesItsKeysTheFirstElementsKeysAndThatElementsFirstValue) {
+  const Value plist = Value::parse(R"({"b": [{"y": ["y1"], "x": ["x1", "x2"]}, {"z": []}], "a": [{"q": 1}]})");
+  EXPECT_EQ(Tarnwheel::plistArrayFromDictionary(plist),
+            Value::parse(R"([["a", "b"], ["q"], 1])"));
+  // A missing list leaves the panel with an empty wheel rather than failing.
+  kit::LogCapture log;
+  auto missing = Tarnwheel::initPickviewWithPlistName("no-such-list", false, "t");
+  EXPECT_TRUE(log.contains("no property list no-such-list"));
+  missing->setDelegate(receiver);
+  EXPECT_EQ(missing->pickerView()->numberOfRowsInComponent(0), 0);
+  missing->doneClick();
+  EXPECT_EQ(receiver->results.size(), 1u);
 }
