@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "UiTestSupport.h"
+#include "kit/ui/PickerView.h"
+
+using kit::PickerView;
+using kit::Rect;
+
+namespace {
+
+struct Wheels : kit::PickerViewDataSource, kit::PickerViewDelegate {
+  std::vector<std::vector<std::string>> rows{{"a", "b", "c", "d", "e"}, {"1", "2"}};
+  std::vector<std::pair<std::int64_t, std::int64_t>> picked;  // (row, component)
+  std::int64_t numberOfComponentsInPickerView(PickerView&) override { return static_cast<std::int64_t>(rows.size()); }
+  std::int64_t numberOfRowsInComponent(PickerView&, std::int64_t c) override {
+    return static_cast<std::int64_t>(rows[static_cast<std::size_t>(c)].size());
+  }
+  std::string titleForRow(PickerView&, std::int64_t r, std::int64_t c) override {
+    return rows[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
+  }
+  void didSelectRow(PickerView&, std::int64_t row, std::int64_t component) override { picked.emplace_back(row, component); }
+};
+
+class PickerViewTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    picker = std::make_shared<PickerView>(Rect(0, 100, 300, PickerView::kDefaultHeight));
+    picker->setDataSource(wheels);
+    picker->setDelegate(wheels);
+    window->addSubview(picker);
+    window->layoutIfNeeded();
+  }
+  // A slow vertical drag on the wheel at x, held still before the finger lifts.
+  void turn(double x, double dy) {
+    const double y = 100 + PickerView::kDefaultHeight / 2;
+    drag({x, y}, {x, y + dy}, 10, 0.016, false);
+    advance(0.3);
+    up(1, {x, y + dy});
+  }
+  std::shared_ptr<Wheels> wheels = std::make_shared<Wheels>();
+  std::shared_ptr<PickerView> picker;
+};
+
+}  // namespace
+
+TEST_F(PickerViewTest, WheelsComeFromTheDataSourceAndShareTheWidth) {
+  EXPECT_EQ(picker->numberOfComponents(), 2);
+  EXPECT_EQ(picker->numberOfRowsInComponent(0), 5);
+  EXPECT_EQ(picker->titleForRow(3, 0), "d");
+  EXPECT_EQ(picker->titleForRow(1, 1), "2");
+  EXPECT_EQ(picker->titleForRow(2, 1), "");
+  EXPECT_EQ(picker->selectedRowInComponent(0), 0);
+  EXPECT_EQ(picker->selectedRowInComponent(2), -1);
+  EXPECT_EQ(picker->rectForComponent(1), Rect(150, 0, 150, PickerView::kDefaultHeight));
+}
+
+TEST_F(PickerViewTest, SelectRowClampsAndTellsNobody) {
+  picker->selectRow(3, 0, false);
+  picker->selectRow(9, 1, true);
+  picker->selectRow(-4, 1, true);
+  EXPECT_EQ(picker->selectedRowInComponent(0), 3);
+  EXPECT_EQ(picker->selectedRowInComponent(1), 0);
+  EXPECT_TRUE(wheels->picked.empty());
+}
+
+TEST_F(PickerViewTest, APanTurnsTheWheelUnderTheFingerAndSnapsToTheNearestRow) {
+  // Up by a little less than two and a half rows: the wheel rests on a whole row.
+  turn(75, -2.4 * PickerView::kDefaultRowHeight);
+  EXPECT_EQ(picker->selectedRowInComponent(0), 2);
+  EXPECT_EQ(picker->selectedRowInComponent(1), 0);
+  advance(1);
+  const auto wheel = picker->subviews().front();
+  EXPECT_DOUBLE_EQ(wheel->bounds().y(), 2 * PickerView::kDefaultRowHeight);
+  // Far past the end of the second wheel: it stops on its last row.
+  turn(225, -150);
+  EXPECT_EQ(picker->selectedRowInComponent(1), 1);
+  EXPECT_EQ(wheels->picked, (std::vector<std::pair<std::int64_t, std::int64_t>>{{2, 0}, {1, 1}}));
+}
+
+TEST_F(PickerViewTest, APanThatEndsOnTheSameRowReportsNothing) {
+  picker->selectRow(2, 0, false);
+  turn(75, 0.3 * PickerView::kDefaultRowHeight);
+  EXPECT_EQ(picker->selectedRowInComponent(0), 2);
+  EXPECT_TRUE(wheels->picked.empty());
+}
+
+TEST_F(PickerViewTest, ReloadKeepsTheRowWhereItStillExists) {
+  picker->selectRow(4, 0, false);
+  picker->selectRow(1, 1, false);
+  wheels->rows = {{"x", "y"}, {"1", "2", "3"}};
+  picker->reloadAllComponents();
+  EXPECT_EQ(picker->selectedRowInComponent(0), 1);
+  EXPECT_EQ(picker->selectedRowInComponent(1), 1);
+  wheels->rows = {{}};
+  picker->reloadAllComponents();
+  EXPECT_EQ(picker->numberOfComponents(), 1);
+  EXPECT_EQ(picker->selectedRowInComponent(0), -1);
+  turn(75, -60);  // a wheel without rows does not turn
+  EXPECT_TRUE(wheels->picked.empty());
+}
