@@ -28,7 +28,7 @@ void SUIModalActionSheet::showInView(const std::shared_ptr<kit::View>& view) {
   // The loop is spun here rather than run-and-stopped, so a wait inside the app's own running
   // loop does not stop that loop as well.
   while (!delegate->isStopped()) {
-    if (!isVisible() && !superviewPtr()) {
+    if (!isVisible() || !superviewPtr()) {
       // Never shown, or taken off the screen by someone else: nobody can choose any more.
       delegate->set_buttonIndex(cancelButtonIndex());
       break;
