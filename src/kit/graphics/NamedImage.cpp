@@ -1,0 +1,65 @@
+#include "kit/graphics/NamedImage.h"
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "kit/foundation/Paths.h"
+
+namespace kit {
+
+namespace {
+
+struct Cache {
+  std::mutex mutex;
+  std::map<std::string, ImagePtr> images;
+};
+
+Cache& cache() {
+  static Cache instance;
+  return instance;
+}
+
+bool hasExtension(const std::string& name) {
+  auto endsWith = [&](const char* ext) {
+    const std::string e(ext);
+    return name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0;
+  };
+  return endsWith(".png") || endsWith(".jpg");
+}
+
+}  // namespace
+
+ImagePtr NamedImage::named(const std::string& name) {
+  if (name.empty()) return nullptr;
+  auto& c = cache();
+  {
+    std::lock_guard lock(c.mutex);
+    if (auto it = c.images.find(name); it != c.images.end()) return it->second;
+  }
+  const auto folder = Paths::resources() / "images";
+  std::vector<std::string> candidates;
+  if (hasExtension(name)) {
+    candidates = {name};
+  } else {
+    candidates = {name + "@2x.png", name + ".png", name + ".jpg"};
+  }
+  for (const auto& file : candidates) {
+    const auto path = folder / file;
+    if (!Paths::exists(path)) continue;
+    if (auto image = Image::fromFile(path.string())) {
+      std::lock_guard lock(c.mutex);
+      c.images[name] = image;
+      return image;
+    }
+  }
+  return nullptr;
+}
+
+void NamedImage::clearCache() {
+  auto& c = cache();
+  std::lock_guard lock(c.mutex);
+  c.images.clear();
+}
+
+}  // namespace kit

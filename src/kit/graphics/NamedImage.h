@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "kit/graphics/Image.h"
+
+namespace kit {
+
+// Pictures of the app's bundle by name, the way screens ask for them ("home-top"): the file
+// <resources>/images/<name>@2x.png, else <name>.png, else <name>.jpg (a name that already ends in
+// ".png" or ".jpg" is taken as it is). Loaded pictures are kept for the rest of the run; a missing
+// or broken file gives nullptr and is looked for again on the next ask. Thread-safe.
+class NamedImage {
+ public:
+  static ImagePtr named(const std::string& name);
+  // Forgets the pictures kept so far (tests that change the resources folder).
+  static void clearCache();
+};
+
+}  // namespace kit
