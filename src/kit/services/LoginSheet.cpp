@@ -75,6 +75,8 @@ bool LoginSheet::show() {
   }
   setFrame(window->bounds());
   window->addSubview(sharedView());
+  setNeedsLayout();
+  layoutIfNeeded();
   shownSheet() = std::static_pointer_cast<LoginSheet>(sharedView());
   nameField_->becomeFirstResponder();
   return true;
