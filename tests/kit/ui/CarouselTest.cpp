@@ -86,14 +86,16 @@ TEST_F(CarouselTest, ShowsThePlaceholderUntilEachPictureArrives) {
   EXPECT_EQ(offsetX(), 375);
 
   // A picture that cannot be had keeps the placeholder.
+  pictureServer().clearRequests();
   carousel->setImageURLs({urls[0], pictureServer().baseUrl() + "/pic/missing.gif"}, placeholder);
-  kit::RunLoop::main().runUntil([&] { return carousel->imageViewAt(0)->image() != placeholder; }, 5000ms);
-  kit::RunLoop::main().runUntil([] { return false; }, 100ms);
+  ASSERT_TRUE(pictureServer().waitForRequest("/pic/missing.gif", 5000ms));
+  kit::RunLoop::main().runUntil([] { return false; }, 200ms);
   EXPECT_EQ(carousel->imageViewAt(1)->image(), placeholder);
 }
 
 TEST_F(CarouselTest, TurnsOnItsOwnAndWrapsAroundToTheFirst) {
   carousel->setImageURLs(urls, placeholder);
+  ASSERT_TRUE(waitForPictures());
   EXPECT_TRUE(carousel->isAutoScrolling());
   advance(1.9);
   EXPECT_EQ(carousel->currentIndex(), 0);
@@ -110,6 +112,7 @@ TEST_F(CarouselTest, TurnsOnItsOwnAndWrapsAroundToTheFirst) {
 TEST_F(CarouselTest, SwipesWrapBothWaysAndATapReportsThePictureShown) {
   carousel->setAutoScrollInterval(0);
   carousel->setImageURLs(urls, placeholder);
+  ASSERT_TRUE(waitForPictures());
   swipe(200);  // right: back from the first to the last
   advance(1);
   EXPECT_EQ(carousel->currentIndex(), 2);
@@ -130,6 +133,7 @@ TEST_F(CarouselTest, SwipesWrapBothWaysAndATapReportsThePictureShown) {
 
 TEST_F(CarouselTest, AFingerOnItOrLeavingTheWindowHoldsTheTurning) {
   carousel->setImageURLs(urls, placeholder);
+  ASSERT_TRUE(waitForPictures());
   drag({300, 100}, {250, 100}, 10, 0.016, false);  // held, not lifted
   EXPECT_FALSE(carousel->isAutoScrolling());
   advance(5);
@@ -152,6 +156,7 @@ TEST_F(CarouselTest, AFingerOnItOrLeavingTheWindowHoldsTheTurning) {
 
 TEST_F(CarouselTest, OnePictureNeitherTurnsNorWraps) {
   carousel->setImageURLs({urls[0]}, placeholder);
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return carousel->imageViewAt(0)->image() != placeholder; }, 5000ms));
   EXPECT_FALSE(carousel->isAutoScrolling());
   EXPECT_EQ(carousel->pageControl()->numberOfPages(), 1);
   EXPECT_TRUE(carousel->pageControl()->hidesForSinglePage());
