@@ -59,19 +59,26 @@ void RefreshComponent::didMoveToSuperview() {
   if (auto* scroll = dynamic_cast<ScrollView*>(superviewPtr())) attach(scroll);
 }
 
+ScrollView* RefreshComponent::scrollView() const {
+  auto scroll = scrollView_.lock();
+  return scroll && scroll.get() == superviewPtr() ? scroll.get() : nullptr;
+}
+
 void RefreshComponent::attach(ScrollView* scrollView) {
-  scrollView_ = scrollView;
+  scrollView_ = std::dynamic_pointer_cast<ScrollView>(scrollView->weak_from_this().lock());
+  auto scroll = scrollView_.lock();
+  if (!scroll) return;
   // Whatever is pulled past an edge shows the control, even on a short list.
-  scrollView_->setAlwaysBounceVertical(true);
+  scroll->setAlwaysBounceVertical(true);
   observer_ = std::make_shared<Observer>(*this);
-  scrollView_->addObserver(observer_);
+  scroll->addObserver(observer_);
   placeInScrollView();
 }
 
 void RefreshComponent::detach() {
-  if (scrollView_ && observer_) scrollView_->removeObserver(observer_.get());
+  if (auto scroll = scrollView_.lock(); scroll && observer_) scroll->removeObserver(observer_.get());
   observer_.reset();
-  scrollView_ = nullptr;
+  scrollView_.reset();
 }
 
 void RefreshComponent::didMoveToWindow() {
@@ -100,11 +107,12 @@ void RefreshComponent::beginRefreshing() {
 void RefreshComponent::endRefreshing() { setState(RefreshState::Idle); }
 
 void RefreshComponent::shiftScrollViewInsets(double top, double bottom) {
-  if (!scrollView_) return;
-  EdgeInsets insets = scrollView_->contentInset();
+  auto* scroll = scrollView();
+  if (!scroll) return;
+  EdgeInsets insets = scroll->contentInset();
   insets.top += top;
   insets.bottom += bottom;
-  scrollView_->setContentInset(insets);
+  scroll->setContentInset(insets);
 }
 
 void RefreshComponent::executeRefreshingCallback() {

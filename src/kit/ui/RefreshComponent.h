@@ -58,7 +58,7 @@ class RefreshComponent : public View {
   virtual void setPullingPercent(double percent) { pullingPercent_ = percent; }
 
   // The scroll view this control is attached to (its superview), if any.
-  ScrollView* scrollView() const { return scrollView_; }
+  ScrollView* scrollView() const;
 
   void ensurePrepared();
   void layoutSubviews() override;
@@ -96,7 +96,9 @@ class RefreshComponent : public View {
   double pullingPercent_ = 0;
   bool prepared_ = false;
   RefreshingBlock refreshingBlock_;
-  ScrollView* scrollView_ = nullptr;  // the superview, which owns this control
+  // The superview, which owns this control; weak because it may go first while something else
+  // (a timer) still holds the control, and then it does not say so.
+  std::weak_ptr<ScrollView> scrollView_;
   std::shared_ptr<Observer> observer_;
 };
 
