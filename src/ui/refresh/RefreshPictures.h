@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/graphics/Image.h"
+#include "kit/ui/ImageView.h"
+
+// What the animated refresh controls share: their pictures and their minimum refresh time.
+namespace refreshpictures {
+
+// A bundle picture by name: "name.png" as given, or a bare name as "name@2x.png" then "name.png".
+// A missing picture is logged and gives nullptr.
+kit::ImagePtr pictureNamed(const std::string& name);
+
+// Shows `still` and animates `frames` (missing ones left out) once started: one cycle per
+// `cycleSeconds`, repeating without end.
+void setUpAnimation(kit::ImageView& view, const std::string& still, const std::vector<std::string>& frames,
+                    double cycleSeconds);
+
+// Seconds since 1970 on the app's clock.
+double nowSince1970();
+
+// Runs `end` once a refresh that began at `begintime` (seconds since 1970) has lasted a second:
+// later on the main loop through a one-shot timer (which keeps `keepAlive` until it fires), or at
+// once when the second is over already.
+void endAfterMinimumTime(double begintime, std::shared_ptr<void> keepAlive, std::function<void()> end);
+
+}  // namespace refreshpictures
