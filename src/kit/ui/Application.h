@@ -11,6 +11,7 @@
 namespace kit {
 
 class Application;
+class ViewController;
 class Window;
 
 // What the application tells the app about its life. Every call optional.
@@ -45,7 +46,7 @@ class Application {
   // --- Windows and screen ---
   std::shared_ptr<Window> keyWindow() const;
   // The key window's root screen (null without either).
-  std::shared_ptr<class ViewController> rootViewController() const;
+  std::shared_ptr<ViewController> rootViewController() const;
   Size screenSize() const;
   double screenScale() const;
   void setScreenSize(Size size);

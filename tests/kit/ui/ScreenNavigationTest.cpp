@@ -352,6 +352,47 @@ TEST_F(ScreenNavigationTest, AScreenInsideANavigationControllerPresentsFromIt) {
   EXPECT_EQ(take(), (Journal{"m.willDisappear", "a.willAppear", "m.didDisappear", "a.didAppear"}));
 }
 
+TEST_F(ScreenNavigationTest, AScreenInsideAPresentedNavigationControllerDismissesTheWholeOfIt) {
+  auto a = probe("a");
+  app.setRoot(a);
+  auto inner = probe("inner");
+  auto modal = std::make_shared<kit::NavigationController>(inner);
+  a->presentViewController(modal, true);
+  app.advance(kit::ViewController::kPresentationDuration);
+  auto deeper = probe("deeper");
+  modal->pushViewController(deeper, false);
+  EXPECT_EQ(app.topViewController(), deeper);
+  EXPECT_EQ(deeper->presentingViewController(), a);
+  take();
+
+  int done = 0;
+  deeper->dismissViewControllerAnimated(true, [&] { ++done; });
+  app.advance(kit::ViewController::kPresentationDuration);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(take(), (Journal{"deeper.willDisappear", "a.willAppear", "deeper.didDisappear", "a.didAppear"}));
+  EXPECT_EQ(a->presentedViewController(), nullptr);
+  EXPECT_EQ(modal->view()->window(), nullptr);
+  EXPECT_EQ(app.topViewController(), a);
+}
+
+TEST_F(ScreenNavigationTest, APushUnderAPresentationIsToldWhenThePresentationGoes) {
+  auto a = probe("a");
+  auto nav = std::make_shared<kit::NavigationController>(a);
+  app.setRoot(nav);
+  auto m = probe("m");
+  a->presentViewController(m, false);
+  take();
+  auto b = probe("b");
+  nav->pushViewController(b, true);
+  app.advance(kit::NavigationController::kTransitionDuration);
+  // Nothing of the stack is on screen: b only loads.
+  EXPECT_EQ(take(), (Journal{"b.didLoad"}));
+  m->dismissViewControllerAnimated(false);
+  EXPECT_EQ(take(), (Journal{"m.willDisappear", "b.willAppear", "m.didDisappear", "b.didAppear"}));
+  EXPECT_EQ(b->view()->window(), app.window().get());
+  EXPECT_EQ(a->view()->window(), nullptr);
+}
+
 TEST_F(ScreenNavigationTest, HooksRunBeforeEveryWillAppearAndAfterEveryPrepareForSegue) {
   auto first = kit::ViewController::addWillAppearHook("journal", [this](kit::ViewController& c, bool) {
     if (auto* p = dynamic_cast<Probe*>(&c)) journal->push_back("hook.willAppear:" + p->name());
