@@ -11,6 +11,7 @@
 #include "kit/foundation/Text.h"
 #include "kit/services/AnalyticsService.h"
 #include "kit/services/LocalPushService.h"
+#include "kit/services/ScriptedPushService.h"
 
 using namespace kit;
 
@@ -180,4 +181,37 @@ TEST_F(AnalyticsServiceTest, EventsFromManyThreadsStayWholeLines) {
   const auto lines = logLines();
   ASSERT_EQ(lines.size(), 201u);
   for (const auto& line : lines) EXPECT_FALSE(line.is_discarded());
+}
+
+TEST_F(PushServiceTest, ScriptedPushAnswersWithItsTokenAndKeepsWhatItWasHanded) {
+  ScriptedPushService refused(std::nullopt);
+  std::optional<std::string> token = "unset";
+  std::string error;
+  refused.setRegistrationHandler([&](const std::optional<std::string>& t, const std::string& e) {
+    token = t;
+    error = e;
+  });
+  refused.registerForRemoteNotificationTypes(7, {});
+  drain();
+  EXPECT_FALSE(token);
+  EXPECT_FALSE(error.empty());
+
+  ScriptedPushService push("0011");
+  std::vector<Value> received;
+  push.setRegistrationHandler([&](const std::optional<std::string>& t, const std::string&) { token = t; });
+  push.setNotificationHandler([&](const Value& v) { received.push_back(v); });
+  push.registerForRemoteNotificationTypes(7, {});
+  push.setupWithOption(Value::object());
+  push.receive({{"id", 1}}, 2);
+  drain();
+  EXPECT_EQ(token, "0011");
+  EXPECT_EQ(push.registeredTypes(), std::vector<unsigned>{7});
+  EXPECT_EQ(push.launchOptions().size(), 1u);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(push.badge(), 2);
+  push.handleRemoteNotification(received[0]);
+  push.resetBadge();
+  EXPECT_EQ(push.handled().size(), 1u);
+  EXPECT_EQ(push.badge(), 0);
+  EXPECT_EQ(push.badgeResets(), 1);
 }
