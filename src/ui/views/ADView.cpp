@@ -1,6 +1,6 @@
 #include "ui/views/ADView.h"
 
-#include <algorithm>
+#include <cmath>
 
 #include "kit/graphics/Font.h"
 #include "kit/ui/Nib.h"
