@@ -129,6 +129,8 @@ ShellOptions ShellOptions::parse(const std::vector<std::string>& args, std::stri
       }
     } else if (name == "--dump-tree") {
       ok = flag(options.dumpTree);
+    } else if (name == "--demo") {
+      ok = flag(options.demo);
     } else if (name == "--zoom") {
       const auto v = value();
       const auto zoom = v ? parseNumber(*v) : std::nullopt;
@@ -165,6 +167,7 @@ std::string ShellOptions::usage() {
          "  --script FILE        play a driver script once started, then exit (non-zero at\n"
          "                       the first line that fails); see below\n"
          "  --dump-tree          print the visible view tree once started, then exit\n"
+         "  --demo               show the widget demo instead of the app\n"
          "  --version            print the version and exit\n"
          "  --help               print this help and exit\n"
          "\n"

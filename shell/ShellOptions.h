@@ -34,6 +34,8 @@ struct ShellOptions {
   std::string scriptPath;
   // Print the visible view tree once started (after the script, when there is one).
   bool dumpTree = false;
+  // Show the widget demo instead of the app.
+  bool demo = false;
   bool help = false;
   bool version = false;
 

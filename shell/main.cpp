@@ -1,13 +1,52 @@
 // filmframe: the phone app in a desktop window, or headless.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/AppDelegate.h"
+#include "app/MainStoryboard.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/Window.h"
 #include "shell/DemoScreen.h"
 #include "shell/Host.h"
 #include "shell/ShellOptions.h"
-#include "kit/ui/Screen.h"
-#include "kit/ui/Window.h"
+
+namespace {
+
+// Escape: what the top screen's back button would do: a presented screen goes, else the top
+// navigation stack pops.
+void goBack(const std::shared_ptr<kit::Window>& window) {
+  if (!window) return;
+  std::shared_ptr<kit::ViewController> screen = window->rootViewController();
+  std::shared_ptr<kit::ViewController> presenter;
+  while (screen) {
+    if (auto presented = screen->presentedViewController()) {
+      presenter = screen;
+      screen = presented;
+      continue;
+    }
+    break;
+  }
+  if (auto navigation = std::dynamic_pointer_cast<kit::NavigationController>(screen);
+      navigation && navigation->viewControllers().size() > 1) {
+    navigation->popViewControllerAnimated(true);
+  } else if (presenter) {
+    presenter->dismissViewControllerAnimated(true);
+  }
+}
+
+int runDemo(shell::Host& host) {
+  auto demo = shell::DemoScreen::create(kit::Screen::main().bounds());
+  demo->window()->makeKeyAndVisible();
+  host.setRoot(demo->window());
+  return host.run();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -28,11 +67,22 @@ int main(int argc, char** argv) {
 
   shell::Host host(options);
   if (!host.start()) return 1;
+  if (options.demo) return runDemo(host);
 
-  // The demo tree stands in for the app until its start-up creates the key window.
-  auto demo = shell::DemoScreen::create(kit::Screen::main().bounds());
-  demo->window()->makeKeyAndVisible();
-  host.setRoot(demo->window());
+  // What the platform does before the app hears of its launch: the main interface's window with
+  // the storyboard's initial scene.
+  MainStoryboard::registerScenes();
+  auto window = std::make_shared<kit::Window>(kit::Screen::main().bounds());
+  window->setRootViewController(kit::Storyboard::storyboardWithName(MainStoryboard::kName)->instantiateInitialViewController());
+  window->makeKeyAndVisible();
+  host.setRoot(window);
+  host.setBackHandler([window] { goBack(window); });
 
-  return host.run();
+  auto& application = kit::Application::sharedApplication();
+  application.setDelegate(std::make_shared<AppDelegate>(window));
+  application.launch();
+  const int code = host.run();
+  application.terminate();
+  application.reset();
+  return code;
 }

@@ -1,0 +1,58 @@
+#include "app/HomeStandInViewController.h"
+
+#include "app/WebPageStandIn.h"
+#include "core/WJNetworkManager.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/graphics/Font.h"
+#include "kit/ui/ClassRegistry.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/View.h"
+
+void HomeStandInViewController::viewDidLoad() {
+  StandInViewController::viewDidLoad();
+  leftBtn()->setImage(nullptr);
+  leftBtn()->setTitle(std::string(kScanTitle));
+
+  const kit::Rect bounds = view()->bounds();
+  aboutButton_ = std::make_shared<kit::Button>(kit::Rect((bounds.width() - 160) / 2, 220, 160, 44));
+  aboutButton_->setTitle(std::string(kAboutTitle));
+  aboutButton_->setTitleColor(kit::Color::white());
+  aboutButton_->setBackgroundColor(kit::Color::fromHex("84ccc9"));
+  aboutButton_->setCornerRadius(6);
+  std::weak_ptr<HomeStandInViewController> weakSelf =
+      std::static_pointer_cast<HomeStandInViewController>(sharedViewController());
+  aboutButton_->addTarget(
+      [weakSelf](kit::Control&) {
+        if (auto home = weakSelf.lock()) home->openAbout();
+      },
+      kit::ControlEvents::TouchUpInside);
+  view()->addSubview(aboutButton_);
+}
+
+void HomeStandInViewController::viewWillAppear(bool animated) {
+  StandInViewController::viewWillAppear(animated);
+  openLaunchActivityIfAsked();
+}
+
+void HomeStandInViewController::openLaunchActivityIfAsked() {
+  auto& defaults = kit::UserDefaults::standard();
+  if (!defaults.boolForKey("fromLaunchToWeb")) return;
+  const std::string url = defaults.stringForKey("fromLaunchToWebURL").value_or("");
+  defaults.removeObjectForKey("fromLaunchToWebURL");
+  defaults.setBool("fromLaunchToWeb", false);
+  if (auto navigation = navigationController()) navigation->pushViewController(makeWebPage(url, true), true);
+}
+
+void HomeStandInViewController::backAction(kit::Responder*) {
+  leftBtn()->setEnabled(false);
+  auto scanner = kit::ClassRegistry::createInstance("ScannViewController");
+  if (!scanner) scanner = std::make_shared<StandInViewController>("ScannViewController");
+  leftBtn()->setEnabled(true);
+  if (auto navigation = navigationController()) navigation->pushViewController(scanner, true);
+}
+
+void HomeStandInViewController::openAbout() {
+  if (auto navigation = navigationController()) {
+    navigation->pushViewController(makeWebPage(WJNetworkManager::urlWithSuffix(kAboutPath), false), true);
+  }
+}

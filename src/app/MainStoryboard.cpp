@@ -1,0 +1,53 @@
+#include "app/MainStoryboard.h"
+
+#include <memory>
+
+#include "app/HomeStandInViewController.h"
+#include "app/StandInViewController.h"
+#include "app/WebPageStandIn.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Storyboard.h"
+
+namespace MainStoryboard {
+
+const std::vector<std::string>& standInScenes() {
+  static const std::vector<std::string> scenes = {
+      // Template studio
+      "CommenMainFunc2ViewController", "MainFuctionViewController", "AddressSearchViewController",
+      "ShareViewController",
+      // Home and movie content
+      "PiankuViewController",
+      // User account
+      "LoginViewController", "RegisterViewController", "ResetPSWViewController", "ResetPhoneViewController",
+      "ResetUserInfoViewController", "AccountViewController", "MineViewController", "SetViewController",
+      "FeedBackViewController", "AboutUSViewController",
+      // Points mall and orders
+      "IntegralShopViewController", "MyIntegrationViewController", "IntegrationDescriptionViewController",
+      "MyOrderViewController", "MyOrderDetailViewController", "MyRecAddViewCtroller", "UpdateRecAddViewController",
+      "ConfirmOrderViewController", "SureOrderViewController",
+  };
+  return scenes;
+}
+
+void registerScenes() {
+  auto storyboard = kit::Storyboard::storyboardWithName(kName);
+  for (const auto& identifier : standInScenes()) {
+    storyboard->registerScene(identifier, [identifier] {
+      return std::static_pointer_cast<kit::ViewController>(std::make_shared<StandInViewController>(identifier));
+    });
+  }
+  storyboard->registerScene<WebPageStandIn>("LSWebView");
+  storyboard->registerScene<HomeStandInViewController>(HomeStandInViewController::kIdentifier);
+
+  std::weak_ptr<kit::Storyboard> weakStoryboard = storyboard;
+  storyboard->registerScene(kInitialScene, [weakStoryboard]() -> std::shared_ptr<kit::ViewController> {
+    auto board = weakStoryboard.lock();
+    if (!board) return nullptr;
+    auto home = board->instantiateViewControllerWithIdentifier(HomeStandInViewController::kIdentifier);
+    if (!home) return nullptr;
+    return std::make_shared<kit::NavigationController>(std::move(home));
+  });
+  storyboard->setInitialScene(kInitialScene);
+}
+
+}  // namespace MainStoryboard

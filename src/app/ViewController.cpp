@@ -1,0 +1,5 @@
+#include "app/ViewController.h"
+
+void ViewController::viewDidLoad() { kit::ViewController::viewDidLoad(); }
+
+void ViewController::didReceiveMemoryWarning() { kit::ViewController::didReceiveMemoryWarning(); }

@@ -1,0 +1,254 @@
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/GuideViewController.h"
+#include "app/HomeStandInViewController.h"
+#include "app/LaunchViewController.h"
+#include "app/MainStoryboard.h"
+#include "app/StandInViewController.h"
+#include "app/WebPageStandIn.h"
+#include "core/WJUtility.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/graphics/Image.h"
+#include "kit/testing/Harness.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/Window.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct HandOverCounter : LaunchViewControllerDelegate, GuideViewControllerDelegate {
+  int launchDone = 0;
+  int guideDone = 0;
+  void fromLaunchVCtoHomeVC() override { ++launchDone; }
+  void clickRemoveGuideViewButton(GuideViewController&) override { ++guideDone; }
+};
+
+class LaunchPageTest : public kit::testing::ScreenTest {
+ protected:
+  std::shared_ptr<LaunchViewController> show(bool hasActivity) {
+    kit::UserDefaults::standard().setBool("hasActivityKey", hasActivity);
+    auto page = std::make_shared<LaunchViewController>();
+    page->setDelegate(counter);
+    app.setRoot(page);
+    return page;
+  }
+  std::shared_ptr<HandOverCounter> counter = std::make_shared<HandOverCounter>();
+};
+
+// The topmost image view of the page (the activity picture when there is one).
+std::shared_ptr<kit::ImageView> topImageView(kit::View& view) {
+  std::shared_ptr<kit::ImageView> found;
+  for (const auto& sub : view.subviews()) {
+    if (auto image = std::dynamic_pointer_cast<kit::ImageView>(sub)) found = image;
+  }
+  return found;
+}
+
+}  // namespace
+
+TEST_F(LaunchPageTest, WithoutActivityHandsOverAtOnce) {
+  kit::UserDefaults::standard().setBool("fromLaunchToWeb", true);
+  show(false);
+  EXPECT_EQ(counter->launchDone, 1);
+  app.advance(3);
+  EXPECT_EQ(counter->launchDone, 1);
+  EXPECT_TRUE(kit::UserDefaults::standard().boolForKey("fromLaunchToWeb")) << "left as it was";
+}
+
+TEST_F(LaunchPageTest, ShowsTheStoredPictureForTwoSeconds) {
+  auto picture = kit::Image::fromPixels(4, 6, std::vector<std::uint32_t>(24, 0xFF3366CCu), 1);
+  ASSERT_TRUE(picture);
+  ASSERT_TRUE(kit::Paths::writeAtomically(kit::Paths::caches() / "activity.jpg", picture->encodeJPEG(0.9)));
+  auto page = show(true);
+  auto shown = topImageView(*page->view());
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(shown->image());
+  EXPECT_EQ(shown->image()->pixelWidth(), 4);
+  EXPECT_EQ(shown->frame(), page->view()->bounds());
+
+  app.advance(1.99);
+  EXPECT_EQ(counter->launchDone, 0);
+  app.advance(0.02);
+  EXPECT_EQ(counter->launchDone, 1);
+  EXPECT_FALSE(kit::UserDefaults::standard().boolForKey("fromLaunchToWeb"));
+}
+
+TEST_F(LaunchPageTest, MissingPictureStillHandsOverAfterTwoSeconds) {
+  auto page = show(true);
+  auto shown = topImageView(*page->view());
+  ASSERT_TRUE(shown);
+  EXPECT_FALSE(shown->image());
+  app.advance(2);
+  EXPECT_EQ(counter->launchDone, 1);
+}
+
+TEST_F(LaunchPageTest, TapHandsOverOnceAndAsksForTheLink) {
+  auto page = show(true);
+  app.advance(0.5);
+  ASSERT_TRUE(app.tap({187, 300}));
+  EXPECT_EQ(counter->launchDone, 1);
+  EXPECT_FALSE(page->isBack());
+  EXPECT_TRUE(kit::UserDefaults::standard().boolForKey("fromLaunchToWeb"));
+  app.advance(2);
+  EXPECT_EQ(counter->launchDone, 1) << "the timer does nothing after a tap";
+}
+
+TEST_F(LaunchPageTest, WithoutDelegateTheTimerDoesNothing) {
+  auto page = show(true);
+  counter.reset();
+  app.advance(2.5);
+  EXPECT_EQ(app.window()->rootViewController(), page);
+}
+
+namespace {
+
+struct GuideCase {
+  double width;
+  double height;
+};
+
+class GuideTest : public ::testing::TestWithParam<GuideCase> {};
+
+}  // namespace
+
+TEST_P(GuideTest, ThreePagesAndTheButtonOnTheLast) {
+  const GuideCase c = GetParam();
+  kit::testing::App::Options options;
+  options.screenSize = {c.width, c.height};
+  kit::testing::App app(options);
+  auto counter = std::make_shared<HandOverCounter>();
+  auto guide = std::make_shared<GuideViewController>();
+  guide->setGuideDelegate(counter);
+  app.setRoot(guide);
+
+  const auto& scroll = guide->guideScrollView();
+  ASSERT_TRUE(scroll);
+  EXPECT_EQ(scroll->contentSize(), kit::Size(3 * c.width, c.height));
+  EXPECT_TRUE(scroll->isPagingEnabled());
+  int pages = 0;
+  for (const auto& sub : scroll->subviews()) {
+    auto picture = std::dynamic_pointer_cast<kit::ImageView>(sub);
+    if (!picture) continue;
+    EXPECT_EQ(picture->frame(), kit::Rect(pages * c.width, 0, c.width, c.height));
+    EXPECT_TRUE(picture->image()) << "guide picture " << pages + 1;
+    ++pages;
+  }
+  EXPECT_EQ(pages, 3);
+  const kit::Rect button = guide->enterButton()->frame();
+  EXPECT_DOUBLE_EQ(button.x() + button.width() / 2, 2.5 * c.width);
+  EXPECT_DOUBLE_EQ(button.y() + button.height() / 2, c.height - 140);
+  EXPECT_EQ(button.size, kit::Size(140, 140));
+
+  // Not reachable before the last page; there it hands over.
+  EXPECT_FALSE(app.tap(*guide->enterButton()) && counter->guideDone > 0);
+  scroll->setContentOffset({2 * c.width, 0});
+  app.drain();
+  ASSERT_TRUE(app.tap(*guide->enterButton()));
+  EXPECT_EQ(counter->guideDone, 1);
+  // A guide whose delegate is gone stays.
+  counter.reset();
+  EXPECT_TRUE(app.tap(*guide->enterButton()));
+  EXPECT_EQ(app.window()->rootViewController(), guide);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, GuideTest, ::testing::Values(GuideCase{375, 667}, GuideCase{320, 568}),
+                         [](const auto& info) { return std::to_string(static_cast<int>(info.param.width)); });
+
+namespace {
+
+class MainScreensTest : public ::testing::Test {
+ protected:
+  MainScreensTest() : serverApp(sampleServerOptions()) {}
+  static kit::testing::App::Options sampleServerOptions() {
+    kit::testing::App::Options o;
+    o.useSampleServer = true;
+    return o;
+  }
+  void SetUp() override {
+    MainStoryboard::registerScenes();
+    WJUtility::sharedInstance()->setupAOPHooks();
+    serverApp.setRoot(kit::Storyboard::storyboardWithName(MainStoryboard::kName)->instantiateInitialViewController());
+  }
+  kit::testing::App serverApp;
+};
+
+}  // namespace
+
+TEST(MainStoryboard, EverySceneResolvesAndSaysWhichScreenItIs) {
+  kit::testing::App app;
+  MainStoryboard::registerScenes();
+  auto storyboard = kit::Storyboard::storyboardWithName(MainStoryboard::kName);
+  for (const auto& identifier : MainStoryboard::standInScenes()) {
+    auto screen = std::dynamic_pointer_cast<StandInViewController>(storyboard->instantiateViewControllerWithIdentifier(identifier));
+    ASSERT_TRUE(screen) << identifier;
+    app.setRoot(std::make_shared<kit::NavigationController>(screen));
+    EXPECT_EQ(screen->navTitleLabel()->text(), identifier);
+  }
+  EXPECT_TRUE(storyboard->hasScene("LSWebView"));
+  auto initial = std::dynamic_pointer_cast<kit::NavigationController>(storyboard->instantiateInitialViewController());
+  ASSERT_TRUE(initial);
+  EXPECT_TRUE(std::dynamic_pointer_cast<HomeStandInViewController>(initial->topViewController()));
+  EXPECT_NE(initial, storyboard->instantiateInitialViewController()) << "a new stack each time";
+}
+
+TEST_F(MainScreensTest, HomeLeftButtonOpensTheScanner) {
+  auto& app = serverApp;
+  app.advance(0.5);
+  ASSERT_TRUE(app.tapButton(HomeStandInViewController::kScanTitle));
+  app.advance(1);
+  const auto stack = app.navigationStack();
+  ASSERT_EQ(stack.size(), 2u);
+  auto scanner = std::dynamic_pointer_cast<StandInViewController>(stack[1]);
+  ASSERT_TRUE(scanner);
+  EXPECT_EQ(scanner->identifier(), "ScannViewController");
+}
+
+TEST_F(MainScreensTest, HomeOpensTheAboutPageAndComesBack) {
+  auto& app = serverApp;
+  app.advance(0.5);
+  ASSERT_TRUE(app.tapButton(HomeStandInViewController::kAboutTitle));
+  app.advance(1);
+  auto page = std::dynamic_pointer_cast<WebPageStandIn>(app.topViewController());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->url(), kit::testing::sampleServer().baseUrl() + "/web/about.html");
+  ASSERT_TRUE(app.runUntil([&] { return page->webView()->text().find("帧趣坊") != std::string::npos; }));
+  EXPECT_EQ(page->navTitleLabel()->text(), "帧趣坊");
+  EXPECT_FALSE(app.statusOverlayText()) << "the loading text goes once the page is in";
+
+  page->backAction(nullptr);
+  app.advance(1);
+  EXPECT_TRUE(std::dynamic_pointer_cast<HomeStandInViewController>(app.topViewController()));
+}
+
+TEST_F(MainScreensTest, ScreensOpenedByIdentifierFromTheHomePageResolve) {
+  auto& app = serverApp;
+  app.advance(0.5);
+  WJUtility::sharedInstance()->pushControllerWithIdentifier("PiankuViewController", kit::Value{{"type", "1"}});
+  app.advance(1);
+  auto film = std::dynamic_pointer_cast<StandInViewController>(app.topViewController());
+  ASSERT_TRUE(film);
+  EXPECT_EQ(film->identifier(), "PiankuViewController");
+  ASSERT_TRUE(film->pageQueryData());
+  EXPECT_EQ((*film->pageQueryData())["type"], "1");
+
+  WJUtility::sharedInstance()->pushControllerWithIdentifier("LSWebView",
+      kit::Value{{"key", kit::testing::sampleServer().baseUrl() + "/web/about.html"}});
+  app.advance(1);
+  auto page = std::dynamic_pointer_cast<WebPageStandIn>(app.topViewController());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->navTitleLabel()->text(), "网站详情");
+  EXPECT_TRUE(app.runUntil([&] { return page->webView()->text().find("帧趣坊") != std::string::npos; }));
+}
+
+TEST_F(MainScreensTest, AFailedPageSaysSo) {
+  auto& app = serverApp;
+  auto page = makeWebPage(kit::testing::sampleServer().baseUrl() + "/web/missing.html", false);
+  app.navigationStack().front()->navigationController()->pushViewController(page, false);
+  ASSERT_TRUE(app.runUntil([&] { return app.statusOverlayText() == std::optional<std::string>("加载失败"); }));
+}

@@ -1,0 +1,215 @@
+#include <chrono>
+#include <regex>
+
+#include "app/GuideViewController.h"
+#include "app/HomeStandInViewController.h"
+#include "app/LaunchViewController.h"
+#include "app/WebPageStandIn.h"
+#include "kit/foundation/DispatchQueue.h"
+#include "kit/foundation/Paths.h"
+#include "kit/graphics/Image.h"
+#include "kit/ui/NavigationController.h"
+#include "AppTestSupport.h"
+
+using namespace std::chrono_literals;
+using apptest::StartUpTest;
+
+namespace {
+
+bool isHome(const std::shared_ptr<kit::ViewController>& root) {
+  auto navigation = std::dynamic_pointer_cast<kit::NavigationController>(root);
+  return navigation && navigation->viewControllers().size() == 1 &&
+         std::dynamic_pointer_cast<HomeStandInViewController>(navigation->topViewController()) != nullptr;
+}
+
+}  // namespace
+
+TEST_F(StartUpTest, FirstLaunchOfABuildShowsTheGuideAndAsksForTheActivityAtOnce) {
+  launch();
+  // Nothing of the run loop has run: the request left during the launch itself.
+  EXPECT_TRUE(kit::testing::sampleServer().waitForRequest("/main/startPage", 5s));
+  EXPECT_TRUE(std::dynamic_pointer_cast<GuideViewController>(root()));
+  EXPECT_EQ(defaults().stringForKey("CFBundleVersion"), kit::Application::buildNumber());
+  EXPECT_TRUE(defaults().boolForKey("isLoadFormBoard"));
+  EXPECT_TRUE(defaults().boolForKey("networkStatus"));
+  EXPECT_TRUE(defaults().boolForKey("networkStatusWifi"));
+  EXPECT_EQ(defaults().stringForKey("key_currentCity"), "北京市");
+
+  // The sample activity: its link, its wish to be shown and its picture for the next launch.
+  ASSERT_TRUE(app.runUntil([&] { return defaults().boolForKey("hasActivityKey"); }));
+  EXPECT_EQ(defaults().stringForKey("fromLaunchToWebURL"), kit::testing::sampleServer().baseUrl() + "/web/activity.html");
+  ASSERT_TRUE(app.runUntil([&] { return std::filesystem::exists(activityPicture()); }));
+  kit::DispatchQueue::waitForBackgroundWork();
+  auto picture = kit::Image::fromFile(activityPicture().string(), 1);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->pixelWidth(), 750);
+  EXPECT_EQ(picture->pixelHeight(), 1334);
+  // Written by replacing: no half-written file is left beside it.
+  EXPECT_EQ(kit::Paths::list(activityPicture().parent_path()).size(), 1u);
+}
+
+TEST_F(StartUpTest, RegistersTheOutsideServicesWithTheBuildsCredentials) {
+  launch();
+  app.drain();
+  const auto& r = social->registration();
+  EXPECT_TRUE(std::regex_match(r.appKey, std::regex("[0-9a-f]{24}")));
+  EXPECT_TRUE(std::regex_match(r.qqAppId, std::regex("[0-9]{10}")));
+  EXPECT_TRUE(std::regex_match(r.qqAppKey, std::regex("[A-Za-z0-9]{16}")));
+  EXPECT_TRUE(std::regex_match(r.wechatAppId, std::regex("[a-z]{2}[0-9a-f]{16}")));
+  EXPECT_TRUE(std::regex_match(r.wechatSecret, std::regex("[0-9a-f]{32}")));
+  EXPECT_TRUE(std::regex_match(r.sinaAppKey, std::regex("[0-9]{10}")));
+  EXPECT_TRUE(r.qqUrl.ends_with("/social"));
+  EXPECT_EQ(r.wechatUrl, r.qqUrl);
+  EXPECT_TRUE(r.sinaRedirectURL.starts_with("http://") && r.sinaRedirectURL.ends_with("/sina2/callback"));
+
+  ASSERT_EQ(push->registeredTypes(), std::vector<unsigned>{7u});
+  EXPECT_EQ(push->launchOptions().size(), 1u);
+  // The token the platform handed back reached the push service.
+  EXPECT_EQ(push->registeredTokens(), std::vector<std::string>{std::string(64, 'a')});
+
+  EXPECT_TRUE(analytics->isStarted());
+  ASSERT_FALSE(analytics->lines().empty());
+  EXPECT_NE(analytics->lines().front().dump().find(r.appKey), std::string::npos);
+
+  EXPECT_DOUBLE_EQ(kit::LocationService::desiredAccuracy(), kit::kLocationAccuracyNearestTenMeters);
+  EXPECT_DOUBLE_EQ(kit::LocationService::distanceFilter(), 100);
+
+  // Callback addresses of the registered platforms are the social service's; others are not.
+  EXPECT_TRUE(delegate->openURL("tencent" + r.qqAppId + "://response"));
+  EXPECT_FALSE(delegate->openURL("https://example.org/"));
+}
+
+TEST_F(StartUpTest, SameBuildWithoutActivityKeepsTheMainScreensAndAsksOnTheNextTurn) {
+  storeSameBuild();
+  defaults().setBool("hasActivityKey", false);
+  defaults().setString("key_currentCity", "广州");
+  launch();
+  EXPECT_TRUE(isHome(root()));
+  EXPECT_FALSE(defaults().boolForKey("isLoadFormBoard"));
+  EXPECT_EQ(defaults().stringForKey("key_currentCity"), "广州") << "a stored city is left alone";
+  EXPECT_TRUE(kit::testing::sampleServer().requests("/main/startPage").empty());
+  app.drain();
+  EXPECT_TRUE(kit::testing::sampleServer().waitForRequest("/main/startPage", 5s));
+}
+
+TEST_F(StartUpTest, StoredActivityShowsTheLaunchPageThenTheMainScreens) {
+  storeSameBuild();
+  defaults().setBool("hasActivityKey", true);
+  kit::testing::sampleServer().setFault("/main/startPage", {.status = 500});
+  launch();
+  ASSERT_TRUE(std::dynamic_pointer_cast<LaunchViewController>(root()));
+  app.advance(1.9);
+  EXPECT_TRUE(std::dynamic_pointer_cast<LaunchViewController>(root()));
+  app.advance(0.2);
+  EXPECT_TRUE(isHome(root()));
+  // A failed request means no launch page next time.
+  ASSERT_TRUE(app.runUntil([&] { return !defaults().boolForKey("hasActivityKey"); }));
+}
+
+TEST_F(StartUpTest, OfflineLaunchShowsNoNetworkAndAsksNothing) {
+  storeSameBuild();
+  defaults().setBool("hasActivityKey", true);
+  *network = kit::Reachability::Status::NotReachable;
+  launch();
+  EXPECT_EQ(app.statusOverlayText(), "无网络");
+  EXPECT_FALSE(defaults().boolForKey("networkStatus"));
+  app.advance(0.5);
+  EXPECT_TRUE(kit::testing::sampleServer().requests("/main/startPage").empty());
+  EXPECT_TRUE(defaults().boolForKey("hasActivityKey")) << "the stored activity stays";
+}
+
+TEST_F(StartUpTest, NetworkChangesRewriteTheFlags) {
+  storeSameBuild();
+  launch();
+  app.drain();
+  EXPECT_TRUE(defaults().boolForKey("networkStatusWifi"));
+
+  *network = kit::Reachability::Status::ReachableViaWWAN;
+  app.advance(2.1);
+  ASSERT_TRUE(app.runUntil([&] { return !defaults().boolForKey("networkStatusWifi"); }));
+  EXPECT_TRUE(defaults().boolForKey("networkStatus"));
+
+  *network = kit::Reachability::Status::NotReachable;
+  app.advance(2.1);
+  ASSERT_TRUE(app.runUntil([&] { return !defaults().boolForKey("networkStatus"); }));
+  EXPECT_EQ(app.statusOverlayText(), "无网络");
+  EXPECT_FALSE(defaults().boolForKey("networkStatusWifi")) << "keeps the last reachable kind";
+}
+
+TEST_F(StartUpTest, ActivityNotToShowStillFetchesItsPicture) {
+  storeSameBuild();
+  defaults().setBool("hasActivityKey", true);
+  defaults().setString("fromLaunchToWebURL", "http://old.example/");
+  kit::testing::sampleServer().setReply(
+      "/main/startPage", {{"code", "0"},
+                          {"allRecord", {{"showpic", "{{base}}/pic/activity.jpg?w=20&h=30&color=3366cc"}, {"isshow", "0"}}}});
+  launch();
+  app.drain();
+  ASSERT_TRUE(app.runUntil([&] { return std::filesystem::exists(activityPicture()); }));
+  kit::DispatchQueue::waitForBackgroundWork();
+  auto picture = kit::Image::fromFile(activityPicture().string(), 1);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->pixelWidth(), 20);
+  EXPECT_FALSE(defaults().boolForKey("hasActivityKey"));
+  EXPECT_FALSE(defaults().hasKey("fromLaunchToWebURL")) << "a reply without a link leaves none";
+}
+
+TEST_F(StartUpTest, FailedPictureDownloadKeepsThePreviousPicture) {
+  storeSameBuild();
+  ASSERT_TRUE(kit::Paths::writeAtomically(activityPicture(), std::string_view("previous")));
+  kit::testing::sampleServer().setReply(
+      "/main/startPage",
+      {{"code", "0"}, {"allRecord", {{"url", "{{base}}/web/activity.html"}, {"showpic", "{{base}}/no/such/picture.jpg"}, {"isshow", true}}}});
+  launch();
+  app.drain();
+  ASSERT_TRUE(app.runUntil([&] { return defaults().boolForKey("hasActivityKey"); }));
+  kit::DispatchQueue::waitForBackgroundWork();
+  EXPECT_EQ(kit::Paths::readText(activityPicture()), "previous");
+}
+
+TEST_F(StartUpTest, BrokenActivityReplyChangesNothingButTheFlag) {
+  storeSameBuild();
+  defaults().setString("fromLaunchToWebURL", "http://kept.example/");
+  kit::testing::sampleServer().setReply("/main/startPage", {{"code", "0"}, {"allRecord", "not a record"}});
+  launch();
+  app.drain();
+  ASSERT_TRUE(kit::testing::sampleServer().waitForRequest("/main/startPage", 5s));
+  ASSERT_TRUE(app.runUntil([&] { return defaults().hasKey("hasActivityKey"); }));
+  EXPECT_FALSE(defaults().boolForKey("hasActivityKey"));
+  EXPECT_FALSE(std::filesystem::exists(activityPicture()));
+}
+
+TEST_F(StartUpTest, GuideButtonHandsOverToTheMainScreens) {
+  launch();
+  auto guide = std::dynamic_pointer_cast<GuideViewController>(root());
+  ASSERT_TRUE(guide);
+  guide->guideScrollView()->setContentOffset({2 * app.window()->bounds().width(), 0});
+  app.drain();
+  ASSERT_TRUE(app.tap(*guide->enterButton()));
+  app.advance(0.5);
+  EXPECT_TRUE(isHome(root()));
+}
+
+TEST_F(StartUpTest, TapOnTheLaunchPageOpensTheActivityLinkOnTheHomePage) {
+  storeSameBuild();
+  defaults().setBool("hasActivityKey", true);
+  defaults().setString("fromLaunchToWebURL", kit::testing::sampleServer().baseUrl() + "/web/activity.html");
+  kit::testing::sampleServer().setFault("/main/startPage", {.status = 500});
+  launch();
+  auto launchPage = std::dynamic_pointer_cast<LaunchViewController>(root());
+  ASSERT_TRUE(launchPage);
+  app.advance(0.5);
+  ASSERT_TRUE(app.tap({100, 300}));
+  app.advance(0.5);
+  const auto stack = app.navigationStack();
+  ASSERT_EQ(stack.size(), 2u);
+  EXPECT_TRUE(std::dynamic_pointer_cast<HomeStandInViewController>(stack[0]));
+  auto page = std::dynamic_pointer_cast<WebPageStandIn>(stack[1]);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->url(), kit::testing::sampleServer().baseUrl() + "/web/activity.html");
+  EXPECT_FALSE(defaults().boolForKey("fromLaunchToWeb"));
+  EXPECT_FALSE(defaults().hasKey("fromLaunchToWebURL"));
+  // The launch page's timer fires later and changes nothing.
+  app.advance(2);
+  EXPECT_EQ(app.navigationStack().size(), 2u);
+}
