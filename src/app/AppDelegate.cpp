@@ -116,7 +116,7 @@ void AppDelegate::delayToGetLaunchImage() {
   if (!D3Util::isConnectNetwork()) return;
   const std::filesystem::path picturePath = kit::Paths::caches() / "activity.jpg";
   std::weak_ptr<AppDelegate> weakSelf = weak_from_this();
-  LSUserModel::sharedUserModel()->GetOrvelDataMethod(
+  launchRequest_ = LSUserModel::sharedUserModel()->GetOrvelDataMethod(
       "/main/startPage", kit::Value::object(),
       [weakSelf, picturePath](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
                               kit::Value reply, const std::shared_ptr<kit::HttpRequest>&) {

@@ -62,6 +62,8 @@ class AppDelegate : public kit::ApplicationDelegate,
   bool isReachable() const { return isReachable_; }
   const std::shared_ptr<kit::LocationService>& locationService() const { return locationService_; }
   const std::shared_ptr<kit::PushService>& pushService() const { return services_.push; }
+  // The last launch activity request (null before one was sent).
+  const std::shared_ptr<kit::HttpRequest>& launchRequest() const { return launchRequest_; }
 
   // The city kept for a reverse-geocoded city name: without a trailing "市", and the default city
   // when there is no name.
@@ -110,5 +112,6 @@ class AppDelegate : public kit::ApplicationDelegate,
   std::shared_ptr<kit::Reachability> hostReach_;
   bool isReachable_ = false;
   std::shared_ptr<kit::LocationService> locationService_;
+  std::shared_ptr<kit::HttpRequest> launchRequest_;
   kit::NotificationCenter::Token reachabilityObserver_ = 0;
 };

@@ -61,6 +61,10 @@ class StartUpTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // No request may still be on the wire when the process ends.
+    if (delegate && delegate->launchRequest()) {
+      EXPECT_TRUE(app.runUntil([&] { return delegate->launchRequest()->isFinished(); }));
+    }
     kit::Application::sharedApplication().reset();
     delegate.reset();
     // A picture download still running writes into this test's home, not the next one's.
