@@ -301,7 +301,8 @@ TEST_F(D3WebControllerTest, LoggedOutTheToastComesThenTheLoginScreenAndNothingIs
   auto page = openLoaded(model("/web/about.html"));
   kit::LogCapture log;
   shareTo(*page, 0);
-  EXPECT_TRUE(log.contains("0"));
+  const auto lines = log.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "0"), lines.end()) << "the login state is logged first";
   ASSERT_TRUE(alertView::isShowingAlert());
   EXPECT_EQ(alertView::sharedAlert()->title(), "请先登录再分享！");
   EXPECT_TRUE(panelOpen(*page)) << "the panel stays open";
