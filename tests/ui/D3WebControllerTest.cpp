@@ -287,6 +287,22 @@ TEST_F(D3WebControllerTest, APictureThatDoesNotComeLeavesThePostWithoutOne) {
   }
 }
 
+TEST_F(D3WebControllerTest, DoubanSetsNoShareDataAndUnknownTagsPostNothing) {
+  logIn();
+  auto page = openLoaded(model("/web/about.html"));
+  page->shareAppBtnAction(1006);
+  EXPECT_TRUE(social->posts().empty());
+  page->shareAppBtnAction(1005);
+  ASSERT_EQ(social->posts().size(), 1u);
+  const auto& post = social->posts()[0];
+  EXPECT_EQ(post.platform, SocialPlatform::Douban);
+  EXPECT_EQ(post.text, "帧趣坊");
+  EXPECT_TRUE(post.image);
+  ASSERT_TRUE(post.urlResource);
+  EXPECT_EQ(post.urlResource->url, base() + "/web/about.html");
+  EXPECT_EQ(social->shareData(SocialPlatform::Douban).url, "");
+}
+
 TEST_F(D3WebControllerTest, AFailedPostShowsNothing) {
   logIn();
   social->setPostResponseCode(kit::kSocialResponseFailed);
