@@ -6,7 +6,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -204,28 +204,33 @@ Fixture& fixture() {
 
 double gTreeSeconds = 0, gDirectSeconds = 0;
 
+// CPU time of this thread: other work on a busy machine does not tilt the ratio.
+double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 void BM_ScreenThroughViewTree(benchmark::State& state) {
   auto& f = fixture();
   kit::renderToSurface(*f.window, f.surface, kScale);  // lays out and warms the font caches
-  const auto start = std::chrono::steady_clock::now();
+  const double start = threadSeconds();
   for (auto _ : state) {
     kit::renderToSurface(*f.window, f.surface, kScale);
     benchmark::DoNotOptimize(cairo_image_surface_get_data(f.surface));
   }
-  gTreeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                 static_cast<double>(state.iterations());
+  gTreeSeconds = (threadSeconds() - start) / static_cast<double>(state.iterations());
 }
 
 void BM_SameShapesStraightWithCairo(benchmark::State& state) {
   auto& f = fixture();
   drawDirect(f.scene, f.surface);
-  const auto start = std::chrono::steady_clock::now();
+  const double start = threadSeconds();
   for (auto _ : state) {
     drawDirect(f.scene, f.surface);
     benchmark::DoNotOptimize(cairo_image_surface_get_data(f.surface));
   }
-  gDirectSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                   static_cast<double>(state.iterations());
+  gDirectSeconds = (threadSeconds() - start) / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(BM_ScreenThroughViewTree)->Unit(benchmark::kMillisecond);
@@ -240,7 +245,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (gTreeSeconds > 0 && gDirectSeconds > 0) {
     const double ratio = gTreeSeconds / gDirectSeconds;
-    std::printf("view tree / direct Cairo: %.2fx (%.2f ms against %.2f ms per screen; target at most 1.30x)%s\n",
+    std::printf("view tree / direct Cairo: %.2fx (%.2f ms against %.2f ms of CPU per screen; target at most 1.30x)%s\n",
                 ratio, gTreeSeconds * 1e3, gDirectSeconds * 1e3, ratio > 1.3 ? " ABOVE TARGET" : "");
   }
   return 0;

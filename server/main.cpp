@@ -20,7 +20,7 @@ void usage(std::FILE* to) {
                "  --port N    port on 127.0.0.1 (default %d; 0 picks a free one)\n"
                "  --data DIR  data folder (default %s)\n"
                "  --quiet     no line per request on stderr\n",
-               kDefaultPort, FILMFRAME_SERVER_DATA_DIR);
+               kDefaultPort, filmframe::server::Server::defaultDataDir().c_str());
 }
 
 bool parsePort(const std::string& text, int& port) {

@@ -218,7 +218,11 @@ void Host::closeWindow() {
   renderer_ = nullptr;
   window_ = nullptr;
   windowScale_ = 1;
-  if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (sdlVideo_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The host is the one user of SDL; a full quit also lets go of its D-Bus connection.
+    SDL_Quit();
+  }
   sdlVideo_ = false;
 }
 

@@ -87,67 +87,99 @@ class VirtualDisplay {
   std::string display_;
 };
 
+// The window part, run in a child process: SDL's system libraries (D-Bus, the GL driver) keep a
+// few allocations until the process ends, which a leak checker at exit would hold against us.
+// Returns what went wrong, or "" when all is well.
+std::string checkWindowAgainstRenderer(const std::string& display) {
+  ::setenv("DISPLAY", display.c_str(), 1);
+  ::setenv("SDL_VIDEODRIVER", "x11", 1);
+  ::unsetenv("WAYLAND_DISPLAY");
+  kit::Clock::setCurrent(std::make_shared<kit::ManualClock>());
+  kit::RunLoop::main().reset();
+
+  // One window pixel per screen pixel, so the two pictures can be compared as they are.
+  ShellOptions options;
+  options.screen = {360, 640, 1};
+  Host host(options);
+  if (!host.start() || host.isHeadless()) return "no window opened on " + display;
+  if (host.windowScale() != 1) return "the window is not at one pixel per point";
+
+  auto demo = DemoScreen::create(kit::Screen::main().bounds());
+  host.setRoot(demo->window());
+  host.processPendingEvents();
+  host.renderIfNeeded();
+
+  const auto shown = host.readWindowPixels();
+  if (!shown) return "the window could not be read back";
+  const auto drawn = kit::renderToImage(*demo->window(), 1);
+  if (shown->pixelWidth() != drawn->pixelWidth() || shown->pixelHeight() != drawn->pixelHeight()) {
+    return "the window is " + std::to_string(shown->pixelWidth()) + "x" + std::to_string(shown->pixelHeight()) +
+           ", the rendering " + std::to_string(drawn->pixelWidth()) + "x" + std::to_string(drawn->pixelHeight());
+  }
+  int differing = 0;
+  for (int y = 0; y < drawn->pixelHeight(); ++y) {
+    for (int x = 0; x < drawn->pixelWidth(); ++x) {
+      // The window shows the premultiplied pixels over black.
+      const std::uint32_t a = shown->pixel(x, y), b = drawn->pixel(x, y);
+      for (int shift : {0, 8, 16}) {
+        const int ca = static_cast<int>((a >> shift) & 0xFF), cb = static_cast<int>((b >> shift) & 0xFF);
+        if (std::abs(ca - cb) > 2) {
+          ++differing;
+          break;
+        }
+      }
+    }
+  }
+  if (differing != 0) return std::to_string(differing) + " pixels differ between the window and the renderer";
+
+  // A click in the window reaches the tree: the left button.
+  const auto at = demo->leftButton()->frame().center();
+  SDL_Event event{};
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.button = SDL_BUTTON_LEFT;
+  event.button.x = static_cast<int>(at.x);
+  event.button.y = static_cast<int>(at.y);
+  host.handleEvent(event);
+  event.type = SDL_MOUSEBUTTONUP;
+  host.handleEvent(event);
+  if (demo->statusLabel()->text() != DemoScreen::kStatusLeft) return "a click on the left button did not reach it";
+  return "";
+}
+
 TEST(DesktopWindow, ShowsWhatTheRendererDraws) {
   const auto xvfb = findProgram("Xvfb");
   if (!xvfb) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
   VirtualDisplay display(*xvfb);
   ASSERT_FALSE(display.display().empty()) << "Xvfb did not start";
-  ::setenv("DISPLAY", display.display().c_str(), 1);
-  ::setenv("SDL_VIDEODRIVER", "x11", 1);
-  ::unsetenv("WAYLAND_DISPLAY");
 
-  kit::Clock::setCurrent(std::make_shared<kit::ManualClock>());
-  kit::RunLoop::main().reset();
-  {
-    // One window pixel per screen pixel, so the two pictures can be compared as they are.
-    ShellOptions options;
-    options.screen = {360, 640, 1};
-    Host host(options);
-    ASSERT_TRUE(host.start());
-    ASSERT_FALSE(host.isHeadless());
-    ASSERT_DOUBLE_EQ(host.windowScale(), 1);
-
-    auto demo = DemoScreen::create(kit::Screen::main().bounds());
-    host.setRoot(demo->window());
-    host.processPendingEvents();
-    host.renderIfNeeded();
-
-    const auto shown = host.readWindowPixels();
-    ASSERT_TRUE(shown);
-    const auto drawn = kit::renderToImage(*demo->window(), 1);
-    ASSERT_EQ(shown->pixelWidth(), drawn->pixelWidth());
-    ASSERT_EQ(shown->pixelHeight(), drawn->pixelHeight());
-
-    int differing = 0;
-    for (int y = 0; y < drawn->pixelHeight(); ++y) {
-      for (int x = 0; x < drawn->pixelWidth(); ++x) {
-        // The window shows the premultiplied pixels over black.
-        const std::uint32_t a = shown->pixel(x, y), b = drawn->pixel(x, y);
-        for (int shift : {0, 8, 16}) {
-          const int ca = static_cast<int>((a >> shift) & 0xFF), cb = static_cast<int>((b >> shift) & 0xFF);
-          if (std::abs(ca - cb) > 2) {
-            ++differing;
-            break;
-          }
-        }
-      }
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(fds[0]);
+    std::string problem;
+    try {
+      problem = checkWindowAgainstRenderer(display.display());
+    } catch (const std::exception& e) {
+      problem = std::string("exception: ") + e.what();
     }
-    EXPECT_EQ(differing, 0) << "pixels that differ between the window and the renderer";
-
-    // A click in the window reaches the tree: the left button.
-    const auto at = demo->leftButton()->frame().center();
-    SDL_Event event{};
-    event.type = SDL_MOUSEBUTTONDOWN;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.x = static_cast<int>(at.x);
-    event.button.y = static_cast<int>(at.y);
-    host.handleEvent(event);
-    event.type = SDL_MOUSEBUTTONUP;
-    host.handleEvent(event);
-    EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusLeft);
+    if (!problem.empty()) {
+      [[maybe_unused]] const auto n = ::write(fds[1], problem.data(), problem.size());
+    }
+    ::close(fds[1]);
+    ::_exit(problem.empty() ? 0 : 1);
   }
-  kit::RunLoop::main().reset();
-  kit::Clock::setCurrent(nullptr);
+  ::close(fds[1]);
+  std::string problem;
+  char buf[256];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) problem.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the window check crashed";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << problem;
+  EXPECT_EQ(problem, "");
 }
 
 }  // namespace

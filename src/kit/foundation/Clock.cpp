@@ -5,14 +5,16 @@
 namespace kit {
 namespace {
 
+// Never destroyed: the HTTP engine's thread reads the clock until the process is gone, also
+// while the exit handlers run.
 std::shared_ptr<Clock>& currentClock() {
-  static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
-  return clock;
+  static auto* clock = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
+  return *clock;
 }
 
 std::mutex& clockMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Paths.h"
 #include "kit/graphics/TextLayout.h"
 
 namespace kit {
@@ -17,14 +18,7 @@ namespace {
 
 bool gInstalled = false;
 
-std::string resourceDir() {
-  if (const char* env = std::getenv("FILMFRAME_RESOURCES"); env && *env) return env;
-#ifdef FILMFRAME_RESOURCE_DIR
-  return FILMFRAME_RESOURCE_DIR;
-#else
-  return "resources";
-#endif
-}
+std::string resourceDir() { return Paths::resources().string(); }
 
 void install() {
   const std::string file = resourceDir() + "/fonts/fonts.conf";

@@ -80,7 +80,9 @@ TEST(Paths, FoldersFollowTheEnvironmentAtEachCall) {
   env.set("FILMFRAME_RESOURCES", "/opt/ff/resources");
   EXPECT_EQ(Paths::resources(), fs::path("/opt/ff/resources"));
   env.set("FILMFRAME_RESOURCES", std::nullopt);
-  EXPECT_EQ(Paths::resources(), fs::path(FILMFRAME_RESOURCE_DIR));
+  const char* source = std::getenv("FILMFRAME_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(Paths::resources(), fs::path(source) / "resources");
 }
 
 TEST(Paths, AtomicWriteReplacesWholeFilesAndLeavesNoTemporaries) {

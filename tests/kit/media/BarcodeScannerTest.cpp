@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,7 +17,11 @@ using kit::ImagePtr;
 
 namespace {
 
-fs::path fixture(const std::string& name) { return fs::path(__FILE__).parent_path() / "fixtures" / name; }
+// ctest names the source tree; __FILE__ may be relative to the build (compiler cache).
+fs::path fixture(const std::string& name) {
+  const char* source = std::getenv("FILMFRAME_SOURCE_DIR");
+  return fs::path(source ? source : ".") / "tests" / "kit" / "media" / "fixtures" / name;
+}
 
 constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::uint32_t kBlack = 0xff000000;

@@ -27,13 +27,16 @@ namespace filmframe::server {
 class Server {
  public:
   struct Options {
-    std::filesystem::path dataDir = FILMFRAME_SERVER_DATA_DIR;
+    std::filesystem::path dataDir = defaultDataDir();
     int port = 0;  // 0: a free port, see port() once started
     // The SMS code every code request gets. Unset: the data folder's config.json "smsCode",
     // and when that has none, six random digits per request.
     std::optional<std::string> smsCode{};
     bool logRequests = false;  // one line per request on stderr (method, path, status)
   };
+
+  // The sample data of the source tree the server was built from.
+  static std::filesystem::path defaultDataDir();
 
   Server();
   explicit Server(Options options);

@@ -1,0 +1,378 @@
+#include "ui/web/D3WebController.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SharingTestSupport.h"
+#include "kit/foundation/Log.h"
+#include "kit/foundation/Value.h"
+#include "kit/graphics/NamedImage.h"
+#include "kit/services/LocalSocialService.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/StatusOverlay.h"
+#include "kit/ui/Window.h"
+#include "ui/alert/UIViewController+alertView.h"
+
+namespace {
+
+using kit::SocialPlatform;
+using kit::SocialUrlResource;
+
+class D3WebControllerTest : public sharingtest::SharingTest {
+ protected:
+  // Pushes the page for `model` without animation; the load starts as the view loads.
+  std::shared_ptr<D3WebController> open(std::shared_ptr<D3WebModel> model, bool hideShareButton = false) {
+    auto page = std::make_shared<D3WebController>();
+    page->setD3WebModel(std::move(model));
+    page->setIsHideShareButton(hideShareButton);
+    navigation->pushViewController(page, false);
+    return page;
+  }
+  std::shared_ptr<D3WebModel> model(const std::string& path, const std::string& title = {}) {
+    auto m = std::make_shared<D3WebModel>();
+    m->setUrlString(path.rfind("http", 0) == 0 ? path : base() + path);
+    m->setTitleString(title);
+    return m;
+  }
+  // Waits for the page's load to end, whichever way.
+  bool waitForLoad(const D3WebController& page) {
+    return app.runUntil([&] { return !page.d3WebView()->isLoading(); });
+  }
+  std::shared_ptr<D3WebController> openLoaded(std::shared_ptr<D3WebModel> m) {
+    auto page = open(std::move(m));
+    EXPECT_TRUE(waitForLoad(*page));
+    app.advance(2);  // the "加载失败" notice, if any, goes away
+    return page;
+  }
+  bool panelOpen(D3WebController& page) {
+    return !page.shareMaskView()->isHidden() && page.shareAppView()->frame().y() == page.view()->bounds().height() - 190;
+  }
+  void shareTo(D3WebController& page, int index) {
+    ASSERT_TRUE(app.tap(*page.rightBtn()));
+    app.advance(0.3);
+    ASSERT_TRUE(app.tap(*page.shareAppView()->buttonAtIndex(index)));
+  }
+  bool waitForPosts(std::size_t count) {
+    return app.runUntil([&] { return social->posts().size() >= count; });
+  }
+};
+
+TEST_F(D3WebControllerTest, LoadsThePageWithTheLoadingNoticeAndLogsItsEvents) {
+  kit::LogCapture log;
+  auto page = open(model("/web/about.html", "关于我们"));
+  EXPECT_EQ(page->navTitleLabel()->text(), "关于我们");
+  // The notice stays up through the base screen's clearing as the page appears.
+  EXPECT_EQ(app.statusOverlayText(), "正在加载");
+  ASSERT_TRUE(waitForLoad(*page));
+  EXPECT_EQ(app.statusOverlayText(), std::nullopt);
+  EXPECT_EQ(page->d3WebView()->title(), "关于帧趣坊");
+  EXPECT_EQ(page->navTitleLabel()->text(), "关于我们") << "the bar keeps the opener's title";
+  const auto lines = log.lines();
+  const auto start = std::find(lines.begin(), lines.end(), "did start load web view ...");
+  const auto finish = std::find(lines.begin(), lines.end(), "did finish load web view ...");
+  EXPECT_NE(start, lines.end());
+  EXPECT_NE(finish, lines.end());
+  EXPECT_LT(start, finish);
+}
+
+TEST_F(D3WebControllerTest, AnEmptyTitleShowsTheProductName) {
+  for (const std::string title : {"", "(null)"}) {
+    auto page = open(model("/web/untitled.html", title));
+    EXPECT_EQ(page->navTitleLabel()->text(), "帧趣坊") << "title \"" << title << "\"";
+    ASSERT_TRUE(waitForLoad(*page));
+    navigation->popViewControllerAnimated(false);
+  }
+}
+
+TEST_F(D3WebControllerTest, ALinkInThePageLoadsInTheSameViewWithTheNotice) {
+  auto page = openLoaded(model("/web/about.html"));
+  page->d3WebView()->activateLink(base() + "/web/activity.html");
+  EXPECT_EQ(app.statusOverlayText(), "正在加载");
+  ASSERT_TRUE(waitForLoad(*page));
+  EXPECT_EQ(app.statusOverlayText(), std::nullopt);
+  EXPECT_EQ(page->d3WebView()->title(), "影迷狂欢季");
+}
+
+TEST_F(D3WebControllerTest, AFailedLoadSaysSoAndKeepsThePageShown) {
+  struct Case {
+    const char* name;
+    std::string url;
+  };
+  const std::vector<Case> cases{
+      {"missing page", base() + "/web/no-such-page.html"},
+      {"server error", base() + "/web/update.html"},
+      {"server down", "http://127.0.0.1:1/web/about.html"},
+  };
+  kit::testing::sampleServer().setFault("/web/update.html", {.status = 500});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = openLoaded(model("/web/about.html"));
+    kit::LogCapture log;
+    page->d3WebView()->activateLink(c.url);
+    ASSERT_TRUE(waitForLoad(*page));
+    EXPECT_EQ(app.statusOverlayText(), "加载失败");
+    EXPECT_EQ(kit::StatusOverlay::style(), kit::StatusOverlayStyle::Error);
+    EXPECT_TRUE(log.contains("did fail load web view"));
+    EXPECT_EQ(page->d3WebView()->title(), "关于帧趣坊");
+    navigation->popViewControllerAnimated(false);
+  }
+}
+
+TEST_F(D3WebControllerTest, TheShareButtonSlidesThePanelUpAndTheDarkLayerClosesIt) {
+  auto page = openLoaded(model("/web/about.html"));
+  auto panel = page->shareAppView();
+  auto mask = page->shareMaskView();
+  EXPECT_EQ(page->rightBtn()->imageForState(kit::ControlState::Normal), kit::NamedImage::named("more_view"));
+  EXPECT_EQ(page->rightBtn()->imageEdgeInsets(), (kit::EdgeInsets{15, 15, 15, 15}));
+  EXPECT_TRUE(mask->isHidden());
+  EXPECT_EQ(mask->frame(), kit::Rect(0, 0, 375, 667));
+  EXPECT_DOUBLE_EQ(mask->alpha(), 0.4);
+  EXPECT_EQ(panel->superview(), page->view());
+  EXPECT_EQ(mask->superview(), page->view());
+  const auto& siblings = page->view()->subviews();
+  EXPECT_LT(std::find(siblings.begin(), siblings.end(), mask), std::find(siblings.begin(), siblings.end(), panel))
+      << "the panel lies above the dark layer";
+  EXPECT_GE(panel->convertRect(panel->bounds(), nullptr).y(), 667) << "closed: below the screen";
+
+  ASSERT_TRUE(app.tap(*page->rightBtn()));
+  EXPECT_FALSE(mask->isHidden()) << "the dark layer shows at once";
+  app.advance(0.3);
+  EXPECT_TRUE(panelOpen(*page));
+  // The whole panel is on screen, down to the second row of buttons.
+  EXPECT_EQ(panel->convertRect(panel->bounds(), nullptr), kit::Rect(0, 667 - 190, 375, 190));
+
+  ASSERT_TRUE(app.tap(kit::Point{187, 200}));  // the dark layer above the panel
+  EXPECT_TRUE(mask->isHidden());
+  app.advance(0.3);
+  EXPECT_GE(panel->convertRect(panel->bounds(), nullptr).y(), 667);
+  EXPECT_TRUE(social->posts().empty());
+}
+
+TEST_F(D3WebControllerTest, AHiddenShareButtonNeverOpensThePanel) {
+  auto page = open(model("/web/about.html"), /*hideShareButton=*/true);
+  ASSERT_TRUE(waitForLoad(*page));
+  EXPECT_TRUE(page->rightBtn()->isHidden());
+  EXPECT_FALSE(app.tap(*page->rightBtn()));
+  app.advance(0.3);
+  EXPECT_TRUE(page->shareMaskView()->isHidden());
+}
+
+// One platform of the panel: what goes to the social service.
+struct PanelCase {
+  int index;
+  SocialPlatform platform;
+  bool setsTitleAndLink;
+};
+
+TEST_F(D3WebControllerTest, EachPanelButtonPostsThePageToItsPlatform) {
+  logIn();
+  const std::vector<PanelCase> cases{
+      {0, SocialPlatform::WechatTimeline, true},
+      {1, SocialPlatform::WechatSession, true},
+      {2, SocialPlatform::QZone, true},
+      {3, SocialPlatform::QQ, true},
+  };
+  auto m = model("/web/activity.html");
+  m->setShareTitle("影迷狂欢季");
+  m->setShareContent("每天签到送双倍积分");
+  m->setShareUrl("http://example.invalid/activity");
+  m->setShareImageUrl(base() + "/pic/share.jpg?w=40&h=30&color=ff0000");
+  auto page = openLoaded(m);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    kit::testing::sampleServer().clearRequests();
+    const std::size_t before = social->posts().size();
+    shareTo(*page, c.index);
+    ASSERT_TRUE(waitForPosts(before + 1));
+    const auto& post = social->posts().back();
+    EXPECT_EQ(post.platform, c.platform);
+    EXPECT_EQ(post.text, "每天签到送双倍积分");
+    ASSERT_TRUE(post.image) << "the picture from the share address";
+    EXPECT_EQ(post.image->size(), (kit::Size{40, 30}));
+    ASSERT_TRUE(post.urlResource);
+    EXPECT_EQ(post.urlResource->type, SocialUrlResource::Type::Default);
+    EXPECT_EQ(post.urlResource->url, "http://example.invalid/activity");
+    EXPECT_EQ(post.shareData.title, "影迷狂欢季");
+    EXPECT_EQ(post.shareData.url, "http://example.invalid/activity");
+    EXPECT_EQ(kit::testing::sampleServer().requests("/pic/share.jpg").size(), 1u);
+    app.drain();
+    EXPECT_EQ(app.statusOverlayText(), "分享成功！");
+    EXPECT_TRUE(page->shareMaskView()->isHidden()) << "a share closes the panel";
+    app.advance(5);
+  }
+}
+
+TEST_F(D3WebControllerTest, TheSharePictureLoadsUnderANoticeBeforeThePostGoes) {
+  logIn();
+  auto m = model("/web/activity.html");
+  m->setShareImageUrl(base() + "/pic/wait.png?w=20&h=20");
+  auto page = openLoaded(m);
+  ASSERT_TRUE(app.tap(*page->rightBtn()));
+  app.advance(0.3);
+  auto button = page->shareAppView()->buttonAtIndex(1);
+  // Tapped straight on the window, so nothing that arrives meanwhile runs before the check.
+  app.window()->tap(button->convertPoint(button->bounds().center(), nullptr));
+  EXPECT_EQ(app.statusOverlayText(), "正在加载中");
+  EXPECT_TRUE(social->posts().empty()) << "the post waits for the picture";
+  ASSERT_TRUE(waitForPosts(1));
+  EXPECT_TRUE(social->posts()[0].image);
+}
+
+TEST_F(D3WebControllerTest, SinaGetsThePictureAddressInsteadOfThePicture) {
+  logIn();
+  auto m = model("/web/activity.html", "活动");
+  m->setShareImageUrl(base() + "/pic/sina.jpg?w=40&h=30");
+  auto page = openLoaded(m);
+  kit::testing::sampleServer().clearRequests();
+  shareTo(*page, 4);
+  ASSERT_EQ(social->posts().size(), 1u);
+  const auto& post = social->posts()[0];
+  EXPECT_EQ(post.platform, SocialPlatform::Sina);
+  EXPECT_EQ(post.text, "帧趣坊") << "no share text given";
+  EXPECT_FALSE(post.image);
+  ASSERT_TRUE(post.urlResource);
+  EXPECT_EQ(post.urlResource->type, SocialUrlResource::Type::Image);
+  EXPECT_EQ(post.urlResource->url, base() + "/pic/sina.jpg?w=40&h=30");
+  EXPECT_TRUE(kit::testing::sampleServer().requests("/pic/sina.jpg").empty()) << "nothing downloaded";
+}
+
+TEST_F(D3WebControllerTest, MissingShareFieldsFallBackToTheProductThePageAndTheBundledPicture) {
+  logIn();
+  auto page = openLoaded(model("/web/about.html"));  // no share fields at all
+  shareTo(*page, 0);
+  ASSERT_EQ(social->posts().size(), 1u) << "nothing to download: posted at once";
+  const auto& post = social->posts()[0];
+  EXPECT_EQ(post.text, "帧趣坊");
+  EXPECT_EQ(post.shareData.title, "帧趣坊");
+  EXPECT_EQ(post.shareData.url, base() + "/web/about.html");
+  ASSERT_TRUE(post.urlResource);
+  EXPECT_EQ(post.urlResource->url, base() + "/web/about.html");
+  EXPECT_EQ(post.image, kit::NamedImage::named("banner默认图"));
+  EXPECT_TRUE(post.image);
+}
+
+TEST_F(D3WebControllerTest, APictureThatDoesNotComeLeavesThePostWithoutOne) {
+  logIn();
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  kit::testing::sampleServer().setFault("/pic/broken.jpg", {.status = 404});
+  kit::testing::sampleServer().setFault("/pic/garbled.jpg", {.action = filmframe::server::Fault::Action::NotJson});
+  const std::vector<Case> cases{
+      {"not found", "/pic/broken.jpg"},
+      {"no picture in the reply", "/pic/garbled.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto m = model("/web/about.html");
+    m->setShareImageUrl(base() + c.path);
+    auto page = openLoaded(m);
+    const std::size_t before = social->posts().size();
+    shareTo(*page, 3);
+    ASSERT_TRUE(waitForPosts(before + 1));
+    EXPECT_EQ(social->posts().back().platform, SocialPlatform::QQ);
+    EXPECT_FALSE(social->posts().back().image);
+    app.drain();
+    EXPECT_EQ(app.statusOverlayText(), "分享成功！");
+    navigation->popViewControllerAnimated(false);
+    app.advance(5);
+  }
+}
+
+TEST_F(D3WebControllerTest, DoubanSetsNoShareDataAndUnknownTagsPostNothing) {
+  logIn();
+  auto page = openLoaded(model("/web/about.html"));
+  page->shareAppBtnAction(1006);
+  EXPECT_TRUE(social->posts().empty());
+  page->shareAppBtnAction(1005);
+  ASSERT_EQ(social->posts().size(), 1u);
+  const auto& post = social->posts()[0];
+  EXPECT_EQ(post.platform, SocialPlatform::Douban);
+  EXPECT_EQ(post.text, "帧趣坊");
+  EXPECT_TRUE(post.image);
+  ASSERT_TRUE(post.urlResource);
+  EXPECT_EQ(post.urlResource->url, base() + "/web/about.html");
+  EXPECT_EQ(social->shareData(SocialPlatform::Douban).url, "");
+}
+
+TEST_F(D3WebControllerTest, AFailedPostShowsNothing) {
+  logIn();
+  social->setPostResponseCode(kit::kSocialResponseFailed);
+  auto page = openLoaded(model("/web/about.html"));
+  shareTo(*page, 0);
+  ASSERT_EQ(social->posts().size(), 1u);
+  app.drain();
+  EXPECT_EQ(app.statusOverlayText(), std::nullopt);
+}
+
+TEST_F(D3WebControllerTest, LoggedOutTheToastComesThenTheLoginScreenAndNothingIsPosted) {
+  auto page = openLoaded(model("/web/about.html"));
+  kit::LogCapture log;
+  shareTo(*page, 0);
+  const auto lines = log.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "0"), lines.end()) << "the login state is logged first";
+  ASSERT_TRUE(alertView::isShowingAlert());
+  EXPECT_EQ(alertView::sharedAlert()->title(), "请先登录再分享！");
+  EXPECT_TRUE(panelOpen(*page)) << "the panel stays open";
+  // A second try while the first is pending must not stack a second login screen.
+  ASSERT_TRUE(app.tap(*page->shareAppView()->buttonAtIndex(2)));
+  app.advance(1.9);
+  EXPECT_FALSE(presentedLogin());
+  app.advance(0.2);
+  auto login = presentedLogin();
+  ASSERT_TRUE(login);
+  auto loginNavigation = login->navigationController();
+  ASSERT_TRUE(loginNavigation);
+  EXPECT_EQ(loginNavigation->viewControllers().size(), 1u) << "the login screen is the root of its own stack";
+  EXPECT_NE(loginNavigation, navigation);
+  app.advance(3);
+  EXPECT_EQ(presentedLogin(), login);
+  EXPECT_FALSE(login->presentedViewController());
+  EXPECT_TRUE(social->posts().empty());
+}
+
+TEST_F(D3WebControllerTest, PostsLandInTheOutboxTaggedByPlatform) {
+  kit::SocialService::setShared(std::make_shared<kit::LocalSocialService>());
+  logIn();
+  auto m = model("/web/activity.html", "影迷狂欢季");
+  m->setShareContent("每天签到送双倍积分");
+  m->setShareImageUrl(base() + "/pic/outbox.jpg?w=40&h=30");
+  auto page = openLoaded(m);
+  const auto outbox = kit::LocalSocialService::outboxDirectory();
+  const std::vector<std::string> tags{"wxtimeline", "wxsession", "qzone", "qq", "sina"};
+  for (int i = 0; i < 5; ++i) {
+    shareTo(*page, i);
+    const auto folder = outbox / ("00000" + std::to_string(i + 1) + "-" + tags[i]);
+    ASSERT_TRUE(app.runUntil([&] { return std::filesystem::exists(folder / "post.json"); })) << folder;
+    app.advance(5);
+  }
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(tags[i]);
+    const auto folder = outbox / ("00000" + std::to_string(i + 1) + "-" + tags[i]);
+    std::ifstream in(folder / "post.json");
+    const auto record = kit::Value::parse(in);
+    EXPECT_EQ(record["platform"], tags[i]);
+    EXPECT_EQ(record["text"], "每天签到送双倍积分");
+    if (tags[i] == "sina") {
+      EXPECT_TRUE(record["image"].is_null());
+      EXPECT_EQ(record["urlResource"]["type"], "image");
+    } else {
+      EXPECT_EQ(record["title"], "帧趣坊") << "no share title given";
+      EXPECT_EQ(record["link"], base() + "/web/activity.html");
+      ASSERT_TRUE(record["image"].is_string());
+      auto picture = kit::Image::fromFile((folder / record["image"].get<std::string>()).string());
+      ASSERT_TRUE(picture);
+      EXPECT_EQ(picture->size(), (kit::Size{40, 30}));
+    }
+  }
+}
+
+}  // namespace
