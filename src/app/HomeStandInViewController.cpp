@@ -1,12 +1,26 @@
 #include "app/HomeStandInViewController.h"
 
-#include "app/WebPageStandIn.h"
 #include "core/WJNetworkManager.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/Font.h"
 #include "kit/ui/ClassRegistry.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/View.h"
+#include "ui/web/D3WebController.h"
+#include "ui/web/D3WebModel.h"
+
+namespace {
+
+std::shared_ptr<D3WebController> makeWebPage(const std::string& url, bool hideShareButton) {
+  auto model = std::make_shared<D3WebModel>();
+  model->setUrlString(url);
+  auto page = std::make_shared<D3WebController>();
+  page->setD3WebModel(std::move(model));
+  page->setIsHideShareButton(hideShareButton);
+  return page;
+}
+
+}  // namespace
 
 void HomeStandInViewController::viewDidLoad() {
   StandInViewController::viewDidLoad();

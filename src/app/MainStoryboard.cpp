@@ -4,9 +4,10 @@
 
 #include "app/HomeStandInViewController.h"
 #include "app/StandInViewController.h"
-#include "app/WebPageStandIn.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
+#include "ui/share/ShareScenes.h"
+#include "ui/web/WebScenes.h"
 
 namespace MainStoryboard {
 
@@ -14,7 +15,6 @@ const std::vector<std::string>& standInScenes() {
   static const std::vector<std::string> scenes = {
       // Template studio
       "CommenMainFunc2ViewController", "MainFuctionViewController", "AddressSearchViewController",
-      "ShareViewController",
       // Home and movie content
       "PiankuViewController",
       // User account
@@ -36,7 +36,8 @@ void registerScenes() {
       return std::static_pointer_cast<kit::ViewController>(std::make_shared<StandInViewController>(identifier));
     });
   }
-  storyboard->registerScene<WebPageStandIn>("LSWebView");
+  registerWebScenes(*storyboard);
+  registerShareScenes(*storyboard);
   storyboard->registerScene<HomeStandInViewController>(HomeStandInViewController::kIdentifier);
 
   std::weak_ptr<kit::Storyboard> weakStoryboard = storyboard;

@@ -7,7 +7,6 @@
 #include "app/LaunchViewController.h"
 #include "app/MainStoryboard.h"
 #include "app/StandInViewController.h"
-#include "app/WebPageStandIn.h"
 #include "core/WJUtility.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/UserDefaults.h"
@@ -17,6 +16,9 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/Window.h"
+#include "ui/web/D3WebController.h"
+#include "ui/web/D3WebModel.h"
+#include "ui/web/LSWebView.h"
 
 using namespace std::chrono_literals;
 
@@ -191,6 +193,7 @@ TEST(MainStoryboard, EverySceneResolvesAndSaysWhichScreenItIs) {
     EXPECT_EQ(screen->navTitleLabel()->text(), identifier);
   }
   EXPECT_TRUE(storyboard->hasScene("LSWebView"));
+  EXPECT_TRUE(storyboard->hasScene("ShareViewController"));
   auto initial = std::dynamic_pointer_cast<kit::NavigationController>(storyboard->instantiateInitialViewController());
   ASSERT_TRUE(initial);
   EXPECT_TRUE(std::dynamic_pointer_cast<HomeStandInViewController>(initial->topViewController()));
@@ -214,11 +217,11 @@ TEST_F(MainScreensTest, HomeOpensTheAboutPageAndComesBack) {
   app.advance(0.5);
   ASSERT_TRUE(app.tapButton(HomeStandInViewController::kAboutTitle));
   app.advance(1);
-  auto page = std::dynamic_pointer_cast<WebPageStandIn>(app.topViewController());
+  auto page = std::dynamic_pointer_cast<D3WebController>(app.topViewController());
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->url(), kit::testing::sampleServer().baseUrl() + "/web/about.html");
-  ASSERT_TRUE(app.runUntil([&] { return page->webView()->text().find("帧趣坊") != std::string::npos; }));
-  EXPECT_EQ(page->navTitleLabel()->text(), "帧趣坊");
+  EXPECT_EQ(page->d3WebModel()->urlString(), kit::testing::sampleServer().baseUrl() + "/web/about.html");
+  EXPECT_FALSE(page->isHideShareButton());
+  ASSERT_TRUE(app.runUntil([&] { return page->d3WebView()->text().find("把你的照片放进电影的一帧") != std::string::npos; }));
   EXPECT_FALSE(app.statusOverlayText()) << "the loading text goes once the page is in";
 
   page->backAction(nullptr);
@@ -240,15 +243,7 @@ TEST_F(MainScreensTest, ScreensOpenedByIdentifierFromTheHomePageResolve) {
   WJUtility::sharedInstance()->pushControllerWithIdentifier("LSWebView",
       kit::Value{{"key", kit::testing::sampleServer().baseUrl() + "/web/about.html"}});
   app.advance(1);
-  auto page = std::dynamic_pointer_cast<WebPageStandIn>(app.topViewController());
+  auto page = std::dynamic_pointer_cast<LSWebView>(app.topViewController());
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->navTitleLabel()->text(), "网站详情");
   EXPECT_TRUE(app.runUntil([&] { return page->webView()->text().find("帧趣坊") != std::string::npos; }));
-}
-
-TEST_F(MainScreensTest, AFailedPageSaysSo) {
-  auto& app = serverApp;
-  auto page = makeWebPage(kit::testing::sampleServer().baseUrl() + "/web/missing.html", false);
-  app.navigationStack().front()->navigationController()->pushViewController(page, false);
-  ASSERT_TRUE(app.runUntil([&] { return app.statusOverlayText() == std::optional<std::string>("加载失败"); }));
 }

@@ -4,11 +4,12 @@
 #include "app/GuideViewController.h"
 #include "app/HomeStandInViewController.h"
 #include "app/LaunchViewController.h"
-#include "app/WebPageStandIn.h"
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/Paths.h"
 #include "kit/graphics/Image.h"
 #include "kit/ui/NavigationController.h"
+#include "ui/web/D3WebController.h"
+#include "ui/web/D3WebModel.h"
 #include "AppTestSupport.h"
 
 using namespace std::chrono_literals;
@@ -204,9 +205,10 @@ TEST_F(StartUpTest, TapOnTheLaunchPageOpensTheActivityLinkOnTheHomePage) {
   const auto stack = app.navigationStack();
   ASSERT_EQ(stack.size(), 2u);
   EXPECT_TRUE(std::dynamic_pointer_cast<HomeStandInViewController>(stack[0]));
-  auto page = std::dynamic_pointer_cast<WebPageStandIn>(stack[1]);
+  auto page = std::dynamic_pointer_cast<D3WebController>(stack[1]);
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->url(), kit::testing::sampleServer().baseUrl() + "/web/activity.html");
+  EXPECT_EQ(page->d3WebModel()->urlString(), kit::testing::sampleServer().baseUrl() + "/web/activity.html");
+  EXPECT_TRUE(page->isHideShareButton());
   EXPECT_FALSE(defaults().boolForKey("fromLaunchToWeb"));
   EXPECT_FALSE(defaults().hasKey("fromLaunchToWebURL"));
   // The launch page's timer fires later and changes nothing.
