@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct GeocodeCase {
   std::string storedCity;     // what key_currentCity holds afterwards
   std::string storedAddress;  // what key_currentAddress holds afterwards
 };
+
+void PrintTo(const GeocodeCase& c, std::ostream* os) { *os << c.name; }
 
 class GeocodingTest : public StartUpTest, public ::testing::WithParamInterface<GeocodeCase> {};
 

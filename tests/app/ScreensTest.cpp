@@ -1,5 +1,6 @@
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "app/GuideViewController.h"
@@ -114,6 +115,8 @@ struct GuideCase {
   double width;
   double height;
 };
+
+void PrintTo(const GuideCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
 
 class GuideTest : public ::testing::TestWithParam<GuideCase> {};
 
