@@ -2,7 +2,6 @@
 
 #include "core/WJNetworkManager.h"
 #include "kit/foundation/UserDefaults.h"
-#include "kit/graphics/Font.h"
 #include "kit/ui/ClassRegistry.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/View.h"

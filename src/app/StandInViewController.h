@@ -18,7 +18,7 @@ class StandInViewController : public BaseViewController {
   void viewDidLoad() override;
 
  protected:
-  // The content area under the navigation bar's line of text.
+  // The lines that name the screen and say it comes later.
   const std::shared_ptr<kit::Label>& noticeLabel() const { return noticeLabel_; }
 
  private:
