@@ -5,14 +5,17 @@
 namespace kit {
 namespace {
 
+// Threads that run until the process ends (the pool's workers, the network thread) read the clock,
+// so its holder is never destroyed: a thread asking for the time while the main thread runs the
+// static destructors must still find it.
 std::shared_ptr<Clock>& currentClock() {
-  static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
-  return clock;
+  static auto* clock = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
+  return *clock;
 }
 
 std::mutex& clockMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 
 }  // namespace
