@@ -1,26 +1,24 @@
 #include "ui/refresh/RefreshPictures.h"
 
 #include <chrono>
-#include <filesystem>
 
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Timer.h"
-#include "ui/categories/UIImage+Help.h"
+#include "kit/graphics/NamedImage.h"
 
 namespace refreshpictures {
 
+namespace {
+
+// A missing picture is logged: the control then animates the frames that are there.
 kit::ImagePtr pictureNamed(const std::string& name) {
-  kit::ImagePtr image;
-  if (std::filesystem::path(name).has_extension()) {
-    image = Help::imageNoCache(name);
-  } else {
-    image = Help::imageNoCache(name + "@2x.png");
-    if (!image) image = Help::imageNoCache(name + ".png");
-  }
+  auto image = kit::NamedImage::named(name);
   if (!image) kit::Log::line("refresh picture missing: " + name);
   return image;
 }
+
+}  // namespace
 
 void setUpAnimation(kit::ImageView& view, const std::string& still, const std::vector<std::string>& frames,
                     double cycleSeconds) {

@@ -11,11 +11,8 @@
 // What the animated refresh controls share: their pictures and their minimum refresh time.
 namespace refreshpictures {
 
-// A bundle picture by name: "name.png" as given, or a bare name as "name@2x.png" then "name.png".
-// A missing picture is logged and gives nullptr.
-kit::ImagePtr pictureNamed(const std::string& name);
-
-// Shows `still` and animates `frames` (missing ones left out) once started: one cycle per
+// Shows the bundle picture `still` and animates the bundle pictures `frames` (missing ones logged
+// and left out) once started: one cycle per
 // `cycleSeconds`, repeating without end.
 void setUpAnimation(kit::ImageView& view, const std::string& still, const std::vector<std::string>& frames,
                     double cycleSeconds);
