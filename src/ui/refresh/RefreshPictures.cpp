@@ -32,6 +32,21 @@ void setUpAnimation(kit::ImageView& view, const std::string& still, const std::v
   view.setAnimationRepeatCount(0);
 }
 
+void followState(kit::ImageView& view, kit::RefreshState state) {
+  switch (state) {
+    case kit::RefreshState::Idle:
+    case kit::RefreshState::Pulling:
+    case kit::RefreshState::NoMoreData:
+      view.stopAnimating();
+      break;
+    case kit::RefreshState::Refreshing:
+      view.startAnimating();
+      break;
+    default:
+      break;
+  }
+}
+
 double nowSince1970() {
   return std::chrono::duration<double>(kit::Clock::current()->wallNow().time_since_epoch()).count();
 }

@@ -7,6 +7,7 @@
 
 #include "kit/graphics/Image.h"
 #include "kit/ui/ImageView.h"
+#include "kit/ui/RefreshComponent.h"
 
 // What the animated refresh controls share: their pictures and their minimum refresh time.
 namespace refreshpictures {
@@ -16,6 +17,10 @@ namespace refreshpictures {
 // `cycleSeconds`, repeating without end.
 void setUpAnimation(kit::ImageView& view, const std::string& still, const std::vector<std::string>& frames,
                     double cycleSeconds);
+
+// Plays the loop while the control refreshes and holds still when it is idle, pulled or out of
+// data; other states leave it as it is.
+void followState(kit::ImageView& view, kit::RefreshState state);
 
 // Seconds since 1970 on the app's clock.
 double nowSince1970();
