@@ -57,7 +57,7 @@ TEST_F(ScannViewControllerTest, BuildsTheReaderBelowTheBarWithTheOverlayAndStart
   EXPECT_EQ(screen->navTitleLabel()->text(), "二维码扫描");
   const auto& reader = screen->readerView();
   ASSERT_TRUE(reader);
-  EXPECT_EQ(reader->frame(), kit::Rect(0, 64, 375, 603));
+  EXPECT_EQ(reader->convertRect(reader->bounds(), nullptr), kit::Rect(0, 64, 375, 603)) << "the screen below the bar";
   EXPECT_EQ(reader->superview(), screen->view());
   EXPECT_EQ(screen->scanningView()->superview(), reader);
   EXPECT_EQ(screen->scanningView()->frame(), kit::Rect(0, 0, 375, 603));

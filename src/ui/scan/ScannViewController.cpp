@@ -21,9 +21,10 @@ void ScannViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
   navTitleLabel()->setText(kTitle);
 
+  // The reader fills the screen below the 64-point bar. A screen's view here already starts below
+  // the bar, so the reader sits at the top of the view; it is as tall as the screen less the bar.
   const kit::Rect frame = view()->frame();
-  readerView_ = std::make_shared<kit::BarcodeReaderView>(
-      kit::Rect(0, kBarHeight, frame.width(), frame.height() - kBarHeight));
+  readerView_ = std::make_shared<kit::BarcodeReaderView>(kit::Rect(0, 0, frame.width(), frame.height() - kBarHeight));
   readerView_->addSubview(scanningView());
   readerView_->setReaderDelegate(std::dynamic_pointer_cast<ScannViewController>(sharedViewController()));
   readerView_->setTorchMode(kit::BarcodeReaderView::TorchMode::Off);
