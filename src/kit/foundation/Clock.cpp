@@ -5,8 +5,9 @@
 namespace kit {
 namespace {
 
-// Never destroyed: the HTTP engine's thread reads the clock until the process is gone, also
-// while the exit handlers run.
+// Threads that run until the process ends (the pool's workers, the network thread) read the clock,
+// so its holder is never destroyed: a thread asking for the time while the main thread runs the
+// static destructors must still find it.
 std::shared_ptr<Clock>& currentClock() {
   static auto* clock = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
   return *clock;

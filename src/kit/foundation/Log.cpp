@@ -7,14 +7,15 @@
 namespace kit {
 namespace {
 
+// Never destroyed: threads that outlive main (the pool's workers) may still log during exit.
 std::mutex& sinkMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 
 Log::Sink& currentSink() {
-  static Log::Sink sink;
-  return sink;
+  static auto* sink = new Log::Sink;
+  return *sink;
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ std::string validUtf8(std::string_view text);
 std::u16string toUtf16(std::string_view text);
 // Unpaired surrogates become U+FFFD.
 std::string fromUtf16(std::u16string_view text);
+// Appends the UTF-8 form of one code point; a surrogate or a value past U+10FFFF appends U+FFFD.
+void appendUtf8(std::string& out, char32_t codePoint);
 
 // Lengths of the text as valid UTF-8 (bad sequences count as the three bytes of U+FFFD), as UTF-16
 // units, and in code points.

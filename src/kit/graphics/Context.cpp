@@ -247,31 +247,20 @@ bool mapBitmapInto(cairo_t* cr, const Image& image, const Rect& dest, ImageOrien
 }  // namespace
 
 void Context::drawBitmap(const Image& image, const Rect& dest, InterpolationQuality quality) {
-  cairo_save(cr_);
-  if (mapBitmapInto(cr_, image, dest, ImageOrientation::Up)) {
-    cairo_pattern_t* p = cairo_pattern_create_for_surface(image.cairoSurface());
-    cairo_pattern_set_filter(p, filterFor(quality));
-    // Edge pixels repeat outward instead of fading into transparency when scaled.
-    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-    cairo_set_source(cr_, p);
-    cairo_new_path(cr_);
-    cairo_rectangle(cr_, 0, 0, image.pixelWidth(), image.pixelHeight());
-    if (alpha_ < 1) {
-      cairo_clip(cr_);
-      cairo_paint_with_alpha(cr_, alpha_);
-    } else {
-      cairo_fill(cr_);
-    }
-    cairo_pattern_destroy(p);
-  }
-  cairo_restore(cr_);
+  paintImage(image, dest, ImageOrientation::Up, quality);
 }
 
 void Context::drawImage(const Image& image, const Rect& dest, InterpolationQuality quality) {
+  paintImage(image, dest, image.orientation(), quality);
+}
+
+void Context::paintImage(const Image& image, const Rect& dest, ImageOrientation orientation,
+                         InterpolationQuality quality) {
   cairo_save(cr_);
-  if (mapBitmapInto(cr_, image, dest, image.orientation())) {
+  if (mapBitmapInto(cr_, image, dest, orientation)) {
     cairo_pattern_t* p = cairo_pattern_create_for_surface(image.cairoSurface());
     cairo_pattern_set_filter(p, filterFor(quality));
+    // Edge pixels repeat outward instead of fading into transparency when scaled.
     cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
     cairo_set_source(cr_, p);
     cairo_new_path(cr_);

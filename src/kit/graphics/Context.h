@@ -92,6 +92,8 @@ class Context {
 
  private:
   void setSourceColor(Color color);
+  // The picture's pixels turned by `orientation` and fitted to `dest`, at the context's alpha.
+  void paintImage(const Image& image, const Rect& dest, ImageOrientation orientation, InterpolationQuality quality);
   void release();
 
   cairo_surface_t* surface_ = nullptr;  // owned reference when the context made its bitmap

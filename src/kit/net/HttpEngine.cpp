@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include <curl/curl.h>
 
 #include "kit/foundation/Clock.h"
@@ -166,8 +168,13 @@ struct HttpEngine::Impl {
   std::vector<std::shared_ptr<HttpRequest>> toStart;
   std::vector<std::shared_ptr<HttpRequest>> toCancel;
   std::atomic<std::size_t> pending{0};
+  bool stopping = false;
 
-  // Network thread only.
+  std::thread thread;
+  // The process that started the thread: a forked child has the engine but not its thread.
+  const pid_t owner = ::getpid();
+
+  // Network thread only (and the exiting thread once the network thread is gone).
   std::map<CURL*, std::unique_ptr<Transfer>> active;
 
   void begin(const std::shared_ptr<HttpRequest>& request);
@@ -178,17 +185,37 @@ struct HttpEngine::Impl {
 };
 
 HttpEngine& HttpEngine::shared() {
-  // Never destroyed: the thread may be mid-transfer while the process exits.
+  // Never destroyed: requests may still be handed in while the process exits.
   static HttpEngine* engine = new HttpEngine();
   return *engine;
 }
 
 HttpEngine::HttpEngine() : impl_(std::make_unique<Impl>()) {
+  // Sets up TLS, whose own clean-up at exit is registered here, before ours below: so ours runs
+  // first and no transfer is left inside TLS code when that clean-up starts.
   curl_global_init(CURL_GLOBAL_DEFAULT);
   impl_->multi = curl_multi_init();
   curl_multi_setopt(impl_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
   curl_multi_setopt(impl_->multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, kMaxTotalConnections);
-  std::thread([this] { run(); }).detach();
+  impl_->thread = std::thread([this] { run(); });
+  // A thread still running while exit() destroys the statics would find the clock, the log or
+  // what its callbacks hold gone under it.
+  std::atexit([] { shared().stop(); });
+}
+
+void HttpEngine::stop() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->stopping) return;
+    impl_->stopping = true;
+  }
+  // A forked child never had the thread; a callback on the network thread that calls exit() is
+  // that thread, which then never goes back to its loop.
+  if (::getpid() != impl_->owner || std::this_thread::get_id() == impl_->thread.get_id()) return;
+  curl_multi_wakeup(impl_->multi);
+  impl_->thread.join();
+  // Unfinished transfers stay as they are: destroying them would run the destructors of what their
+  // callbacks hold, in the middle of the process's teardown.
 }
 
 void HttpEngine::submit(std::shared_ptr<HttpRequest> request) {
@@ -216,6 +243,7 @@ void HttpEngine::run() {
     std::vector<std::shared_ptr<HttpRequest>> cancels;
     {
       std::lock_guard lock(impl_->mutex);
+      if (impl_->stopping) return;
       starts.swap(impl_->toStart);
       cancels.swap(impl_->toCancel);
     }

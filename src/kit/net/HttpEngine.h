@@ -10,6 +10,10 @@ class HttpRequest;
 // The one network thread of the process: it drives every transfer at once through a libcurl multi
 // handle (no thread per request), keeps connections for reuse, and enforces the requests'
 // time-outs. Requests reach it through `HttpRequest::start` and `cancel`.
+//
+// The engine lives until the process ends, and its thread stops when the process exits (before
+// any static object it or a callback on it might use is destroyed): transfers still under way then
+// are left unfinished and no callback of theirs runs.
 class HttpEngine {
  public:
   static HttpEngine& shared();
@@ -24,6 +28,8 @@ class HttpEngine {
   HttpEngine();
   struct Impl;
   void run();
+  // At exit: ends the network thread and waits for it.
+  void stop();
 
   std::unique_ptr<Impl> impl_;
 };

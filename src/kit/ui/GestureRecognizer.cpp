@@ -58,6 +58,14 @@ bool GestureRecognizer::sharesTouchesWith(const GestureRecognizer& other) const 
   });
 }
 
+TouchList GestureRecognizer::fingersDown() const {
+  TouchList out;
+  for (const auto& t : touches_) {
+    if (t->phase() != TouchPhase::Ended && t->phase() != TouchPhase::Cancelled) out.push_back(t);
+  }
+  return out;
+}
+
 Point GestureRecognizer::centroidInWindow() const {
   if (touches_.empty()) return lastCentroid_;
   Point sum;

@@ -75,6 +75,8 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   // Subclasses report progress here; the window arbitrates.
   void setState(State state);
   const TouchList& touches() const { return touches_; }
+  // The current touches less those lifting or cancelled in the event being handled.
+  TouchList fingersDown() const;
   // The centroid of the current touches in window coordinates.
   Point centroidInWindow() const;
   // A vector measured in window coordinates, expressed in `view`'s coordinates.

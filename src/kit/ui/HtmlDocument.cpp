@@ -21,25 +21,6 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 const std::unordered_map<std::string, std::uint32_t>& namedEntities() {
   static const auto* table = new std::unordered_map<std::string, std::uint32_t>{
       {"amp", '&'},       {"lt", '<'},         {"gt", '>'},         {"quot", '"'},       {"apos", '\''},
@@ -416,7 +397,8 @@ std::string HtmlDocument::decodeEntities(std::string_view text) {
       ++i;
       continue;
     }
-    appendUtf8(out, *cp);
+    // A character reference to NUL stands for the replacement character.
+    text::appendUtf8(out, *cp == 0 ? 0xFFFD : static_cast<char32_t>(*cp));
     i = semi + 1;
   }
   return out;

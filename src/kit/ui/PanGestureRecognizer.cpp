@@ -7,14 +7,6 @@
 namespace kit {
 namespace {
 
-TouchList down(const TouchList& touches) {
-  TouchList out;
-  for (const auto& t : touches) {
-    if (t->phase() != TouchPhase::Ended && t->phase() != TouchPhase::Cancelled) out.push_back(t);
-  }
-  return out;
-}
-
 Point centroid(const TouchList& touches, Point fallback) {
   if (touches.empty()) return fallback;
   Point sum;
@@ -62,7 +54,7 @@ void PanGestureRecognizer::sample(Clock::TimePoint t) {
 }
 
 void PanGestureRecognizer::touchesBegan(const TouchList&, const Event& event) {
-  const auto fingers = down(touches());
+  const auto fingers = fingersDown();
   if (state() == State::Possible && fingers.size() > maxTouches_) {
     setState(State::Failed);
     return;
@@ -72,7 +64,7 @@ void PanGestureRecognizer::touchesBegan(const TouchList&, const Event& event) {
 }
 
 void PanGestureRecognizer::touchesMoved(const TouchList&, const Event& event) {
-  const auto fingers = down(touches());
+  const auto fingers = fingersDown();
   current_ = centroid(fingers, current_);
   sample(event.timestamp);
   if (state() == State::Possible) {
@@ -86,7 +78,7 @@ void PanGestureRecognizer::touchesMoved(const TouchList&, const Event& event) {
 }
 
 void PanGestureRecognizer::touchesEnded(const TouchList&, const Event& event) {
-  const auto fingers = down(touches());
+  const auto fingers = fingersDown();
   sample(event.timestamp);
   const bool active = state() == State::Began || state() == State::Changed;
   if (fingers.empty() || (active && fingers.size() < minTouches_)) {

@@ -3,20 +3,9 @@
 #include <cmath>
 
 namespace kit {
-namespace {
-
-TouchList down(const TouchList& touches) {
-  TouchList out;
-  for (const auto& t : touches) {
-    if (t->phase() != TouchPhase::Ended && t->phase() != TouchPhase::Cancelled) out.push_back(t);
-  }
-  return out;
-}
-
-}  // namespace
 
 double PinchGestureRecognizer::distance() const {
-  const auto fingers = down(touches());
+  const auto fingers = fingersDown();
   if (fingers.size() < 2) return lastDistance_;
   const Point a = fingers[0]->locationInWindow(), b = fingers[1]->locationInWindow();
   return std::hypot(a.x - b.x, a.y - b.y);
@@ -33,7 +22,7 @@ void PinchGestureRecognizer::setScale(double scale) {
 }
 
 void PinchGestureRecognizer::touchesBegan(const TouchList&, const Event& event) {
-  if (down(touches()).size() >= 2 && initialDistance_ <= 0) {
+  if (fingersDown().size() >= 2 && initialDistance_ <= 0) {
     initialDistance_ = distance();
     if (initialDistance_ <= 0) initialDistance_ = 1;  // two fingers on one spot
     lastDistance_ = initialDistance_;
@@ -43,7 +32,7 @@ void PinchGestureRecognizer::touchesBegan(const TouchList&, const Event& event) 
 }
 
 void PinchGestureRecognizer::touchesMoved(const TouchList&, const Event& event) {
-  if (down(touches()).size() < 2 || initialDistance_ <= 0) return;
+  if (fingersDown().size() < 2 || initialDistance_ <= 0) return;
   const double d = distance();
   const double dt = std::chrono::duration<double>(event.timestamp - lastTime_).count();
   if (dt > 0 && referenceDistance_ > 0) velocity_ = baseScale_ * (d - lastDistance_) / referenceDistance_ / dt;
@@ -57,7 +46,7 @@ void PinchGestureRecognizer::touchesMoved(const TouchList&, const Event& event) 
 }
 
 void PinchGestureRecognizer::touchesEnded(const TouchList&, const Event&) {
-  const auto left = down(touches()).size();
+  const auto left = fingersDown().size();
   const bool active = state() == State::Began || state() == State::Changed;
   if (active && left < 2) {
     setState(State::Ended);

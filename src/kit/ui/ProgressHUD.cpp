@@ -56,6 +56,7 @@ void ProgressHUD::setCustomView(std::shared_ptr<View> view) {
 }
 
 void ProgressHUD::show(bool animated) {
+  ++showings_;
   setHidden(false);
   layoutIfNeeded();
   if (!animated) {
@@ -72,9 +73,10 @@ void ProgressHUD::hide(bool animated) {
     return;
   }
   auto self = std::static_pointer_cast<ProgressHUD>(sharedView());
+  // Shown again before the fade ends: that showing keeps the overlay in its host.
   View::animate(kFadeDuration, [this] { setAlpha(0); },
-                [weak = std::weak_ptr<ProgressHUD>(self)](bool) {
-                  if (auto hud = weak.lock()) hud->removeFromSuperview();
+                [weak = std::weak_ptr<ProgressHUD>(self), showing = showings_](bool) {
+                  if (auto hud = weak.lock(); hud && hud->showings_ == showing) hud->removeFromSuperview();
                 });
 }
 

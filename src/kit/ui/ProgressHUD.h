@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,7 @@ class ProgressHUD : public View {
 
  private:
   Mode mode_ = Mode::Indeterminate;
+  std::uint64_t showings_ = 0;
   std::string text_;
   std::shared_ptr<View> box_;
   std::shared_ptr<ActivityIndicator> indicator_;

@@ -62,10 +62,6 @@ void RefreshBackFooter::scrollViewContentOffsetDidChange() {
   }
 }
 
-void RefreshBackFooter::scrollViewPanStateDidChange(GestureRecognizer::State state) {
-  if (state == GestureRecognizer::State::Ended && this->state() == RefreshState::Pulling) beginRefreshing();
-}
-
 void RefreshBackFooter::setState(RefreshState state) {
   const RefreshState old = this->state();
   if (state == old) return;

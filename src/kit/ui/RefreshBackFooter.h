@@ -21,7 +21,6 @@ class RefreshBackFooter : public RefreshComponent {
   void prepare() override;
   void placeInScrollView() override;
   void scrollViewContentOffsetDidChange() override;
-  void scrollViewPanStateDidChange(GestureRecognizer::State state) override;
 
  private:
   // How much of the content does not fit in the view (negative when it all fits).

@@ -76,7 +76,10 @@ class RefreshComponent : public View {
   // The scroll view's offset, content size and drag changed.
   virtual void scrollViewContentOffsetDidChange() {}
   virtual void scrollViewContentSizeDidChange() { placeInScrollView(); }
-  virtual void scrollViewPanStateDidChange(GestureRecognizer::State /*state*/) {}
+  // Letting go while pulled far enough starts the refresh.
+  virtual void scrollViewPanStateDidChange(GestureRecognizer::State state) {
+    if (state == GestureRecognizer::State::Ended && state_ == RefreshState::Pulling) beginRefreshing();
+  }
 
   // Adds `top`/`bottom` to the scroll view's insets (negative to give them back).
   void shiftScrollViewInsets(double top, double bottom);

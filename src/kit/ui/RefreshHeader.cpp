@@ -41,10 +41,6 @@ void RefreshHeader::scrollViewContentOffsetDidChange() {
   }
 }
 
-void RefreshHeader::scrollViewPanStateDidChange(GestureRecognizer::State state) {
-  if (state == GestureRecognizer::State::Ended && this->state() == RefreshState::Pulling) beginRefreshing();
-}
-
 void RefreshHeader::setState(RefreshState state) {
   const RefreshState old = this->state();
   if (state == old) return;

@@ -17,7 +17,6 @@ class RefreshHeader : public RefreshComponent {
   void prepare() override;
   void placeInScrollView() override;
   void scrollViewContentOffsetDidChange() override;
-  void scrollViewPanStateDidChange(GestureRecognizer::State state) override;
 
  private:
   double insetAdded_ = 0;  // what this header added to the top inset while refreshing

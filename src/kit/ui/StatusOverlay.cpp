@@ -241,6 +241,19 @@ void StatusOverlay::reset() {
 
 // --- The work, on the main thread ----------------------------------------------------------------
 
+std::uint64_t StatusOverlay::scheduleDismissal(double seconds, std::uint64_t generation) {
+  return RunLoop::main().scheduleAfter(
+      std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(seconds)), [generation] {
+        if (auto& slot = sharedSlot()) slot->dismissTimer_ = 0;
+        bool current;
+        {
+          std::lock_guard lock(shared().mutex);
+          current = shared().generation == generation;
+        }
+        if (current) dismiss();
+      });
+}
+
 void StatusOverlay::perform(Request request) {
   if (!isMain()) {
     DispatchQueue::main()->async([request = std::move(request)] { perform(request); });
@@ -267,16 +280,7 @@ void StatusOverlay::perform(Request request) {
       view->apply(request);
       if (request.style == Style::Success || request.style == Style::Error || request.style == Style::Info) {
         const double seconds = displayDurationForString(request.status);
-        view->dismissTimer_ = RunLoop::main().scheduleAfter(
-            std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(seconds)), [generation] {
-              if (auto& slot = sharedSlot()) slot->dismissTimer_ = 0;
-              bool current;
-              {
-                std::lock_guard lock(shared().mutex);
-                current = shared().generation == generation;
-              }
-              if (current) dismiss();
-            });
+        view->dismissTimer_ = scheduleDismissal(seconds, generation);
       }
       break;
     }
@@ -298,16 +302,7 @@ void StatusOverlay::perform(Request request) {
         if (!s.visible) return;
         generation = s.generation;
       }
-      view->dismissTimer_ = RunLoop::main().scheduleAfter(
-          std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(request.delay)), [generation] {
-            if (auto& slot = sharedSlot()) slot->dismissTimer_ = 0;
-            bool current;
-            {
-              std::lock_guard lock(shared().mutex);
-              current = shared().generation == generation;
-            }
-            if (current) dismiss();
-          });
+      view->dismissTimer_ = scheduleDismissal(request.delay, generation);
       break;
     }
   }

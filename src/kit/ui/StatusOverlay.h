@@ -81,6 +81,9 @@ class StatusOverlay : public View {
  private:
   struct Request;
   static void perform(Request request);
+  // Dismisses the overlay after `seconds` unless it was shown or dismissed again meanwhile
+  // (`generation` no longer current); returns the run-loop timer.
+  static std::uint64_t scheduleDismissal(double seconds, std::uint64_t generation);
   void apply(const Request& request);
   void hide(bool animated);
 

@@ -298,13 +298,7 @@ void ViewController::runPresentation(std::shared_ptr<ViewController> controller,
   if (animated && window && !weak.expired()) {
     const Rect bounds = window->bounds();
     View::animate(kPresentationDuration, [&] { view->setFrame(bounds); });
-    t->timer = RunLoop::main().scheduleAfter(
-        std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(kPresentationDuration)), [weak] {
-          if (auto self = std::static_pointer_cast<ViewController>(weak.lock())) {
-            if (self->transition_) self->transition_->timer = 0;
-            self->finishPresentationTransition();
-          }
-        });
+    t->timer = finishPresentationTransitionLater();
   } else {
     finishPresentationTransition();
   }
@@ -357,16 +351,21 @@ void ViewController::runDismissal(bool animated, std::function<void()> completio
     const Rect frame = view->frame();
     const double height = view->superviewPtr() ? view->superviewPtr()->bounds().height() : frame.height();
     View::animate(kPresentationDuration, [&] { view->setFrame(Rect(frame.x(), height, frame.width(), frame.height())); });
-    t->timer = RunLoop::main().scheduleAfter(
-        std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(kPresentationDuration)), [weak] {
-          if (auto self = std::static_pointer_cast<ViewController>(weak.lock())) {
-            if (self->transition_) self->transition_->timer = 0;
-            self->finishPresentationTransition();
-          }
-        });
+    t->timer = finishPresentationTransitionLater();
   } else {
     finishPresentationTransition();
   }
+}
+
+std::uint64_t ViewController::finishPresentationTransitionLater() {
+  auto weak = std::weak_ptr<Responder>(weak_from_this());
+  return RunLoop::main().scheduleAfter(
+      std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(kPresentationDuration)), [weak] {
+        if (auto self = std::static_pointer_cast<ViewController>(weak.lock())) {
+          if (self->transition_) self->transition_->timer = 0;
+          self->finishPresentationTransition();
+        }
+      });
 }
 
 void ViewController::finishPresentationTransition() {

@@ -141,6 +141,9 @@ class ViewController : public Responder {
   void setParentViewController(const std::shared_ptr<ViewController>& parent);
   // Runs a presentation or dismissal still under way to its end at once.
   void finishPresentationTransition();
+  // Runs finishPresentationTransition once the slide is over (unless this screen is gone by then);
+  // returns the run-loop timer.
+  std::uint64_t finishPresentationTransitionLater();
 
  private:
   friend class Storyboard;

@@ -24,19 +24,7 @@ void MJDIYBackFooter::prepare() {
 void MJDIYBackFooter::setState(kit::RefreshState state) {
   if (state == this->state()) return;
   RefreshBackFooter::setState(state);
-  if (!logo_) return;
-  switch (state) {
-    case kit::RefreshState::Idle:
-    case kit::RefreshState::Pulling:
-    case kit::RefreshState::NoMoreData:
-      logo_->stopAnimating();
-      break;
-    case kit::RefreshState::Refreshing:
-      logo_->startAnimating();
-      break;
-    default:
-      break;
-  }
+  if (logo_) refreshpictures::followState(*logo_, state);
 }
 
 void MJDIYBackFooter::beginRefreshing() {

@@ -32,18 +32,7 @@ void MJDIYHeader::placeSubviews() {
 void MJDIYHeader::setState(kit::RefreshState state) {
   if (state == this->state()) return;
   RefreshHeader::setState(state);
-  if (!logo_) return;
-  switch (state) {
-    case kit::RefreshState::Idle:
-    case kit::RefreshState::Pulling:
-      logo_->stopAnimating();
-      break;
-    case kit::RefreshState::Refreshing:
-      logo_->startAnimating();
-      break;
-    default:
-      break;
-  }
+  if (logo_) refreshpictures::followState(*logo_, state);
 }
 
 void MJDIYHeader::beginRefreshing() {

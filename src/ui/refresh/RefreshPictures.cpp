@@ -1,26 +1,24 @@
 #include "ui/refresh/RefreshPictures.h"
 
 #include <chrono>
-#include <filesystem>
 
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Timer.h"
-#include "ui/categories/UIImage+Help.h"
+#include "kit/graphics/NamedImage.h"
 
 namespace refreshpictures {
 
+namespace {
+
+// A missing picture is logged: the control then animates the frames that are there.
 kit::ImagePtr pictureNamed(const std::string& name) {
-  kit::ImagePtr image;
-  if (std::filesystem::path(name).has_extension()) {
-    image = Help::imageNoCache(name);
-  } else {
-    image = Help::imageNoCache(name + "@2x.png");
-    if (!image) image = Help::imageNoCache(name + ".png");
-  }
+  auto image = kit::NamedImage::named(name);
   if (!image) kit::Log::line("refresh picture missing: " + name);
   return image;
 }
+
+}  // namespace
 
 void setUpAnimation(kit::ImageView& view, const std::string& still, const std::vector<std::string>& frames,
                     double cycleSeconds) {
@@ -32,6 +30,21 @@ void setUpAnimation(kit::ImageView& view, const std::string& still, const std::v
   view.setAnimationImages(std::move(images));
   view.setAnimationDuration(cycleSeconds);
   view.setAnimationRepeatCount(0);
+}
+
+void followState(kit::ImageView& view, kit::RefreshState state) {
+  switch (state) {
+    case kit::RefreshState::Idle:
+    case kit::RefreshState::Pulling:
+    case kit::RefreshState::NoMoreData:
+      view.stopAnimating();
+      break;
+    case kit::RefreshState::Refreshing:
+      view.startAnimating();
+      break;
+    default:
+      break;
+  }
 }
 
 double nowSince1970() {

@@ -7,18 +7,20 @@
 
 #include "kit/graphics/Image.h"
 #include "kit/ui/ImageView.h"
+#include "kit/ui/RefreshComponent.h"
 
 // What the animated refresh controls share: their pictures and their minimum refresh time.
 namespace refreshpictures {
 
-// A bundle picture by name: "name.png" as given, or a bare name as "name@2x.png" then "name.png".
-// A missing picture is logged and gives nullptr.
-kit::ImagePtr pictureNamed(const std::string& name);
-
-// Shows `still` and animates `frames` (missing ones left out) once started: one cycle per
+// Shows the bundle picture `still` and animates the bundle pictures `frames` (missing ones logged
+// and left out) once started: one cycle per
 // `cycleSeconds`, repeating without end.
 void setUpAnimation(kit::ImageView& view, const std::string& still, const std::vector<std::string>& frames,
                     double cycleSeconds);
+
+// Plays the loop while the control refreshes and holds still when it is idle, pulled or out of
+// data; other states leave it as it is.
+void followState(kit::ImageView& view, kit::RefreshState state);
 
 // Seconds since 1970 on the app's clock.
 double nowSince1970();

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "kit/graphics/Font.h"
+#include "kit/graphics/NamedImage.h"
 #include "kit/ui/Nib.h"
 #include "kit/ui/WebImage.h"
-#include "ui/views/BundleImage.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ void ADView::setAdDic(const kit::Value& record) {
   if (adImage_) adImage_->setCornerRadius(kCornerRadius);
   if (background) background->setCornerRadius(kCornerRadius);
   if (adImage_) {
-    kit::setImageWithURL(adImage_, kit::stringForKey(record, "showpic"), views::bundleImage(kPlaceholder));
+    kit::setImageWithURL(adImage_, kit::stringForKey(record, "showpic"), kit::NamedImage::named(kPlaceholder));
     adImage_->setClipsToBounds(true);
   }
   if (adText_) adText_->setText(kit::stringForKey(record, "tip"));

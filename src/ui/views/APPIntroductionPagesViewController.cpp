@@ -4,11 +4,11 @@
 #include <string>
 
 #include "kit/foundation/Log.h"
+#include "kit/graphics/NamedImage.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Screen.h"
 #include "ui/categories/UIView+MTDLib.h"
-#include "ui/views/BundleImage.h"
 
 bool APPIntroductionPagesViewController::isSmallScreen() {
   const kit::Screen& screen = kit::Screen::main();
@@ -38,7 +38,7 @@ void APPIntroductionPagesViewController::viewDidLoad() {
   pageScrollView_->setDelegate(std::weak_ptr<kit::ScrollViewDelegate>(self));
   pageScrollView_->setContentSize({kPageCount * W, 10});
 
-  const auto background = views::bundleImage("轮播bg");
+  const auto background = kit::NamedImage::named("轮播bg");
   for (int i = 0; i < kPageCount; ++i) {
     const double pageX = i * W;
     auto backgroundView = std::make_shared<kit::ImageView>(kit::Rect(pageX, 0, W, H));
@@ -49,7 +49,7 @@ void APPIntroductionPagesViewController::viewDidLoad() {
     double pictureHeight = H - 120;
     if (lastPage) pictureHeight -= small ? 50 : 55;
     auto picture = std::make_shared<kit::ImageView>(kit::Rect(pageX + margin, 50, W - 2 * margin, pictureHeight));
-    picture->setImage(views::bundleImage(std::to_string(i + 1)));
+    picture->setImage(kit::NamedImage::named(std::to_string(i + 1)));
     picture->setUserInteractionEnabled(true);
 
     if (lastPage) {
@@ -60,7 +60,7 @@ void APPIntroductionPagesViewController::viewDidLoad() {
       auto start = std::make_shared<kit::Button>(
           kit::Rect(pageX + margin, MTDLib::bottom(*separator), W - 2 * margin, small ? 49 : 55),
           kit::ButtonType::Custom);
-      start->setBackgroundImage(views::bundleImage("go_btn"));
+      start->setBackgroundImage(kit::NamedImage::named("go_btn"));
       std::weak_ptr<APPIntroductionPagesViewController> weakSelf = self;
       start->addTarget(
           [weakSelf](kit::Control&) {
@@ -72,8 +72,8 @@ void APPIntroductionPagesViewController::viewDidLoad() {
     pageScrollView_->addSubview(picture);
   }
 
-  pageControl_ = std::make_shared<MyPageControl>(kit::Rect(W * 0.5 - 30, H - 40, 60, 20), views::bundleImage("c_1"),
-                                                 views::bundleImage("c_2"), kPageCount, 6, 6);
+  pageControl_ = std::make_shared<MyPageControl>(kit::Rect(W * 0.5 - 30, H - 40, 60, 20), kit::NamedImage::named("c_1"),
+                                                 kit::NamedImage::named("c_2"), kPageCount, 6, 6);
   view()->addSubview(pageControl_);
 }
 

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "kit/graphics/Font.h"
+#include "kit/graphics/NamedImage.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TapGestureRecognizer.h"
 #include "kit/ui/WebImage.h"
-#include "ui/views/BundleImage.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void Moskreel::build(const std::vector<std::string>& images, std::int32_t flag) 
   scrollView_->setShowsVerticalScrollIndicator(false);
   scrollView_->setDelegate(std::weak_ptr<kit::ScrollViewDelegate>(weakSelf.lock()));
 
-  const auto placeholder = views::bundleImage(kPlaceholder);
+  const auto placeholder = kit::NamedImage::named(kPlaceholder);
   for (std::size_t i = 0; i < imageArray_.size(); ++i) {
     auto picture = std::make_shared<kit::ImageView>(kit::Rect(static_cast<double>(i) * w, 0, w, h));
     picture->setTag(static_cast<std::int64_t>(i));
@@ -81,7 +81,7 @@ void Moskreel::build(const std::vector<std::string>& images, std::int32_t flag) 
     if (isWebPicture(text)) {
       kit::setImageWithURL(picture, text, placeholder);
     } else {
-      picture->setImage(views::bundleImage(text));
+      picture->setImage(kit::NamedImage::named(text));
     }
     scrollView_->addSubview(std::move(picture));
   }
@@ -102,7 +102,7 @@ void Moskreel::build(const std::vector<std::string>& images, std::int32_t flag) 
 
   // The dot pictures name no bundled picture, so this row shows nothing and its marker stays put.
   myPageControl_ = std::make_shared<MyPageControl>(kit::Rect(frameWidth - screenWidth + 10, 16, screenWidth, 30),
-                                                   views::bundleImage(""), views::bundleImage(""), pages, 6, 6);
+                                                   kit::NamedImage::named(""), kit::NamedImage::named(""), pages, 6, 6);
   band->addSubview(myPageControl_);
 
   // Made for a caption that is never shown.

@@ -1,0 +1,6 @@
+#include "ui/pages/MeetMeetingController.h"
+
+void MeetMeetingController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  navTitleLabel()->setText(kTitle);
+}

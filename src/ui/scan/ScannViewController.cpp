@@ -1,0 +1,78 @@
+#include "ui/scan/ScannViewController.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "kit/foundation/Log.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Screen.h"
+
+const std::shared_ptr<XHScanningView>& ScannViewController::scanningView() {
+  if (!scanningView_) {
+    const kit::Size screen = kit::Screen::main().bounds().size;
+    scanningView_ = std::make_shared<XHScanningView>(kit::Rect(0, 0, screen.width, screen.height - kBarHeight));
+    scanningView_->setMyCodeBtnActionBlock([] {});
+  }
+  return scanningView_;
+}
+
+void ScannViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  navTitleLabel()->setText(kTitle);
+
+  // The reader fills the screen below the 64-point bar. A screen's view here already starts below
+  // the bar, so the reader sits at the top of the view; it is as tall as the screen less the bar.
+  const kit::Rect frame = view()->frame();
+  readerView_ = std::make_shared<kit::BarcodeReaderView>(kit::Rect(0, 0, frame.width(), frame.height() - kBarHeight));
+  readerView_->addSubview(scanningView());
+  readerView_->setReaderDelegate(std::dynamic_pointer_cast<ScannViewController>(sharedViewController()));
+  readerView_->setTorchMode(kit::BarcodeReaderView::TorchMode::Off);
+  // The window as the overlay was made; its first drawing moves it, but the crop stays.
+  const kit::Rect window = scanningView()->clearRect();
+  view()->addSubview(readerView_);
+  readerView_->setScanCrop(getScanCropWithScanRect(window, readerView_->bounds()));
+  readerView_->start();
+}
+
+kit::Rect ScannViewController::getScanCropWithScanRect(const kit::Rect& scanRect, const kit::Rect& readerBounds) {
+  const double x = scanRect.x(), y = scanRect.y(), w = scanRect.width(), h = scanRect.height();
+  const double Wb = readerBounds.width(), Hb = readerBounds.height();
+  return kit::Rect(y / Hb, 1 - (x + w) / Wb, (y + h) / Hb, 1 - x / Wb);
+}
+
+bool ScannViewController::isWebAddress(const std::string& text) {
+  std::string lower(text.substr(0, 8));
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::size_t rest = 0;
+  if (lower.rfind("http://", 0) == 0) {
+    rest = 7;
+  } else if (lower.rfind("https://", 0) == 0) {
+    rest = 8;
+  } else {
+    return false;
+  }
+  if (rest >= text.size() || text[rest] == '/') return false;  // no host
+  return std::none_of(text.begin(), text.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; });
+}
+
+void ScannViewController::readerViewDidReadSymbols(kit::BarcodeReaderView& reader,
+                                                   const std::vector<kit::BarcodeSymbol>& symbols,
+                                                   const kit::ImagePtr&) {
+  reader.stop();
+  if (symbols.empty()) return;
+  const std::string& text = symbols.front().data;
+  if (isWebAddress(text)) {
+    // The address goes to the opener as it is, one argument, never through a shell.
+    kit::Application::sharedApplication().openURL(text);
+    return;
+  }
+  // Anything else is only shown: a scanned code must not start whatever it names.
+  kit::Log::line("ScannViewController: a code that is no web address is shown, not opened");
+  auto alert = std::make_shared<kit::AlertView>("", text, std::weak_ptr<kit::AlertViewDelegate>{}, "确定");
+  std::weak_ptr<kit::BarcodeReaderView> weakReader =
+      std::static_pointer_cast<kit::BarcodeReaderView>(reader.sharedView());
+  alert->show([weakReader](int) {
+    if (auto resumed = weakReader.lock()) resumed->start();
+  });
+}

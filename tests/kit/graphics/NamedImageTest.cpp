@@ -1,0 +1,90 @@
+#include "kit/graphics/NamedImage.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A resources folder of the test's own, in force while the fixture lives.
+class NamedImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("named-image-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "images");
+    if (const char* old = std::getenv("FILMFRAME_RESOURCES")) saved = old;
+    ::setenv("FILMFRAME_RESOURCES", dir.c_str(), 1);
+    NamedImage::clearCache();
+  }
+  void TearDown() override {
+    if (saved) {
+      ::setenv("FILMFRAME_RESOURCES", saved->c_str(), 1);
+    } else {
+      ::unsetenv("FILMFRAME_RESOURCES");
+    }
+    NamedImage::clearCache();
+    fs::remove_all(dir);
+  }
+
+  // A picture `pixels` wide, so a test can tell which file was read.
+  void write(const std::string& file, int pixels) {
+    const auto image = Image::blank({static_cast<double>(pixels), 2}, Color::white());
+    const auto path = (dir / "images" / file).string();
+    ASSERT_TRUE(file.ends_with(".jpg") ? image->writeJPEG(path) : image->writePNG(path));
+  }
+
+  fs::path dir;
+  std::optional<std::string> saved;
+};
+
+TEST_F(NamedImageTest, ABareNamePrefersTheDoubleScalePictureThenPngThenJpeg) {
+  write("icon.jpg", 3);
+  ASSERT_TRUE(NamedImage::named("icon"));
+  EXPECT_EQ(NamedImage::named("icon")->pixelWidth(), 3);
+
+  write("icon.png", 5);
+  NamedImage::clearCache();
+  EXPECT_EQ(NamedImage::named("icon")->pixelWidth(), 5);
+
+  write("icon@2x.png", 8);
+  NamedImage::clearCache();
+  const auto image = NamedImage::named("icon");
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixelWidth(), 8);
+  EXPECT_EQ(image->scale(), 2);
+  EXPECT_EQ(image->size().width, 4) << "measured in points";
+
+  // A name with its extension is that file only.
+  EXPECT_EQ(NamedImage::named("icon.png")->pixelWidth(), 5);
+  EXPECT_FALSE(NamedImage::named("icon@3x.png"));
+}
+
+TEST_F(NamedImageTest, KeepsWhatItFoundButLooksAgainForWhatWasMissingOrBroken) {
+  EXPECT_FALSE(NamedImage::named(""));
+  EXPECT_FALSE(NamedImage::named("later"));
+  write("later.png", 4);
+  ASSERT_TRUE(NamedImage::named("later")) << "a missing picture is not remembered as missing";
+
+  std::ofstream(dir / "images" / "broken.png") << "not a picture";
+  EXPECT_FALSE(NamedImage::named("broken"));
+  write("broken.png", 6);
+  ASSERT_TRUE(NamedImage::named("broken"));
+
+  const auto first = NamedImage::named("later");
+  write("later.png", 9);
+  EXPECT_EQ(NamedImage::named("later"), first) << "kept for the rest of the run";
+  NamedImage::clearCache();
+  EXPECT_EQ(NamedImage::named("later")->pixelWidth(), 9);
+}
+
+}  // namespace
+}  // namespace kit
