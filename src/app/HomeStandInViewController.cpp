@@ -2,9 +2,9 @@
 
 #include "core/WJNetworkManager.h"
 #include "kit/foundation/UserDefaults.h"
-#include "kit/ui/ClassRegistry.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/View.h"
+#include "ui/scan/ScannViewController.h"
 #include "ui/web/D3WebController.h"
 #include "ui/web/D3WebModel.h"
 
@@ -58,8 +58,7 @@ void HomeStandInViewController::openLaunchActivityIfAsked() {
 
 void HomeStandInViewController::backAction(kit::Responder*) {
   leftBtn()->setEnabled(false);
-  auto scanner = kit::ClassRegistry::createInstance("ScannViewController");
-  if (!scanner) scanner = std::make_shared<StandInViewController>("ScannViewController");
+  auto scanner = std::make_shared<ScannViewController>();
   leftBtn()->setEnabled(true);
   if (auto navigation = navigationController()) navigation->pushViewController(scanner, true);
 }

@@ -17,6 +17,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/Window.h"
+#include "ui/scan/ScannViewController.h"
 #include "ui/web/D3WebController.h"
 #include "ui/web/D3WebModel.h"
 #include "ui/web/LSWebView.h"
@@ -210,9 +211,7 @@ TEST_F(MainScreensTest, HomeLeftButtonOpensTheScanner) {
   app.advance(1);
   const auto stack = app.navigationStack();
   ASSERT_EQ(stack.size(), 2u);
-  auto scanner = std::dynamic_pointer_cast<StandInViewController>(stack[1]);
-  ASSERT_TRUE(scanner);
-  EXPECT_EQ(scanner->identifier(), "ScannViewController");
+  EXPECT_TRUE(std::dynamic_pointer_cast<ScannViewController>(stack[1]));
 }
 
 TEST_F(MainScreensTest, HomeOpensTheAboutPageAndComesBack) {

@@ -7,12 +7,11 @@
 #include <string>
 
 #include "ReplyFuzz.h"
+#include "SourceTree.h"
 
 // Every seed of the reply fuzz target, replayed through the same entry function.
 TEST(ReplyCorpusTest, EverySeedKeepsTheReplyInvariants) {
-  const char* source = std::getenv("FILMFRAME_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const std::filesystem::path corpus = std::filesystem::path(source) / "fuzz" / "corpus" / "reply";
+  const std::filesystem::path corpus = testsupport::sourcePath("fuzz/corpus/reply");
   ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
   int seeds = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {

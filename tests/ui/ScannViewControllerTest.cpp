@@ -8,6 +8,7 @@
 
 #include "../kit/ui/UiTestSupport.h"
 #include "ScreenTestSupport.h"
+#include "SourceTree.h"
 #include "kit/media/PictureFrameSource.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
@@ -18,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string fixture(const std::string& name) {
-  return (fs::path(__FILE__).parent_path() / ".." / "kit" / "media" / "fixtures" / name).string();
+  return (testsupport::sourcePath("tests/kit/media/fixtures") / name).string();
 }
 
 constexpr double kFrameSeconds = 0.1;  // PictureFrameSource's default interval

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SourceTree.h"
 #include "kit/foundation/Paths.h"
 #include "kit/media/BarcodeScanner.h"
 
@@ -17,11 +18,7 @@ using kit::ImagePtr;
 
 namespace {
 
-// ctest names the source tree; __FILE__ may be relative to the build (compiler cache).
-fs::path fixture(const std::string& name) {
-  const char* source = std::getenv("FILMFRAME_SOURCE_DIR");
-  return fs::path(source ? source : ".") / "tests" / "kit" / "media" / "fixtures" / name;
-}
+fs::path fixture(const std::string& name) { return testsupport::sourcePath("tests/kit/media/fixtures") / name; }
 
 constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::uint32_t kBlack = 0xff000000;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "SourceTree.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/RunLoop.h"
@@ -14,7 +15,7 @@ namespace kit {
 namespace {
 
 std::string fixture(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
+  return (testsupport::sourcePath("tests/kit/media/fixtures") / name).string();
 }
 
 class PictureFrameSourceTest : public ::testing::Test {
