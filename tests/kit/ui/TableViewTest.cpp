@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "kit/foundation/Log.h"
 #include "kit/testing/Harness.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TableViewHeaderFooterView.h"
@@ -226,3 +228,29 @@ TEST_F(TableViewTest, ReloadAsksAgainAndClearsTheSelection) {
 }
 
 }  // namespace
+
+// A data source that answers no cell, or the same cell for every row, still gets a row each: a
+// blank cell stands in, and the log says why.
+TEST_F(TableViewTest, MissingOrRepeatedCellsAreReplacedByBlankOnes) {
+  struct Broken : Rows {
+    std::shared_ptr<kit::TableViewCell> only = std::make_shared<kit::TableViewCell>();
+    bool none = false;
+    std::shared_ptr<kit::TableViewCell> cellForRowAtIndexPath(kit::TableView&, const IndexPath&) override {
+      return none ? nullptr : only;
+    }
+  };
+  for (const bool none : {false, true}) {
+    SCOPED_TRACE(none ? "no cell" : "one cell for all");
+    auto broken = std::make_shared<Broken>();
+    broken->none = none;
+    rows = broken;
+    kit::LogCapture log;
+    auto table = makeTable(kit::TableViewStyle::Plain);
+    table->layoutIfNeeded();
+    std::set<kit::TableViewCell*> distinct;
+    for (const auto& cell : table->visibleCells()) distinct.insert(cell.get());
+    EXPECT_EQ(distinct.size(), 6u);
+    EXPECT_TRUE(log.contains(none ? "gave no cell for row" : "gave a cell already on screen for row"));
+    table->removeFromSuperview();
+  }
+}
