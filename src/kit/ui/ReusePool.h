@@ -21,6 +21,11 @@ class ReusePool {
  public:
   using Factory = std::function<std::shared_ptr<T>()>;
 
+  // Views kept waiting per identifier: more than a screenful of the smallest items. A data source
+  // that makes a new view for every row instead of dequeuing would otherwise leave one behind for
+  // each row scrolled past.
+  static constexpr std::size_t kMaxWaiting = 64;
+
   void registerFactory(const std::string& identifier, Factory factory) {
     if (factory) {
       factories_[identifier] = std::move(factory);
@@ -46,7 +51,9 @@ class ReusePool {
     return it->second();
   }
   void put(const std::string& identifier, std::shared_ptr<T> view) {
-    if (!identifier.empty() && view) waiting_[identifier].push_back(std::move(view));
+    if (identifier.empty() || !view) return;
+    auto& waiting = waiting_[identifier];
+    if (waiting.size() < kMaxWaiting) waiting.push_back(std::move(view));
   }
   std::size_t waitingCount() const {
     std::size_t n = 0;

@@ -2,6 +2,7 @@
 // while scrolling, selection and reload.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <memory>
@@ -253,4 +254,29 @@ TEST_F(TableViewTest, MissingOrRepeatedCellsAreReplacedByBlankOnes) {
     EXPECT_TRUE(log.contains(none ? "gave no cell for row" : "gave a cell already on screen for row"));
     table->removeFromSuperview();
   }
+}
+
+// A data source that makes a new cell for every row instead of reusing one: the cells that scroll
+// away are not all kept waiting for reuse that never comes.
+TEST_F(TableViewTest, CellsNeverReusedAreNotHoardedWhileScrolling) {
+  struct Fresh : Rows {
+    std::vector<std::weak_ptr<kit::TableViewCell>> made;
+    std::shared_ptr<kit::TableViewCell> cellForRowAtIndexPath(kit::TableView&, const IndexPath&) override {
+      auto cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, "fresh");
+      made.push_back(cell);
+      return cell;
+    }
+  };
+  auto fresh = std::make_shared<Fresh>();
+  fresh->rows = {3000};
+  rows = fresh;
+  auto table = makeTable(kit::TableViewStyle::Plain);
+  table->layoutIfNeeded();
+  for (double y = 0; y < 3000 * 44 - 667; y += 300) {
+    table->setContentOffset({0, y});
+    table->layoutIfNeeded();
+  }
+  const auto alive = std::count_if(fresh->made.begin(), fresh->made.end(), [](const auto& w) { return !w.expired(); });
+  EXPECT_GT(fresh->made.size(), 2000u);
+  EXPECT_LT(alive, 200);
 }
