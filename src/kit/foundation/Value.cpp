@@ -162,6 +162,10 @@ bool literalIsLarge(std::string_view literal) {
 
 Value dataValue(Bytes bytes) { return Value::binary(std::move(bytes)); }
 
+std::string jsonText(const Value& value, int indent) {
+  return value.dump(indent, ' ', false, Value::error_handler_t::replace);
+}
+
 std::string describe(const Value& value) {
   std::string out;
   appendDescription(out, value, 0);

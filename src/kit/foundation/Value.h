@@ -19,6 +19,10 @@ using Bytes = std::vector<std::uint8_t>;
 // A Value holding `bytes` as data.
 Value dataValue(Bytes bytes);
 
+// The value as JSON text (`indent` as nlohmann's dump). Texts that are not valid UTF-8 (cut from
+// a server reply or a notification) get U+FFFD in place of the broken bytes instead of throwing.
+std::string jsonText(const Value& value, int indent = -1);
+
 // The text a "%@" format gives the value:
 //   missing (nullptr) -> "(null)", null -> "<null>", text -> itself, true/false -> "1"/"0",
 //   integers in decimal, doubles at up to 16 significant digits without trailing zeros

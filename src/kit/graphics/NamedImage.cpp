@@ -2,8 +2,10 @@
 
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
+#include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 
 namespace kit {
@@ -32,6 +34,12 @@ bool hasExtension(const std::string& name) {
 
 ImagePtr NamedImage::named(const std::string& name) {
   if (name.empty()) return nullptr;
+  // The images folder is flat: a separator (or a NUL, which ends the name the system sees) could
+  // only point somewhere else, and names may come from server data.
+  if (name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
+    Log::line("NamedImage: \"" + name + "\" is no picture name of the bundle");
+    return nullptr;
+  }
   auto& c = cache();
   {
     std::lock_guard lock(c.mutex);

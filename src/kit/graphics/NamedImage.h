@@ -9,7 +9,8 @@ namespace kit {
 // Pictures of the app's bundle by name, the way screens ask for them ("home-top"): the file
 // <resources>/images/<name>@2x.png, else <name>.png, else <name>.jpg (a name that already ends in
 // ".png" or ".jpg" is taken as it is). Loaded pictures are kept for the rest of the run; a missing
-// or broken file gives nullptr and is looked for again on the next ask. Thread-safe.
+// or broken file gives nullptr and is looked for again on the next ask. A name holding a path
+// separator gives nullptr: only files of the images folder itself are read. Thread-safe.
 class NamedImage {
  public:
   static ImagePtr named(const std::string& name);

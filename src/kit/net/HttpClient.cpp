@@ -54,7 +54,7 @@ std::shared_ptr<HttpRequest> HttpClient::makeRequest(const std::string& method, 
   auto request = prepare(method, url);
   if (encoding_ == RequestEncoding::Json) {
     if (request->header("Content-Type").empty()) request->setHeader("Content-Type", "application/json");
-    if (!params.is_null()) request->setBody(params.dump(-1, ' ', false, Value::error_handler_t::replace));
+    if (!params.is_null()) request->setBody(jsonText(params));
   } else {
     if (request->header("Content-Type").empty())
       request->setHeader("Content-Type", "application/x-www-form-urlencoded");

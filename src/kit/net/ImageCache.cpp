@@ -175,7 +175,13 @@ ImageCache::ImageCache(std::filesystem::path folder, std::size_t memoryLimitByte
   state_->limit = memoryLimitBytes;
 }
 
+ImageCache::ImageCache(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
 ImageCache::~ImageCache() = default;
+
+std::shared_ptr<ImageCache> ImageCache::handle() const {
+  return std::shared_ptr<ImageCache>(new ImageCache(state_));
+}
 
 void ImageCache::load(const std::string& url, Completion completion, std::shared_ptr<DispatchQueue> queue) {
   State::Waiter waiter{std::move(completion), std::move(queue)};

@@ -68,6 +68,10 @@ class ImageCache {
   void clearMemory();
   void clearDisk();
 
+  // Another handle on this cache's pictures, files and downloads, for work that runs after the
+  // caller's handle may be gone (a call moved to the main queue).
+  std::shared_ptr<ImageCache> handle() const;
+
   std::filesystem::path folder() const;
   std::filesystem::path diskPathForUrl(const std::string& url) const;
 
@@ -93,6 +97,7 @@ class ImageCache {
 
  private:
   struct State;
+  explicit ImageCache(std::shared_ptr<State> state);
   // Shared with work in flight, so a cache may go away while a download still runs.
   std::shared_ptr<State> state_;
 };

@@ -63,7 +63,7 @@ void LocalAnalyticsService::append(Value line) {
   const auto file = logFile();
   // Whole lines go out in one write on an append-only descriptor, so concurrent events never
   // interleave inside a line.
-  const std::string text = line.dump() + "\n";
+  const std::string text = jsonText(line) + "\n";
   std::lock_guard lock(mutex_);
   if (!Paths::ensureDirectory(file.parent_path())) {
     Log::line("analytics: cannot create " + file.parent_path().string());

@@ -80,7 +80,7 @@ void LocalPushService::registerDeviceToken(const std::string& deviceToken) {
 }
 
 void LocalPushService::handleRemoteNotification(const Value& userInfo) {
-  Log::line("push: notification " + userInfo.dump());
+  Log::line("push: notification " + jsonText(userInfo));
 }
 
 void LocalPushService::deliverLocalNotification(const Value& userInfo) {

@@ -104,7 +104,7 @@ SocialResponse LocalSocialService::send(const SocialPost& post) {
     record["image"] = name;
   }
   // The record is written last: a post folder with a record is a complete post.
-  if (!Paths::writeAtomically(folder / "post.json", record.dump(2) + "\n")) {
+  if (!Paths::writeAtomically(folder / "post.json", jsonText(record, 2) + "\n")) {
     Log::line("social: could not write the " + tag + " post to " + folder.string());
     return {kSocialResponseFailed, "the post could not be stored"};
   }

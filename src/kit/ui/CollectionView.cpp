@@ -181,16 +181,8 @@ void CollectionView::layoutSubviews() {
 
 std::shared_ptr<CollectionViewCell> CollectionView::makeCell(const IndexPath& p) {
   auto source = dataSource();
-  auto cell = source ? source->cellForItemAtIndexPath(*this, p) : nullptr;
-  const bool shown = cell && std::any_of(visible_.begin(), visible_.end(),
-                                         [&](const auto& entry) { return entry.second == cell; });
-  if (!cell || shown) {
-    std::ostringstream os;
-    os << "CollectionView: data source gave " << (cell ? "a cell already on screen" : "no cell") << " for item " << p;
-    Log::line(os.str());
-    cell = std::make_shared<CollectionViewCell>();
-  }
-  return cell;
+  return cellToShow(source ? source->cellForItemAtIndexPath(*this, p) : nullptr, visible_,
+                    "CollectionView", "item", p);
 }
 
 void CollectionView::recycle(const std::shared_ptr<CollectionViewCell>& cell) {

@@ -45,6 +45,8 @@ void PickerView::reloadAllComponents() {
     wheels_.back().view->removeFromSuperview();
     wheels_.pop_back();
   }
+  // A finger on a wheel that is gone turns nothing any more.
+  if (panWheel_ && *panWheel_ >= wheels_.size()) panWheel_.reset();
   while (wheels_.size() < static_cast<std::size_t>(count)) {
     Wheel wheel;
     wheel.view = std::make_shared<View>();
@@ -84,6 +86,7 @@ void PickerView::loadComponent(std::size_t c) {
     wheel.labels[static_cast<std::size_t>(r)]->setText(source->titleForRow(*this, r, component));
   }
   wheel.selected = rows == 0 ? -1 : std::clamp<std::int64_t>(wheel.selected, 0, rows - 1);
+  if (rows == 0 && panWheel_ == c) panWheel_.reset();
 }
 
 double PickerView::wheelTop() const { return (bounds().height() - rowHeight_) / 2; }

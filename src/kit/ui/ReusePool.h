@@ -1,11 +1,16 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "kit/foundation/Log.h"
+#include "kit/ui/IndexPath.h"
 
 namespace kit {
 
@@ -15,6 +20,11 @@ template <typename T>
 class ReusePool {
  public:
   using Factory = std::function<std::shared_ptr<T>()>;
+
+  // Views kept waiting per identifier: more than a screenful of the smallest items. A data source
+  // that makes a new view for every row instead of dequeuing would otherwise leave one behind for
+  // each row scrolled past.
+  static constexpr std::size_t kMaxWaiting = 64;
 
   void registerFactory(const std::string& identifier, Factory factory) {
     if (factory) {
@@ -41,7 +51,9 @@ class ReusePool {
     return it->second();
   }
   void put(const std::string& identifier, std::shared_ptr<T> view) {
-    if (!identifier.empty() && view) waiting_[identifier].push_back(std::move(view));
+    if (identifier.empty() || !view) return;
+    auto& waiting = waiting_[identifier];
+    if (waiting.size() < kMaxWaiting) waiting.push_back(std::move(view));
   }
   std::size_t waitingCount() const {
     std::size_t n = 0;
@@ -57,5 +69,21 @@ class ReusePool {
   std::map<std::string, std::vector<std::shared_ptr<T>>> waiting_;
   std::size_t made_ = 0;
 };
+
+// The cell a data source answered for `indexPath`, when the list can show it. No cell, or one
+// already on screen at another place (which would then be in two places at once), is logged and
+// replaced by a blank new cell so the list still has one there.
+template <typename Cell, typename Visible>
+std::shared_ptr<Cell> cellToShow(std::shared_ptr<Cell> cell, const Visible& visible, const char* list,
+                                 const char* item, const IndexPath& indexPath) {
+  const bool shown =
+      cell && std::any_of(visible.begin(), visible.end(), [&](const auto& entry) { return entry.second == cell; });
+  if (cell && !shown) return cell;
+  std::ostringstream os;
+  os << list << ": data source gave " << (cell ? "a cell already on screen" : "no cell") << " for " << item << " "
+     << indexPath;
+  Log::line(os.str());
+  return std::make_shared<Cell>();
+}
 
 }  // namespace kit

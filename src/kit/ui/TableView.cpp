@@ -353,16 +353,7 @@ void TableView::configureCell(TableViewCell& cell, const IndexPath& p) {
 
 std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& p) {
   auto source = dataSource();
-  std::shared_ptr<TableViewCell> cell = source ? source->cellForRowAtIndexPath(*this, p) : nullptr;
-  const bool shown = cell && std::any_of(visible_.begin(), visible_.end(),
-                                         [&](const auto& entry) { return entry.second == cell; });
-  if (!cell || shown) {
-    std::ostringstream os;
-    os << "TableView: data source gave " << (cell ? "a cell already on screen" : "no cell") << " for row " << p;
-    Log::line(os.str());
-    cell = std::make_shared<TableViewCell>();
-  }
-  return cell;
+  return cellToShow(source ? source->cellForRowAtIndexPath(*this, p) : nullptr, visible_, "TableView", "row", p);
 }
 
 void TableView::recycle(const IndexPath& p, const std::shared_ptr<TableViewCell>& cell) {

@@ -65,8 +65,9 @@ void setImageWithURL(const std::shared_ptr<ImageView>& imageView, const std::str
                      WebImageCompletion completion, ImageCache& cache) {
   if (!imageView) return;
   if (!onMainThread()) {
-    DispatchQueue::main()->async([imageView, url, placeholder, completion, &cache] {
-      setImageWithURL(imageView, url, placeholder, completion, cache);
+    // The caller's cache object may be gone before the main queue gets to this; its state is not.
+    DispatchQueue::main()->async([imageView, url, placeholder, completion, cache = cache.handle()] {
+      setImageWithURL(imageView, url, placeholder, completion, *cache);
     });
     return;
   }
@@ -83,9 +84,10 @@ void setButtonPicture(const std::shared_ptr<Button>& button, const std::string& 
                       bool background, ImagePtr placeholder, WebImageCompletion completion, ImageCache& cache) {
   if (!button) return;
   if (!onMainThread()) {
-    DispatchQueue::main()->async([button, url, state, background, placeholder, completion, &cache] {
-      setButtonPicture(button, url, state, background, placeholder, completion, cache);
-    });
+    DispatchQueue::main()->async(
+        [button, url, state, background, placeholder, completion, cache = cache.handle()] {
+          setButtonPicture(button, url, state, background, placeholder, completion, *cache);
+        });
     return;
   }
   std::weak_ptr<Button> weak = button;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kit {
 namespace {
@@ -84,6 +85,22 @@ TEST_F(NamedImageTest, KeepsWhatItFoundButLooksAgainForWhatWasMissingOrBroken) {
   EXPECT_EQ(NamedImage::named("later"), first) << "kept for the rest of the run";
   NamedImage::clearCache();
   EXPECT_EQ(NamedImage::named("later")->pixelWidth(), 9);
+}
+
+// Names may come from server data (a carousel entry that is no web address): only files of the
+// images folder itself are read, never one a path in the name points to.
+TEST_F(NamedImageTest, ANameCannotReachOutsideTheImagesFolder) {
+  write("inside.png", 3);
+  const auto outside = Image::blank({7, 2}, Color::white());
+  ASSERT_TRUE(outside->writePNG((dir / "outside.png").string()));
+  ASSERT_TRUE(NamedImage::named("inside"));
+  const std::vector<std::string> names{"../outside", "../outside.png", (dir / "outside.png").string(),
+                                      (dir / "outside").string(), "../images/inside",
+                                      std::string("inside.png\0x", 12)};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(NamedImage::named(name));
+  }
 }
 
 }  // namespace

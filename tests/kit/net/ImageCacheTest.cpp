@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/foundation/RunLoop.h"
@@ -179,6 +180,18 @@ TEST_F(ImageCacheTest, TheDiskCacheOutlivesTheCacheObject) {
   second.clearMemory();
   EXPECT_EQ(load(second, address).source, kit::ImageSource::Network);
   EXPECT_EQ(requestsFor("survivor"), 2u);
+}
+
+// A picture asked for off the main thread is set on the main queue later; the cache named in the
+// call may be gone by then, and the picture still arrives.
+TEST_F(ImageCacheTest, ACallOffTheMainThreadOutlivesTheCacheItNamed) {
+  auto view = std::make_shared<kit::ImageView>();
+  std::thread([&] {
+    auto cache = std::make_unique<kit::ImageCache>(folder());
+    kit::setImageWithURL(view, url("from-a-thread"), nullptr, {}, *cache);
+  }).join();
+  ASSERT_TRUE(app.runUntil([&] { return view->image() != nullptr; }));
+  EXPECT_EQ(view->image()->pixelWidth(), 64);
 }
 
 TEST_F(ImageCacheTest, PrefetchFillsTheCachesAhead) {

@@ -215,3 +215,21 @@ TEST_F(PushServiceTest, ScriptedPushAnswersWithItsTokenAndKeepsWhatItWasHanded) 
   EXPECT_EQ(push.badge(), 0);
   EXPECT_EQ(push.badgeResets(), 1);
 }
+
+// Texts that came from outside (a notification, a film title cut mid-character) may be broken
+// UTF-8; they are written with a replacement character instead of throwing out of the call.
+TEST_F(AnalyticsServiceTest, BrokenTextInAnEventOrNotificationIsStillWritten) {
+  const std::string broken = "片\xe5\x90";
+  LocalAnalyticsService analytics;
+  analytics.startWithAppkey(kKey, 1, "");
+  EXPECT_NO_THROW(analytics.event("play", {{"title", broken}}));
+  const auto lines = logLines();
+  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_FALSE(lines[1].is_discarded());
+  EXPECT_EQ(lines[1]["attributes"]["title"].get<std::string>().rfind("片", 0), 0u);
+
+  LocalPushService push;
+  LogCapture log;
+  EXPECT_NO_THROW(push.handleRemoteNotification({{"aps", {{"alert", broken}}}}));
+  EXPECT_TRUE(log.contains("push: notification"));
+}

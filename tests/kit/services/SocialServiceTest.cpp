@@ -140,6 +140,16 @@ TEST_F(SocialServiceTest, APostThatCannotBeStoredIsNotReportedAsSent) {
   EXPECT_TRUE(log.contains("social: could not write"));
 }
 
+TEST_F(SocialServiceTest, APostWithBrokenTextIsStoredNotThrown) {
+  LocalSocialService service;
+  std::vector<SocialResponse> responses;
+  EXPECT_NO_THROW(responses = post(service, {SocialPlatform::QQ}, "影\xe5\xbd", nullptr));
+  ASSERT_EQ(responses.size(), 1u);
+  EXPECT_EQ(responses[0].responseCode, kSocialResponseSuccess);
+  ASSERT_EQ(outbox().size(), 1u);
+  EXPECT_TRUE(record(outbox()[0])["text"].is_string());
+}
+
 TEST_F(SocialServiceTest, LoginAsksInASheetAndAnswersWithAStableAccount) {
   LocalSocialService service;
   LoginResult result;

@@ -104,3 +104,32 @@ TEST_F(PickerViewTest, ReloadKeepsTheRowWhereItStillExists) {
   turn(75, -60);  // a wheel without rows does not turn
   EXPECT_TRUE(wheels->picked.empty());
 }
+
+// New rows may arrive while a finger is on a wheel; the drag then ends without touching a wheel
+// that lost its rows or is gone.
+TEST_F(PickerViewTest, AReloadUnderTheFingerEndsTheTurnQuietly) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> rows;
+    double x;
+  };
+  const std::vector<Case> cases{
+      {"the second wheel goes away", {{"a", "b"}}, 225},
+      {"the first wheel loses its rows", {{}, {"1", "2"}}, 75},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    wheels->rows = {{"a", "b", "c", "d", "e"}, {"1", "2"}};
+    picker->reloadAllComponents();
+    wheels->picked.clear();
+    const double y = 100 + PickerView::kDefaultHeight / 2;
+    drag({c.x, y}, {c.x, y - 40}, 10, 0.016, false);
+    wheels->rows = c.rows;
+    picker->reloadAllComponents();
+    move(1, {c.x, y - 80});
+    advance(0.3);
+    up(1, {c.x, y - 80});
+    advance(1);
+    EXPECT_TRUE(wheels->picked.empty());
+  }
+}

@@ -2,11 +2,14 @@
 // while scrolling, selection and reload.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "kit/foundation/Log.h"
 #include "kit/testing/Harness.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TableViewHeaderFooterView.h"
@@ -226,3 +229,54 @@ TEST_F(TableViewTest, ReloadAsksAgainAndClearsTheSelection) {
 }
 
 }  // namespace
+
+// A data source that answers no cell, or the same cell for every row, still gets a row each: a
+// blank cell stands in, and the log says why.
+TEST_F(TableViewTest, MissingOrRepeatedCellsAreReplacedByBlankOnes) {
+  struct Broken : Rows {
+    std::shared_ptr<kit::TableViewCell> only = std::make_shared<kit::TableViewCell>();
+    bool none = false;
+    std::shared_ptr<kit::TableViewCell> cellForRowAtIndexPath(kit::TableView&, const IndexPath&) override {
+      return none ? nullptr : only;
+    }
+  };
+  for (const bool none : {false, true}) {
+    SCOPED_TRACE(none ? "no cell" : "one cell for all");
+    auto broken = std::make_shared<Broken>();
+    broken->none = none;
+    rows = broken;
+    kit::LogCapture log;
+    auto table = makeTable(kit::TableViewStyle::Plain);
+    table->layoutIfNeeded();
+    std::set<kit::TableViewCell*> distinct;
+    for (const auto& cell : table->visibleCells()) distinct.insert(cell.get());
+    EXPECT_EQ(distinct.size(), 6u);
+    EXPECT_TRUE(log.contains(none ? "gave no cell for row" : "gave a cell already on screen for row"));
+    table->removeFromSuperview();
+  }
+}
+
+// A data source that makes a new cell for every row instead of reusing one: the cells that scroll
+// away are not all kept waiting for reuse that never comes.
+TEST_F(TableViewTest, CellsNeverReusedAreNotHoardedWhileScrolling) {
+  struct Fresh : Rows {
+    std::vector<std::weak_ptr<kit::TableViewCell>> made;
+    std::shared_ptr<kit::TableViewCell> cellForRowAtIndexPath(kit::TableView&, const IndexPath&) override {
+      auto cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, "fresh");
+      made.push_back(cell);
+      return cell;
+    }
+  };
+  auto fresh = std::make_shared<Fresh>();
+  fresh->rows = {3000};
+  rows = fresh;
+  auto table = makeTable(kit::TableViewStyle::Plain);
+  table->layoutIfNeeded();
+  for (double y = 0; y < 3000 * 44 - 667; y += 300) {
+    table->setContentOffset({0, y});
+    table->layoutIfNeeded();
+  }
+  const auto alive = std::count_if(fresh->made.begin(), fresh->made.end(), [](const auto& w) { return !w.expired(); });
+  EXPECT_GT(fresh->made.size(), 2000u);
+  EXPECT_LT(alive, 200);
+}
