@@ -101,8 +101,8 @@ ShellOptions ShellOptions::parse(const std::vector<std::string>& args, std::stri
       const auto seconds = v ? parseNumber(*v) : std::nullopt;
       if (!v) {
         ok = false;
-      } else if (!seconds) {
-        error = "--exit-after wants a number of seconds, not \"" + *v + "\"";
+      } else if (!seconds || *seconds > kMaxExitAfter) {
+        error = "--exit-after wants a number of seconds up to a year (31536000), not \"" + *v + "\"";
         ok = false;
       } else {
         options.exitAfter = *seconds;
@@ -163,7 +163,7 @@ std::string ShellOptions::usage() {
          "                       fit a smaller display\n"
          "  --headless           run without a window (no display needed)\n"
          "  --screenshot FILE    write the screen as a PNG once started; headless, then exit\n"
-         "  --exit-after SECONDS quit by itself after running this long\n"
+         "  --exit-after SECONDS quit by itself after running this long (at most a year)\n"
          "  --script FILE        play a driver script once started, then exit (non-zero at\n"
          "                       the first line that fails); see below\n"
          "  --dump-tree          print the visible view tree once started, then exit\n"

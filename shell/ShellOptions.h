@@ -21,6 +21,8 @@ struct ShellOptions {
   static constexpr int kMaxScreenSide = 4096;  // points
   static constexpr double kMaxScale = 4;
   static constexpr double kMaxZoom = 4;
+  // A year: anything longer overflows the clock's count of nanoseconds before long.
+  static constexpr double kMaxExitAfter = 365.0 * 24 * 60 * 60;
 
   ScreenSpec screen;
   bool headless = false;

@@ -97,6 +97,19 @@ TEST_F(ChooseBirtherdayViewTest, AgeCountsWhole365DayPeriodsPlusOne) {
   EXPECT_EQ(sheet->dateFromTimestrampString("not a number"), WallTime());
 }
 
+TEST_F(ChooseBirtherdayViewTest, SecondsBeyondTheClocksReachStopAtItsEnds) {
+  // Counted in nanoseconds, the clock ends some 292 years either side of 1970.
+  const WallTime latest = sheet->dateFromTimestrampString("99999999999999999");
+  EXPECT_EQ(latest, sheet->dateFromTimestrampString("10000000000"));
+  EXPECT_GT(latest, sheet->dateFromTimestrampString("9000000000"));
+  const WallTime earliest = sheet->dateFromTimestrampString("-99999999999999999");
+  EXPECT_LT(earliest, sheet->dateFromTimestrampString("-9000000000"));
+  EXPECT_EQ(sheet->dateStringToEndTimestrampString("99999999999999999"),
+            sheet->dateStringToEndTimestrampString("10000000000"));
+  EXPECT_EQ(sheet->dateStringToEndTimestrampString("-99999999999999999"),
+            sheet->dateStringToEndTimestrampString("-10000000000"));
+}
+
 TEST_F(ChooseBirtherdayViewTest, ConfirmingAPickedDateGivesItsAgeAndDayInTheDeviceZone) {
   show();
   // 1990-01-02 01:30 in Shanghai is still 1 January in UTC.

@@ -1,5 +1,6 @@
 #include "ui/sheets/ChooseBirtherdayView.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -136,14 +137,22 @@ std::string ChooseBirtherdayView::stringFromDate(kit::Clock::WallTime date) cons
 }
 
 kit::Clock::WallTime ChooseBirtherdayView::dateFromTimestrampString(const std::string& seconds) const {
-  const std::int64_t whole = kit::intValue(kit::Value(seconds));
-  return kit::Clock::WallTime(std::chrono::duration_cast<kit::Clock::WallTime::duration>(std::chrono::seconds(whole)));
+  using std::chrono::duration_cast;
+  using Ticks = kit::Clock::WallTime::duration;
+  // The clock counts finely enough to end some centuries either side of 1970; a count beyond
+  // that stops at its ends rather than wrapping round.
+  constexpr auto kLatest = duration_cast<std::chrono::seconds>(Ticks::max()).count();
+  constexpr auto kEarliest = duration_cast<std::chrono::seconds>(Ticks::min()).count();
+  const std::int64_t whole = std::clamp<std::int64_t>(kit::intValue(kit::Value(seconds)), kEarliest, kLatest);
+  return kit::Clock::WallTime(duration_cast<Ticks>(std::chrono::seconds(whole)));
 }
 
 std::string ChooseBirtherdayView::dateStringToEndTimestrampString(const std::string& seconds) const {
   using namespace std::chrono;
   const auto date = dateFromTimestrampString(seconds);
-  const double interval = duration<double>(date - kit::Clock::current()->wallNow()).count();
+  // In seconds before subtracting: the clock's own count could overflow at its far ends.
+  const auto sinceEpoch = [](kit::Clock::WallTime t) { return duration<double>(t.time_since_epoch()).count(); };
+  const double interval = sinceEpoch(date) - sinceEpoch(kit::Clock::current()->wallNow());
   const auto wholeSeconds = static_cast<long long>(std::trunc(interval));
   const long long days = std::llabs(wholeSeconds / 86400);
   const long long years = days / 365;

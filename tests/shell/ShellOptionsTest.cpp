@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "shell/ShellOptions.h"
+
+namespace shell {
+namespace {
+
+ShellOptions parse(std::vector<std::string> args, std::string& error) { return ShellOptions::parse(args, error); }
+
+TEST(ShellOptionsParse, ReadsTheOptionsItKnows) {
+  std::string error;
+  const auto options = parse({"--headless", "--screen", "414x736@3", "--exit-after=2.5", "--zoom", "0.5",
+                              "--script", "tour.ffscript", "--screenshot", "out.png", "--dump-tree"},
+                             error);
+  EXPECT_EQ(error, "");
+  EXPECT_TRUE(options.headless);
+  EXPECT_EQ(options.screen, (ScreenSpec{414, 736, 3}));
+  ASSERT_TRUE(options.exitAfter);
+  EXPECT_EQ(*options.exitAfter, 2.5);
+  EXPECT_EQ(options.zoom, 0.5);
+  EXPECT_EQ(options.scriptPath, "tour.ffscript");
+  EXPECT_EQ(options.screenshotPath, "out.png");
+  EXPECT_TRUE(options.dumpTree);
+}
+
+TEST(ShellOptionsParse, RefusesWhatItCannotUseWithAMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--exit-after"}, "--exit-after needs a value"},
+      {{"--exit-after", "-1"}, "--exit-after wants"},
+      {{"--exit-after", "soon"}, "--exit-after wants"},
+      // Longer than the host's clock can count: it would wrap round and quit at once.
+      {{"--exit-after", "10000000000"}, "--exit-after wants"},
+      {{"--exit-after", "99999999999999999999999999"}, "--exit-after wants"},
+      {{"--screen", "375x0"}, "--screen wants"},
+      {{"--zoom", "5"}, "--zoom wants"},
+      {{"--headless=yes"}, "--headless takes no value"},
+      {{"--script", ""}, "--script needs a file name"},
+      {{"--frobnicate"}, "unknown option"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::string error;
+    const auto options = parse(c.args, error);
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_FALSE(options.exitAfter) << "a refused command line gives the defaults";
+  }
+}
+
+TEST(ShellOptionsParse, TheLongestExitAfterIsAYear) {
+  std::string error;
+  const auto options = parse({"--exit-after", "31536000"}, error);
+  EXPECT_EQ(error, "");
+  ASSERT_TRUE(options.exitAfter);
+  EXPECT_EQ(*options.exitAfter, 31536000);
+  parse({"--exit-after", "31536000.5"}, error);
+  EXPECT_NE(error, "");
+}
+
+}  // namespace
+}  // namespace shell
