@@ -8,40 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "ScopedEnv.h"
 #include "kit/foundation/Paths.h"
 
 namespace fs = std::filesystem;
 using kit::Paths;
 
 namespace {
-
-// Sets environment variables for one test and puts the old values back afterwards.
-class ScopedEnv {
- public:
-  void set(const char* name, const std::optional<std::string>& value) {
-    if (!saved_.count(name)) {
-      const char* old = std::getenv(name);
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
 
 std::vector<std::string> names(const std::vector<fs::path>& paths) {
   std::vector<std::string> out;
@@ -52,7 +25,7 @@ std::vector<std::string> names(const std::vector<fs::path>& paths) {
 }  // namespace
 
 TEST(Paths, FoldersFollowTheEnvironmentAtEachCall) {
-  ScopedEnv env;
+  testsupport::ScopedEnv env;
   env.set("FILMFRAME_HOME", "/data/ff");
   EXPECT_EQ(Paths::home(), fs::path("/data/ff"));
   EXPECT_EQ(Paths::documents(), fs::path("/data/ff/Documents"));

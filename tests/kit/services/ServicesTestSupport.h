@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "ScopedEnv.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
@@ -16,34 +17,6 @@
 #include "kit/ui/Window.h"
 
 namespace servicestest {
-
-// Sets environment variables for one test and puts the old values back afterwards.
-class ScopedEnv {
- public:
-  void set(const char* name, const std::optional<std::string>& value) {
-    if (!saved_.count(name)) {
-      const char* old = std::getenv(name);
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
 
 // Every test gets an app home of its own (below the process's one), a clean main loop and a key
 // window.
@@ -70,7 +43,7 @@ class ServicesTest : public ::testing::Test {
   // Runs what is queued on the main queue.
   void drain() { kit::RunLoop::main().drain(); }
 
-  ScopedEnv env;
+  testsupport::ScopedEnv env;
   std::filesystem::path home;
   std::shared_ptr<kit::Window> window;
 };

@@ -7,7 +7,7 @@
 using namespace kit;
 
 TEST(SystemSound, WithoutASoundServerALineStandsInForTheSound) {
-  servicestest::ScopedEnv env;
+  testsupport::ScopedEnv env;
   env.set("PULSE_SERVER", std::nullopt);
   env.set("XDG_RUNTIME_DIR", std::nullopt);
   EXPECT_FALSE(SystemSound::soundServerAvailable());
