@@ -85,6 +85,10 @@ TEST_F(ScannViewControllerTest, WebAddressesAreOpenedAndEverythingElseIsShownWhi
       {"qr-http-url.png", "http://127.0.0.1:8960/page?a=1&b=$(reboot)`id`;x", true},
       {"qr-text.png", "帧趣坊 电影", false},
       {"qr-file-url.png", "file:///etc/passwd", false},
+      // UTF-8 codes read as written, not as the character set zbar would guess for them.
+      {"qr-url-zh.png", "https://example.com/电影", true},
+      {"qr-zh.png", "电影", false},
+      {"qr-cafe.png", "café", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Text.h"
 
 namespace kit {
 
@@ -36,13 +37,10 @@ std::vector<std::uint8_t> greyOverWhite(const Image& image) {
   return grey;
 }
 
-}  // namespace
-
-std::vector<BarcodeSymbol> BarcodeScanner::scan(const Image& image) {
+// One pass of zbar over the grey picture. With `binary`, QR codes come back as the bytes they
+// hold; without it, zbar turns them into UTF-8 from the character set it guesses.
+std::vector<BarcodeSymbol> scanGrey(std::vector<std::uint8_t>& grey, int w, int h, bool binary) {
   std::vector<BarcodeSymbol> symbols;
-  const int w = image.pixelWidth(), h = image.pixelHeight();
-  if (w <= 0 || h <= 0) return symbols;
-
   std::unique_ptr<zbar::zbar_image_scanner_t, ScannerDeleter> scanner(zbar::zbar_image_scanner_create());
   std::unique_ptr<zbar::zbar_image_t, ImageDeleter> frame(zbar::zbar_image_create());
   if (!scanner || !frame) {
@@ -50,8 +48,8 @@ std::vector<BarcodeSymbol> BarcodeScanner::scan(const Image& image) {
     return symbols;
   }
   zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 1);
+  if (binary) zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
 
-  auto grey = greyOverWhite(image);
   zbar::zbar_image_set_format(frame.get(), zbar_fourcc('Y', '8', '0', '0'));
   zbar::zbar_image_set_size(frame.get(), static_cast<unsigned>(w), static_cast<unsigned>(h));
   // zbar reads the buffer in place; `grey` outlives the frame's use of it below.
@@ -65,6 +63,35 @@ std::vector<BarcodeSymbol> BarcodeScanner::scan(const Image& image) {
     const char* data = zbar::zbar_symbol_get_data(s);
     symbols.push_back({zbar::zbar_get_symbol_name(zbar::zbar_symbol_get_type(s)),
                        data ? std::string(data, zbar::zbar_symbol_get_data_length(s)) : std::string()});
+  }
+  return symbols;
+}
+
+}  // namespace
+
+std::vector<BarcodeSymbol> BarcodeScanner::scan(const Image& image) {
+  const int w = image.pixelWidth(), h = image.pixelHeight();
+  if (w <= 0 || h <= 0) return {};
+  auto grey = greyOverWhite(image);
+
+  // zbar's guess of a QR code's character set turns plain UTF-8 into mojibake ("电影" reads as
+  // Shift-JIS), so codes are read as bytes and kept as they are when they are UTF-8. Only a code
+  // that is not (an older code in Shift-JIS or Latin-1) takes zbar's own conversion.
+  std::vector<BarcodeSymbol> symbols = scanGrey(grey, w, h, true);
+  std::vector<BarcodeSymbol> converted;
+  bool convertedRead = false;
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    if (text::isValidUtf8(symbols[i].data)) continue;
+    if (!convertedRead) {
+      converted = scanGrey(grey, w, h, false);
+      convertedRead = true;
+    }
+    // The same picture and settings give the same symbols in the same order.
+    if (converted.size() == symbols.size() && converted[i].type == symbols[i].type) {
+      symbols[i].data = converted[i].data;
+    } else {
+      symbols[i].data = text::validUtf8(symbols[i].data);
+    }
   }
   return symbols;
 }

@@ -88,6 +88,8 @@ TEST(BarcodeScanner, DecodesCodePicturesFromFiles) {
   const Case cases[] = {
       {"qr-url.png", "https://example.com/films/42?from=scan"},
       {"qr-text.png", "帧趣坊 电影"},
+      {"qr-zh.png", "电影"},
+      {"qr-cafe.png", "café"},
       {"qr-transparent.png", "transparent backdrop"},
   };
   for (const auto& c : cases) {
