@@ -12,6 +12,10 @@
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   kit::RunLoop::main().bindToCurrentThread();
+#ifdef FILMFRAME_SOURCE_TREE
+  // Run by hand rather than by ctest: the tree this binary was built from.
+  setenv("FILMFRAME_SOURCE_DIR", FILMFRAME_SOURCE_TREE, 0);
+#endif
 
   std::string pattern = (std::filesystem::temp_directory_path() / "filmframe-test-XXXXXX").string();
   const char* home = mkdtemp(pattern.data());
