@@ -69,6 +69,8 @@ std::string checkReplyProcessing(const std::uint8_t* data, std::size_t size) {
 
   const kit::Value reply = ReplyProcessor::process(body);
   if (ReplyProcessor::nestsDeeperThan(reply)) return "parse let a too deep reply through";
+  // JSON never holds a raw NUL byte; a body with one is refused, not read up to it.
+  if (body.find('\0') != std::string_view::npos && !reply.is_null()) return "a body with a NUL byte parsed";
 
   std::optional<ApiError> error;
   const auto envelope = ApiRetObj::processResultDic(reply, &error);
@@ -78,7 +80,12 @@ std::string checkReplyProcessing(const std::uint8_t* data, std::size_t size) {
   }
   if (!envelope) return "no envelope from a dictionary";
   if (envelope->isSuccess() == error.has_value()) return "the error does not follow the code";
-  if (error && (error->domain.empty() || error->code != 0)) return "a refusal without a message or with a code";
+  if (error) {
+    if (error->code != 0) return "a refusal with a code";
+    // The server's "comment" as it came (an empty one included); the fallback only without one.
+    const std::optional<std::string> comment = kit::optionalStringForKey(reply, "comment");
+    if (error->domain != comment.value_or(ApiRetObj::kFallbackMessage)) return "a refusal not worded by its comment";
+  }
   // What the screens do with a reply: read it and describe parts of it.
   (void)kit::describe(reply);
   (void)kit::stringForKey(reply, "comment");

@@ -12,6 +12,8 @@ const char* actionName(Fault::Action action) {
       return "notjson";
     case Fault::Action::Truncated:
       return "truncate";
+    case Fault::Action::Endless:
+      return "endless";
   }
   return "reply";
 }

@@ -146,8 +146,10 @@ std::optional<Fault> faultFromParams(const std::map<std::string, std::string>& p
       fault.action = Fault::Action::NotJson;
     else if (action == "truncate")
       fault.action = Fault::Action::Truncated;
+    else if (action == "endless")
+      fault.action = Fault::Action::Endless;
     else {
-      error = "action must be reply, close, notjson or truncate";
+      error = "action must be reply, close, notjson, truncate or endless";
       return std::nullopt;
     }
   }
@@ -315,6 +317,21 @@ void Server::Impl::handle(const httplib::Request& request, httplib::Response& re
     return;
   }
 
+  if (fault && fault->action == Fault::Action::Endless) {
+    // The opening of an array, then whitespace for ever: a reply that never completes.
+    response.status = fault->status ? fault->status : 200;
+    auto chunk = std::make_shared<const std::string>(std::size_t{64} << 10, ' ');
+    response.set_chunked_content_provider(kJson, [this, chunk, opened = false](std::size_t, httplib::DataSink& sink) mutable {
+      {
+        std::lock_guard lock(stopMutex);
+        if (stopping) return false;
+      }
+      if (!opened && !sink.write("[", 1)) return false;
+      opened = true;
+      return sink.write(chunk->data(), chunk->size());
+    });
+    return;
+  }
   Reply reply = normalReply(request.path, params);
   if (fault && fault->action == Fault::Action::Truncated) {
     // The headers promise the whole reply; half of it goes out, then the connection closes.

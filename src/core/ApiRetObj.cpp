@@ -20,7 +20,7 @@ ApiRetObj::ApiRetObj(const kit::Value& dic) : originObj_(dic) {
 
 ApiError ApiRetObj::error() const {
   ApiError result;
-  result.domain = msg_ && !msg_->empty() ? *msg_ : kFallbackMessage;
+  result.domain = msg_ ? *msg_ : kFallbackMessage;
   result.code = 0;
   return result;
 }

@@ -33,8 +33,8 @@ class ApiRetObj {
   void setOriginObj(kit::Value value) { originObj_ = std::move(value); }
 
   bool isSuccess() const { return code_ == "0"; }
-  // A new error: the message as its domain (or `kFallbackMessage` when the message is absent or
-  // empty), code 0, no user info.
+  // A new error: the message as its domain, as it arrived (an empty "comment" gives an empty
+  // domain; `kFallbackMessage` only when there is no message at all), code 0, no user info.
   ApiError error() const;
 
  private:

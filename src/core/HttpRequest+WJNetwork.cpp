@@ -17,4 +17,10 @@ void setUICallback(kit::HttpRequest& operation, ApiCompletion callback) {
     operation.setAttachment(kUICallbackKey, std::any());
 }
 
+ApiCompletion takeUICallback(kit::HttpRequest& operation) {
+  std::any taken = operation.setAttachment(kUICallbackKey, std::any());
+  if (auto* callback = std::any_cast<ApiCompletion>(&taken)) return std::move(*callback);
+  return {};
+}
+
 }  // namespace WJNetwork

@@ -14,5 +14,8 @@ inline constexpr const char* kUICallbackKey = "WJ_UI_CALLBACK";
 ApiCompletion getUICallback(const kit::HttpRequest& operation);
 // Attaches a copy of `callback`; an empty function detaches it (and releases what it held).
 void setUICallback(kit::HttpRequest& operation, ApiCompletion callback);
+// Detaches the UI callback and returns it (empty when none was attached), in one step: of two
+// threads taking it at once, only one gets it.
+ApiCompletion takeUICallback(kit::HttpRequest& operation);
 
 }  // namespace WJNetwork

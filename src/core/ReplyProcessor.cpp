@@ -151,6 +151,9 @@ std::optional<std::string> ReplyProcessor::clean(std::string_view body) {
 }
 
 kit::Value ReplyProcessor::parse(std::string_view text) {
+  // The parser's lexer takes a NUL byte for the end of the input and would hand back what came
+  // before it; JSON never holds a raw NUL, so the whole text is refused instead.
+  if (text.find('\0') != std::string_view::npos) return nullptr;
   kit::Value root;
   DepthLimitedBuilder builder(root);
   try {

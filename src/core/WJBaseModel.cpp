@@ -20,14 +20,13 @@ std::shared_ptr<WJBaseModel> WJBaseModel::sharedModel() {
 void WJBaseModel::callbackUIBlockWithError(std::optional<ApiError> error, std::shared_ptr<ApiRetObj> resultData,
                                            kit::Value pharsedData,
                                            const std::shared_ptr<kit::HttpRequest>& operation) {
-  if (!operation || !WJNetwork::getUICallback(*operation)) return;
-  kit::DispatchQueue::main()->async([operation, error = std::move(error), resultData = std::move(resultData),
-                                     pharsedData = std::move(pharsedData)]() mutable {
-    // A screen that detached its callback after the reply was processed has gone; it hears
-    // nothing.
-    ApiCompletion callback = WJNetwork::getUICallback(*operation);
-    if (!callback) return;
-    WJNetwork::setUICallback(*operation, nullptr);
+  if (!operation) return;
+  // Taken at the hand-over: a screen that detaches its callback after this is still called, and
+  // the request hands over at most once.
+  ApiCompletion callback = WJNetwork::takeUICallback(*operation);
+  if (!callback) return;
+  kit::DispatchQueue::main()->async([operation, callback = std::move(callback), error = std::move(error),
+                                     resultData = std::move(resultData), pharsedData = std::move(pharsedData)]() mutable {
     callback(error, resultData, std::move(pharsedData), operation);
   });
 }
@@ -52,13 +51,14 @@ void WJBaseModel::reportTransportFailure(const kit::HttpError& error,
                                          const std::shared_ptr<kit::HttpRequest>& operation) {
   // The URL may carry a password; the log masks it.
   kit::Log::line((operation ? operation->url() : std::string("(null)")) + " failed with error " + error.describe());
-  if (!operation || !WJNetwork::getUICallback(*operation)) return;
-  kit::DispatchQueue::main()->async([operation, error, manager = WJNetworkManager::sharedManager()] {
-    ApiCompletion callback = WJNetwork::getUICallback(*operation);
-    if (!callback) return;
-    WJNetwork::setUICallback(*operation, nullptr);
-    callback(wordedError(error, manager->isNetworkAviliable()), nullptr, nullptr, operation);
-  });
+  if (!operation) return;
+  ApiCompletion callback = WJNetwork::takeUICallback(*operation);
+  if (!callback) return;
+  // Worded on the main queue, with the monitor's view at that moment.
+  kit::DispatchQueue::main()->async(
+      [operation, callback = std::move(callback), error, manager = WJNetworkManager::sharedManager()] {
+        callback(wordedError(error, manager->isNetworkAviliable()), nullptr, nullptr, operation);
+      });
 }
 
 WJBaseModel::FailureCallback WJBaseModel::modelFailureCallback() const {

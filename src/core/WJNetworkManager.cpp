@@ -22,16 +22,53 @@ std::string withoutTrailingSlashes(std::string url) {
 
 }  // namespace
 
+namespace {
+
+std::mutex& launchObserverMutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
+
+kit::NotificationCenter::Token& launchObserver() {
+  static kit::NotificationCenter::Token token = 0;
+  return token;
+}
+
+// Listens, once, for the end of launching; a waiting observer is replaced.
+void armLaunchObserver() {
+  std::lock_guard lock(launchObserverMutex());
+  auto& center = kit::NotificationCenter::defaultCenter();
+  if (launchObserver()) center.removeObserver(launchObserver());
+  launchObserver() = center.addObserver(WJNetworkManager::kApplicationDidFinishLaunchingNotification,
+                                        [](const kit::Notification&) {
+                                          {
+                                            std::lock_guard lock(launchObserverMutex());
+                                            kit::NotificationCenter::defaultCenter().removeObserver(launchObserver());
+                                            launchObserver() = 0;
+                                          }
+                                          WJNetworkManager::sharedManager()->startNetworkAviliableNotifier();
+                                        });
+}
+
+}  // namespace
+
 void WJNetworkManager::load() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    auto token = std::make_shared<kit::NotificationCenter::Token>(0);
-    *token = kit::NotificationCenter::defaultCenter().addObserver(
-        kApplicationDidFinishLaunchingNotification, [token](const kit::Notification&) {
-          sharedManager()->startNetworkAviliableNotifier();
-          kit::NotificationCenter::defaultCenter().removeObserver(*token);
-        });
-  });
+  std::call_once(once, armLaunchObserver);
+}
+
+void WJNetworkManager::reset() {
+  auto manager = sharedManager();
+  std::shared_ptr<kit::Reachability> monitor;
+  {
+    std::lock_guard lock(manager->mutex_);
+    monitor = std::move(manager->monitor_);
+  }
+  // No report arrives once this returns, so the flags below stay as set.
+  if (monitor) monitor->stopMonitoring();
+  manager->networkAviliable_ = true;
+  manager->networkWifi_ = false;
+  armLaunchObserver();
 }
 
 std::shared_ptr<WJNetworkManager> WJNetworkManager::sharedManager() {
@@ -92,6 +129,7 @@ std::shared_ptr<kit::HttpClient> WJNetworkManager::defaultAFRequestManager() {
     auto client = std::make_shared<kit::HttpClient>();
     client->setRequestEncoding(kit::HttpClient::RequestEncoding::Form);
     client->setResponseFormat(kit::ResponseFormat::Raw);
+    client->setMaximumBodySize(kMaximumReplySize);
     client->setCompletionQueue(dataProcQueue());
     operationManager_ = std::move(client);
   }
@@ -104,6 +142,7 @@ std::shared_ptr<kit::HttpClient> WJNetworkManager::defaultAFRequestManager2() {
     auto client = std::make_shared<kit::HttpClient>();
     client->setRequestEncoding(kit::HttpClient::RequestEncoding::Json);
     client->setResponseFormat(kit::ResponseFormat::Json);
+    client->setMaximumBodySize(kMaximumReplySize);
     client->setCompletionQueue(dataProcQueue());
     operationManager2_ = std::move(client);
   }
@@ -156,11 +195,10 @@ std::shared_ptr<kit::HttpRequest> WJNetworkManager::send(const std::string& meth
 
 void WJNetworkManager::callbackUIFailedWithError(const kit::HttpError& error,
                                                  const std::shared_ptr<kit::HttpRequest>& operation) {
-  if (!operation || !WJNetwork::getUICallback(*operation)) return;
-  kit::DispatchQueue::main()->async([operation, error = ApiError::fromHttpError(error)] {
-    ApiCompletion callback = WJNetwork::getUICallback(*operation);
-    if (!callback) return;
-    WJNetwork::setUICallback(*operation, nullptr);
+  if (!operation) return;
+  ApiCompletion callback = WJNetwork::takeUICallback(*operation);
+  if (!callback) return;
+  kit::DispatchQueue::main()->async([operation, callback = std::move(callback), error = ApiError::fromHttpError(error)] {
     callback(error, nullptr, nullptr, operation);
   });
 }

@@ -28,14 +28,20 @@ class WJNetworkManager {
   // Posted on the main queue, no object, whenever the monitor reports a connection (the first
   // report included).
   static constexpr const char* kNetworkResumeAviliableNotification = "kNetworkResumeAviliableNotification";
-  // The application's launch notification; the monitor starts when it is posted.
+  // The application's launch notification (kit::Application posts it once the delegate's launch
+  // method has returned); the monitor starts when it is posted.
   static constexpr const char* kApplicationDidFinishLaunchingNotification =
       "UIApplicationDidFinishLaunchingNotification";
+  // The largest API reply body; a larger one is cut off and fails as too large.
+  static constexpr std::size_t kMaximumReplySize = std::size_t{32} << 20;
   // Overrides the built-in base URL at run time (development, tests).
   static constexpr const char* kApiBaseEnvironmentVariable = "FILMFRAME_API_BASE";
 
   // Runs once before main: starts the monitor when launching has finished.
   static void load();
+  // The shared manager back to how a new process finds it (between tests): its monitor stopped
+  // and dropped, the flags as at creation, and the launch observer of `load` waiting again.
+  static void reset();
   // The one manager of the process, made on first use (thread-safe) and never released.
   static std::shared_ptr<WJNetworkManager> sharedManager();
   static bool hasNetwork();

@@ -10,6 +10,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/MainStoryboard.h"
+#include "core/WJNetworkManager.h"
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/Reachability.h"
@@ -57,6 +58,11 @@ class StartUpTest : public ::testing::Test {
     kit::testing::sampleServer().clearReplies();
     kit::SocialService::setShared(social);
     MainStoryboard::registerScenes();
+    // A new process: the network manager's monitor not started, waiting for the launch, and
+    // reading the same network state as the delegate's.
+    WJNetworkManager::reset();
+    auto state = network;
+    kit::Reachability::setDefaultSource([state] { return state->load(); });
     app.setRoot(kit::Storyboard::storyboardWithName(MainStoryboard::kName)->instantiateInitialViewController());
   }
 
@@ -67,6 +73,8 @@ class StartUpTest : public ::testing::Test {
     }
     kit::Application::sharedApplication().reset();
     delegate.reset();
+    WJNetworkManager::reset();
+    kit::Reachability::setDefaultSource({});
     // A picture download still running writes into this test's home, not the next one's.
     kit::DispatchQueue::waitForBackgroundWork();
     kit::SocialService::setShared(nullptr);

@@ -27,7 +27,7 @@ TEST(EnvelopeTest, TheCodeDecidesTheErrorAndTheCommentWordsIt) {
       {"array code", {{"code", Value::array({0})}, {"comment", "c"}}, "(array)", "c"},
       {"number comment", {{"code", "3"}, {"comment", 404}}, "3", "404"},
       {"missing comment", {{"code", "3"}}, "3", ApiRetObj::kFallbackMessage},
-      {"empty comment", {{"code", "3"}, {"comment", ""}}, "3", ApiRetObj::kFallbackMessage},
+      {"empty comment", {{"code", "3"}, {"comment", ""}}, "3", ""},
       {"dictionary comment", {{"code", "3"}, {"comment", {{"a", 1}}}}, "3", ApiRetObj::kFallbackMessage},
   };
   for (const auto& c : cases) {

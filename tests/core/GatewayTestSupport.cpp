@@ -77,6 +77,7 @@ void GatewayTest::SetUp() {
   auto& defaults = kit::UserDefaults::standard();
   defaults.removeAllObjects();
   defaults.setBool("networkStatus", true);
+  WJNetworkManager::reset();
   WJNetworkManager::sharedManager()->reachabilityStatusChanged(kit::Reachability::Status::ReachableViaWiFi);
   StatusOverlayBridge::install({});
   kit::RunLoop::main().drain();
@@ -84,6 +85,8 @@ void GatewayTest::SetUp() {
 
 void GatewayTest::TearDown() {
   settle();
+  // A case that took the manager offline leaves it to nobody after it.
+  WJNetworkManager::reset();
   StatusOverlayBridge::install({});
   kit::Clock::setCurrent(std::make_shared<kit::SystemClock>());
   setenv(WJNetworkManager::kApiBaseEnvironmentVariable, sampleServer().baseUrl().c_str(), 1);

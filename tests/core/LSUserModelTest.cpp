@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "core/WJNetworkManager.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Paths.h"
+#include "kit/net/ImageCache.h"
+#include "kit/net/Reachability.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/UserDefaults.h"
 
@@ -182,6 +186,46 @@ TEST_F(TransportFailureTest, ADroppedConnectionArrivesUnchanged) {
   EXPECT_NE(outcome.error->domain, "无服务");
 }
 
+// No reply is buffered without bound: API replies stop at 32 MB, pictures at 64 MB, and the
+// request fails as too large, worded like any other transport failure.
+TEST_F(TransportFailureTest, AReplyThatNeverEndsIsCutOffAtItsCap) {
+  using kit::HttpError;
+  server().setFault("/main/layer", Fault{.action = Fault::Action::Endless});
+  server().setFault("/movie/getTLibraryTemplate", Fault{.action = Fault::Action::Endless});
+  server().setFault("/img/endless.jpg", Fault{.action = Fault::Action::Endless});
+
+  Outcome generic, second;
+  userModel()->GetOrvelDataMethod("/main/layer", nullptr, generic.completion());
+  userModel()->GetOrvelDataMethod2("/movie/getTLibraryTemplate", nullptr, second.completion());
+  std::optional<kit::ImageLoadResult> picture;
+  kit::ImageCache cache(kit::Paths::caches() / "EndlessTest");
+  cache.load(server().baseUrl() + "/img/endless.jpg", [&](const kit::ImageLoadResult& r) { picture = r; });
+  ASSERT_TRUE(generic.wait(60s));
+  ASSERT_TRUE(second.wait(60s));
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return picture.has_value(); }, 60s));
+
+  for (const Outcome* outcome : {&generic, &second}) {
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->code, HttpError::DataLengthExceedsMaximum);
+    EXPECT_EQ(outcome->error->domain, HttpError::domainFor(HttpError::DataLengthExceedsMaximum));
+    EXPECT_TRUE(outcome->reply.is_null());
+  }
+  EXPECT_TRUE(generic.operation->responseBody().empty()) << "nothing of it is kept";
+  ASSERT_TRUE(picture->error);
+  EXPECT_EQ(picture->error->code, HttpError::DataLengthExceedsMaximum);
+  EXPECT_FALSE(picture->image);
+
+  // While offline the same failure is worded as such.
+  WJNetworkManager::sharedManager()->reachabilityStatusChanged(kit::Reachability::Status::NotReachable);
+  server().setFault("/user/sendYzm", Fault{.action = Fault::Action::Endless});
+  Outcome offline;
+  userModel()->userCheckCodeParams({{"mobile", "13800000000"}}, offline.completion());
+  ASSERT_TRUE(offline.wait(60s));
+  ASSERT_TRUE(offline.error);
+  EXPECT_EQ(offline.error->domain, "无网络");
+  EXPECT_EQ(offline.error->code, HttpError::DataLengthExceedsMaximum);
+}
+
 // A screen that goes away detaches its callback; whatever happens afterwards reaches nobody.
 class DetachedCallbackTest : public GatewayTest {};
 
@@ -196,7 +240,9 @@ TEST_F(DetachedCallbackTest, DetachedBeforeTheReplyArrives) {
   EXPECT_EQ(outcome.calls, 0);
 }
 
-TEST_F(DetachedCallbackTest, DetachedAfterProcessingButBeforeTheMainQueueTurn) {
+// The callback is taken when the processed reply is handed over: detaching it afterwards is too
+// late, and the screen still hears the reply (once).
+TEST_F(DetachedCallbackTest, DetachedAfterTheHandOverStillHearsTheReply) {
   Outcome outcome;
   auto operation = userModel()->GetOrvelDataMethod("/main/startPage", nullptr, outcome.completion());
   // Without running the main loop: wait until the processed reply is queued for it.
@@ -204,7 +250,9 @@ TEST_F(DetachedCallbackTest, DetachedAfterProcessingButBeforeTheMainQueueTurn) {
   ASSERT_GT(kit::RunLoop::main().pendingTasks(), 0u);
   WJNetwork::setUICallback(*operation, nullptr);
   kit::RunLoop::main().drain();
-  EXPECT_EQ(outcome.calls, 0);
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_FALSE(outcome.error);
+  EXPECT_TRUE(outcome.reply.is_object());
 }
 
 TEST_F(DetachedCallbackTest, ATransportFailureAfterDetachingReachesNobody) {
@@ -244,7 +292,7 @@ TEST_F(SecondCallTest, ReadsTheEnvelopeAndIgnoresTheOfflineFlag) {
   ASSERT_TRUE(request);
   EXPECT_EQ(request->query.at("movieid"), "3");
   EXPECT_EQ(request->query.at("path"), server().baseUrl() + "/");
-  EXPECT_EQ(request->header("Content-Type"), "application/json");
+  EXPECT_EQ(request->header("Content-Type"), std::nullopt) << "a GET has no body, so the JSON encoder adds nothing";
 
   ASSERT_TRUE(outcome.error);
   EXPECT_EQ(outcome.error->domain, "模板不存在");

@@ -51,6 +51,17 @@ TEST(ReplyProcessorTest, ProcessParsesWhatCleanLeavesAndGivesNullOtherwise) {
       {"empty", "", nullptr},
       {"broken UTF-8 in a text", "{\"t\":\"\xc3\x28\"}", nullptr},
       {"trailing garbage", "{} x", nullptr},
+      // A NUL byte is no end of the text: what comes before it is not the reply.
+      {"NUL then garbage", std::string("{\"a\":1}\0garbage", 15), nullptr},
+      {"NUL at the end", std::string("{\"a\":1}\0", 8), nullptr},
+      {"NUL inside a text", std::string("{\"a\":\"x\0y\"}", 11), nullptr},
+      // A reply whose top level is no container reaches the screen as that value.
+      {"number", "123", 123},
+      {"negative fraction", " -1.5 ", -1.5},
+      {"text", "\"abc\"", "abc"},
+      {"true", "true", true},
+      {"false", "false", false},
+      {"null", "null", nullptr},
   };
   for (const auto& c : cases) EXPECT_EQ(ReplyProcessor::process(c.body), c.processed) << c.name;
 }

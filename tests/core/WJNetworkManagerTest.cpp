@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "kit/foundation/Log.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/ui/Application.h"
 
 using namespace gateway_testing;
 using filmframe::server::Fault;
@@ -156,19 +158,62 @@ TEST(NetworkMonitorTest, ReportsSetTheFlagsAndAConnectionPostsTheResumeNotificat
   kit::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
+// The monitor waits for the application's launch, as the platform reports it: after the
+// delegate's launch method has returned.
 TEST(NetworkMonitorTest, TheSharedMonitorStartsWhenLaunchingHasFinished) {
-  auto status = std::make_shared<std::atomic<kit::Reachability::Status>>(kit::Reachability::Status::NotReachable);
-  kit::Reachability::setDefaultSource([status] { return status->load(); });
-  auto manager = WJNetworkManager::sharedManager();
-  ASSERT_TRUE(manager->isNetworkAviliable());
+  using Status = kit::Reachability::Status;
+  struct Delegate : kit::ApplicationDelegate {
+    bool availableDuringLaunch = false;
+    bool application(kit::Application&, const Value&) override {
+      availableDuringLaunch = WJNetworkManager::hasNetwork();
+      return true;
+    }
+  };
+  const struct {
+    Status status;
+    bool available;
+    bool wifi;
+    const char* line;
+  } cases[] = {
+      {Status::NotReachable, false, false, "network access lost !!"},
+      {Status::ReachableViaWiFi, true, true, "network access is ready isWAN 0 isWifi 1"},
+      {Status::ReachableViaWWAN, true, false, "network access is ready isWAN 1 isWifi 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(kit::Reachability::describe(c.status));
+    WJNetworkManager::reset();
+    kit::Reachability::setDefaultSource([status = c.status] { return status; });
+    auto manager = WJNetworkManager::sharedManager();
+    int resumed = 0;
+    const auto token = kit::NotificationCenter::defaultCenter().addObserver(
+        WJNetworkManager::kNetworkResumeAviliableNotification, [&](const kit::Notification&) { ++resumed; });
+    kit::LogCapture log;
 
-  kit::NotificationCenter::defaultCenter().post(WJNetworkManager::kApplicationDidFinishLaunchingNotification);
-  EXPECT_TRUE(kit::RunLoop::main().runUntil([&] { return !manager->isNetworkAviliable(); }, 5s));
-  EXPECT_EQ(kit::NotificationCenter::defaultCenter().observerCount(
-                WJNetworkManager::kApplicationDidFinishLaunchingNotification),
-            0u)
-      << "it listens once";
+    auto delegate = std::make_shared<Delegate>();
+    auto& application = kit::Application::sharedApplication();
+    application.setDelegate(delegate);
+    application.launch();
+    EXPECT_TRUE(delegate->availableDuringLaunch);
+    EXPECT_EQ(kit::NotificationCenter::defaultCenter().observerCount(
+                  WJNetworkManager::kApplicationDidFinishLaunchingNotification),
+              0u)
+        << "it listens once";
+    EXPECT_TRUE(kit::RunLoop::main().runUntil(
+        [&] {
+          const auto lines = log.lines();
+          return std::find(lines.begin(), lines.end(), c.line) != lines.end();
+        },
+        5s));
+    kit::RunLoop::main().drain();
+    EXPECT_EQ(manager->isNetworkAviliable(), c.available);
+    EXPECT_EQ(manager->isNetworkWifi(), c.wifi);
+    EXPECT_EQ(resumed, c.available ? 1 : 0);
+
+    application.reset();
+    kit::NotificationCenter::defaultCenter().removeObserver(token);
+  }
   kit::Reachability::setDefaultSource({});
+  WJNetworkManager::reset();
 }
 
 }  // namespace

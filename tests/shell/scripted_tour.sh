@@ -33,11 +33,15 @@ mkdir -p "$work/home" "$work/shots"
 status=0
 (cd "$work/shots" &&
   env -u DISPLAY -u WAYLAND_DISPLAY FILMFRAME_HOME="$work/home" FILMFRAME_API_BASE="$base" \
-    FILMFRAME_NETWORK_STATUS=wifi "$filmframe" --headless --script "$tour") || status=$?
+    FILMFRAME_NETWORK_STATUS=wifi "$filmframe" --headless --script "$tour" 2>"$work/filmframe.err") || status=$?
 if [[ $status -ne 0 ]]; then
+  cat "$work/filmframe.err"
   echo "filmframe exited with $status"
   exit 1
 fi
+# The network manager's monitor started once launching was over and saw the Wi-Fi.
+grep -qF 'network access is ready isWAN 0 isWifi 1' "$work/filmframe.err" ||
+  { cat "$work/filmframe.err"; echo "the network monitor never reported"; exit 1; }
 for shot in 01-guide.png 03-home.png 04-about-page.png 05-home-again.png; do
   [[ -s "$work/shots/$shot" ]] || { echo "no screenshot $shot"; exit 1; }
 done

@@ -34,6 +34,7 @@ std::string HttpClient::urlFor(const std::string& path) const {
 std::shared_ptr<HttpRequest> HttpClient::prepare(const std::string& method, const std::string& url) const {
   auto request = HttpRequest::create(method, url);
   request->setTimeout(timeout_);
+  request->setMaximumBodySize(maximumBodySize_);
   request->setResponseFormat(format_);
   if (acceptableTypes_) request->setAcceptableContentTypes(*acceptableTypes_);
   request->setCompletionQueue(queue_);
@@ -46,10 +47,9 @@ std::shared_ptr<HttpRequest> HttpClient::makeRequest(const std::string& method, 
                                                      const Value& params) const {
   const std::string url = urlFor(path);
   if (paramsInQuery(method)) {
-    auto request = prepare(method, appendQuery(url, formUrlEncode(params)));
-    if (encoding_ == RequestEncoding::Json && request->header("Content-Type").empty())
-      request->setHeader("Content-Type", "application/json");
-    return request;
+    // No body, so no content type: the JSON form differs from the form one only in what it sends
+    // in a body.
+    return prepare(method, appendQuery(url, formUrlEncode(params)));
   }
   auto request = prepare(method, url);
   if (encoding_ == RequestEncoding::Json) {

@@ -43,6 +43,9 @@ class HttpClient {
   void setCompletionQueue(std::shared_ptr<DispatchQueue> queue) { queue_ = std::move(queue); }
   Clock::Duration timeout() const { return timeout_; }
   void setTimeout(Clock::Duration timeout) { timeout_ = timeout; }
+  // The largest reply body of this client's requests (see `HttpRequest::setMaximumBodySize`).
+  std::size_t maximumBodySize() const { return maximumBodySize_; }
+  void setMaximumBodySize(std::size_t bytes) { maximumBodySize_ = bytes; }
   // Off only for servers with a certificate of their own making (tests, development).
   void setVerifiesCertificates(bool verify) { verifyPeer_ = verify; }
   // A header sent with every request of this client.
@@ -83,6 +86,7 @@ class HttpClient {
   std::optional<std::vector<std::string>> acceptableTypes_;
   std::shared_ptr<DispatchQueue> queue_;
   Clock::Duration timeout_ = HttpRequest::kDefaultTimeout;
+  std::size_t maximumBodySize_ = HttpRequest::kDefaultMaximumBodySize;
   bool verifyPeer_ = true;
   HttpRequest::Headers headers_;
 };

@@ -36,6 +36,8 @@ struct Transfer {
   HttpRequest::Headers responseHeaders;
   Clock::TimePoint lastActivity{};
   Clock::Duration timeout{};
+  std::size_t maximumBody = HttpRequest::kDefaultMaximumBodySize;
+  bool tooLarge = false;
   curl_off_t downloaded = 0;
   curl_off_t uploaded = 0;
   char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -53,9 +55,15 @@ struct Transfer {
 
 size_t onBody(char* data, size_t size, size_t count, void* context) {
   auto* transfer = static_cast<Transfer*>(context);
-  transfer->body.append(data, size * count);
+  const std::size_t bytes = size * count;
+  if (bytes > transfer->maximumBody - transfer->body.size()) {
+    // Answering fewer bytes than given makes libcurl abort the transfer.
+    transfer->tooLarge = true;
+    return 0;
+  }
+  transfer->body.append(data, bytes);
   transfer->touch();
-  return size * count;
+  return bytes;
 }
 
 std::string trimmed(std::string_view text) {
@@ -120,6 +128,12 @@ std::shared_ptr<HttpRequest::Reply> makeReply(const HttpRequest& request, Transf
   reply->body = std::move(transfer.body);
   reply->headers = std::move(transfer.responseHeaders);
 
+  if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+    reply->body.clear();
+    reply->body.shrink_to_fit();
+    reply->error = HttpError::make(HttpError::DataLengthExceedsMaximum, "resource exceeds maximum size", request.url());
+    return reply;
+  }
   if (result != CURLE_OK) {
     long osErrno = 0;
     curl_easy_getinfo(transfer.easy, CURLINFO_OS_ERRNO, &osErrno);
@@ -148,7 +162,10 @@ std::shared_ptr<HttpRequest::Reply> makeReply(const HttpRequest& request, Transf
   }
   // An empty reply is no reply object, not an error.
   if (blank) return reply;
-  reply->json = Value::parse(reply->body, nullptr, false);
+  // The parser takes a NUL byte for the end of the text; JSON never holds one, so such a body is
+  // refused rather than read as whatever comes before it.
+  if (reply->body.find('\0') == std::string::npos) reply->json = Value::parse(reply->body, nullptr, false);
+  else reply->json = Value(Value::value_t::discarded);
   if (reply->json.is_discarded()) {
     reply->json = nullptr;
     reply->error = HttpError::make(HttpError::CannotParseResponse, "reply is not JSON", request.url());
@@ -277,6 +294,7 @@ void HttpEngine::Impl::begin(const std::shared_ptr<HttpRequest>& request) {
   auto transfer = std::make_unique<Transfer>();
   transfer->request = request;
   transfer->timeout = request->timeout();
+  transfer->maximumBody = request->maximumBodySize();
   transfer->touch();
   CURL* easy = curl_easy_init();
   if (!easy) {
@@ -300,6 +318,8 @@ void HttpEngine::Impl::begin(const std::shared_ptr<HttpRequest>& request) {
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
+  // A reply that announces a larger body fails before any of it is read.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->maximumBody));
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);

@@ -70,6 +70,11 @@ void HttpRequest::setTimeout(Clock::Duration timeout) {
   if (configurable()) timeout_ = timeout;
 }
 
+void HttpRequest::setMaximumBodySize(std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  if (configurable()) maximumBodySize_ = bytes;
+}
+
 void HttpRequest::setResponseFormat(ResponseFormat format) {
   std::lock_guard lock(mutex_);
   if (configurable()) format_ = format;
@@ -195,11 +200,11 @@ std::optional<HttpError> HttpRequest::error() const {
   return reply_ ? reply_->error : std::nullopt;
 }
 
-void HttpRequest::setAttachment(const std::string& key, std::any value) {
-  std::any old;
+std::any HttpRequest::setAttachment(const std::string& key, std::any value) {
   std::lock_guard lock(mutex_);
   auto& slot = attachments_[key];
-  old = std::exchange(slot, std::move(value));
+  // Whatever the old value holds is released by the caller, outside the lock.
+  return std::exchange(slot, std::move(value));
 }
 
 std::any HttpRequest::attachment(const std::string& key) const {

@@ -37,6 +37,8 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
 
   // Like the phone platform's: a request fails once no byte has moved for this long.
   static constexpr Clock::Duration kDefaultTimeout = std::chrono::seconds(60);
+  // The largest body a reply may have unless the request says otherwise (pictures, pages).
+  static constexpr std::size_t kDefaultMaximumBodySize = std::size_t{64} << 20;
 
   static std::shared_ptr<HttpRequest> create(std::string method, std::string url);
   HttpRequest(const HttpRequest&) = delete;
@@ -54,6 +56,10 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   // How long the request may go without any byte moving, measured on `Clock::current()`.
   Clock::Duration timeout() const { return timeout_; }
   void setTimeout(Clock::Duration timeout);
+  // A reply body that grows past this is cut off and the request fails with
+  // `HttpError::DataLengthExceedsMaximum`: nothing a server sends is buffered without bound.
+  std::size_t maximumBodySize() const { return maximumBodySize_; }
+  void setMaximumBodySize(std::size_t bytes);
   ResponseFormat responseFormat() const { return format_; }
   void setResponseFormat(ResponseFormat format);
   // The media types a JSON reply may carry (empty: any). Default: application/json, text/json,
@@ -95,7 +101,9 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   std::optional<HttpError> error() const;
 
   // --- Values callers attach to the request (a caller's own callback, a tag), thread-safe.
-  void setAttachment(const std::string& key, std::any value);
+  // Returns what was attached under `key` before (an empty `std::any` when nothing was), so a
+  // caller can take a value off the request in one step.
+  std::any setAttachment(const std::string& key, std::any value);
   // An empty `std::any` when nothing is attached under `key`.
   std::any attachment(const std::string& key) const;
 
@@ -120,6 +128,7 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   Headers headers_;
   std::string body_;
   Clock::Duration timeout_ = kDefaultTimeout;
+  std::size_t maximumBodySize_ = kDefaultMaximumBodySize;
   ResponseFormat format_ = ResponseFormat::Raw;
   std::vector<std::string> acceptableTypes_{"application/json", "text/json", "text/javascript"};
   bool verifyPeer_ = true;

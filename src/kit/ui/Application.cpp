@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "kit/foundation/Log.h"
+#include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
@@ -48,6 +49,7 @@ bool Application::launch(const Value& launchOptions) {
   auto delegate = delegate_;
   const bool agreed = delegate ? delegate->application(*this, launchOptions.is_object() ? launchOptions : Value::object())
                                : true;
+  NotificationCenter::defaultCenter().post(kDidFinishLaunchingNotification);
   if (agreed) becomeActive();
   return agreed;
 }

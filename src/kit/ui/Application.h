@@ -35,6 +35,9 @@ class ApplicationDelegate {
 class Application {
  public:
   enum class State { NotRunning, Inactive, Active, Background, Terminated };
+  // Posted (object: none) once the delegate's launch method has returned, before the application
+  // becomes active; services that wait for the end of launching listen for it.
+  static constexpr const char* kDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
   // Opens an address; true when it was handed on.
   using UrlOpener = std::function<bool(const std::string& url)>;
 
@@ -54,7 +57,8 @@ class Application {
 
   // --- Lifecycle, driven by the host ---
   State applicationState() const { return state_; }
-  // Launch: the delegate's application(_, launchOptions), then (when it agreed) becoming active.
+  // Launch: the delegate's application(_, launchOptions), then `kDidFinishLaunchingNotification`,
+  // then (when the delegate agreed) becoming active.
   // Returns the delegate's answer; a second launch is ignored (false).
   bool launch(const Value& launchOptions = Value::object());
   void resignActive();       // Active -> Inactive

@@ -227,9 +227,9 @@ TEST_P(JsonReplies, AreParsedOrFailWithADecodeError) {
     EXPECT_FALSE(outcome.error.domain.empty());
     EXPECT_EQ(outcome.error.responseBody, GetParam().body);
   }
-  // The JSON form still carries the parameters in the query, with a JSON content type.
+  // The JSON form still carries the parameters in the query, and without a body no content type.
   const auto received = server.received().back();
-  EXPECT_EQ(received.header("Content-Type"), "application/json");
+  EXPECT_EQ(received.header("Content-Type"), "");
   EXPECT_EQ(received.params.find("type")->second, GetParam().contentType);
 }
 

@@ -12,9 +12,11 @@ namespace filmframe::server {
 //   Fault{.action = Fault::Action::NotJson}    a 200 reply whose body is not JSON
 //   Fault{.action = Fault::Action::Truncated}  the normal reply's headers, half its body, then
 //   close
+//   Fault{.action = Fault::Action::Endless}    a 200 reply whose body never ends (until the
+//   client hangs up or the server stops)
 // The delay comes first and combines with any of the others.
 struct Fault {
-  enum class Action { Reply, Close, NotJson, Truncated };
+  enum class Action { Reply, Close, NotJson, Truncated, Endless };
 
   std::chrono::milliseconds delay{0};
   int status = 0;  // 0: the normal status
