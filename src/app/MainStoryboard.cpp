@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/HomeStandInViewController.h"
+#include "app/ScreenClasses.h"
 #include "app/StandInViewController.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
@@ -49,6 +50,7 @@ void registerScenes() {
     return std::make_shared<kit::NavigationController>(std::move(home));
   });
   storyboard->setInitialScene(kInitialScene);
+  ScreenClasses::registerAll();
 }
 
 }  // namespace MainStoryboard

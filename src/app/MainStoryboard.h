@@ -13,7 +13,8 @@ inline constexpr const char* kInitialScene = "MainNavigationController";
 // The scenes not built yet; each opens a screen that says so.
 const std::vector<std::string>& standInScenes();
 
-// Registers the scenes into the storyboard "Main" (again: the same scenes).
+// Registers the scenes into the storyboard "Main" (again: the same scenes), and the app's screen
+// classes by name (ScreenClasses).
 void registerScenes();
 
 }  // namespace MainStoryboard

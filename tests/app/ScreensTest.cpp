@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -9,6 +11,7 @@
 #include "app/MainStoryboard.h"
 #include "app/StandInViewController.h"
 #include "core/WJUtility.h"
+#include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/Image.h"
@@ -17,6 +20,8 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/Window.h"
+#include "ui/pages/MeetMeetingController.h"
+#include "ui/pages/PostViewController.h"
 #include "ui/scan/ScannViewController.h"
 #include "ui/web/D3WebController.h"
 #include "ui/web/D3WebModel.h"
@@ -248,4 +253,42 @@ TEST_F(MainScreensTest, ScreensOpenedByIdentifierFromTheHomePageResolve) {
   auto page = std::dynamic_pointer_cast<LSWebView>(app.topViewController());
   ASSERT_TRUE(page);
   EXPECT_TRUE(app.runUntil([&] { return page->webView()->text().find("帧趣坊") != std::string::npos; }));
+}
+
+// Screens that have no scene are made from their class, as the app registers them; an identifier
+// that names no class either pushes nothing.
+TEST_F(MainScreensTest, IdentifiersWithoutASceneOpenTheirClass) {
+  auto& app = serverApp;
+  app.advance(0.5);
+  const std::string noController = "pushControllerWithIdentifier:queryData: - no controller fount with identifier ";
+  const struct {
+    const char* identifier;
+    std::function<bool(const std::shared_ptr<kit::ViewController>&)> is;
+  } cases[] = {
+      {"ScannViewController", [](const auto& s) { return std::dynamic_pointer_cast<ScannViewController>(s) != nullptr; }},
+      {"D3WebController", [](const auto& s) { return std::dynamic_pointer_cast<D3WebController>(s) != nullptr; }},
+      {"PostViewController", [](const auto& s) { return std::dynamic_pointer_cast<PostViewController>(s) != nullptr; }},
+      {"MeetMeetingController",
+       [](const auto& s) { return std::dynamic_pointer_cast<MeetMeetingController>(s) != nullptr; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.identifier);
+    ASSERT_FALSE(kit::Storyboard::storyboardWithName(MainStoryboard::kName)->hasScene(c.identifier));
+    const std::size_t before = app.navigationStack().size();
+    kit::LogCapture log;
+    WJUtility::sharedInstance()->pushControllerWithIdentifier(c.identifier, kit::Value{{"title", "t"}});
+    app.advance(1);
+    ASSERT_EQ(app.navigationStack().size(), before + 1);
+    EXPECT_TRUE(c.is(app.topViewController()));
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), noController + c.identifier), 1);
+  }
+
+  const std::size_t before = app.navigationStack().size();
+  kit::LogCapture log;
+  WJUtility::sharedInstance()->pushControllerWithIdentifier("NoSuchViewController", nullptr);
+  app.advance(1);
+  EXPECT_EQ(app.navigationStack().size(), before);
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), noController + "NoSuchViewController"), 2);
 }

@@ -29,3 +29,8 @@ class ClassRegistry {
 };
 
 }  // namespace kit
+
+// Registers a screen class under its own name (the identifier a push would use):
+//   KIT_REGISTER_CLASS(ScannViewController);
+// The class needs a plain (default) constructor.
+#define KIT_REGISTER_CLASS(Class) ::kit::ClassRegistry::registerClass<Class>(#Class)

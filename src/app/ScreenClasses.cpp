@@ -1,0 +1,34 @@
+#include "app/ScreenClasses.h"
+
+#include "app/GuideViewController.h"
+#include "app/HomeStandInViewController.h"
+#include "app/LaunchViewController.h"
+#include "app/ViewController.h"
+#include "kit/ui/ClassRegistry.h"
+#include "ui/pages/MeetMeetingController.h"
+#include "ui/pages/PostViewController.h"
+#include "ui/scan/ScannViewController.h"
+#include "ui/share/ShareViewController.h"
+#include "ui/views/APPIntroductionPagesViewController.h"
+#include "ui/web/D3WebController.h"
+#include "ui/web/LSWebView.h"
+
+namespace ScreenClasses {
+
+void registerAll() {
+  // Shared screens
+  KIT_REGISTER_CLASS(APPIntroductionPagesViewController);
+  KIT_REGISTER_CLASS(D3WebController);
+  KIT_REGISTER_CLASS(LSWebView);
+  KIT_REGISTER_CLASS(MeetMeetingController);
+  KIT_REGISTER_CLASS(PostViewController);
+  KIT_REGISTER_CLASS(ScannViewController);
+  KIT_REGISTER_CLASS(ShareViewController);
+  // Start-up
+  KIT_REGISTER_CLASS(GuideViewController);
+  KIT_REGISTER_CLASS(HomeStandInViewController);
+  KIT_REGISTER_CLASS(LaunchViewController);
+  KIT_REGISTER_CLASS(ViewController);
+}
+
+}  // namespace ScreenClasses
