@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "ScreenTestSupport.h"
+#include "kit/ui/BarButtonItem.h"
+#include "kit/ui/TabBar.h"
+#include "kit/ui/Toolbar.h"
 #include "ui/alert/SUIModalActionSheet.h"
 
 namespace {
@@ -80,6 +84,54 @@ TEST_F(BlockAlertTest, AnActionSheetAnswersThroughItsBlock) {
   EXPECT_EQ(sheet->delegate(), previous);
 }
 
+// Every show form of the sheet: it covers the window of what it starts from and answers through
+// the block, then the sheet's own delegate is back.
+TEST_F(BlockAlertTest, EveryShowFormOfTheSheetAnswersThroughItsBlock) {
+  auto toolbar = std::make_shared<kit::Toolbar>(kit::Rect(0, 623, 375, kit::Toolbar::kHeight));
+  auto tabBar = std::make_shared<kit::TabBar>(kit::Rect(0, 618, 375, kit::TabBar::kHeight));
+  auto share = kit::BarButtonItem::withTitle("分享", nullptr);
+  toolbar->setItems({share});
+  root->view()->addSubview(toolbar);
+  root->view()->addSubview(tabBar);
+  using Show = std::function<void(kit::ActionSheet&, BUIView::CompletionHandler)>;
+  const struct {
+    const char* name;
+    Show show;
+  } forms[] = {
+      {"toolbar", [&](kit::ActionSheet& s, BUIView::CompletionHandler h) { BUIView::showFromToolbar(s, toolbar, h); }},
+      {"tab bar", [&](kit::ActionSheet& s, BUIView::CompletionHandler h) { BUIView::showFromTabBar(s, tabBar, h); }},
+      {"rect", [&](kit::ActionSheet& s, BUIView::CompletionHandler h) {
+         BUIView::showFromRect(s, kit::Rect(10, 10, 40, 40), root->view(), true, h);
+       }},
+      {"rect at once", [&](kit::ActionSheet& s, BUIView::CompletionHandler h) {
+         BUIView::showFromRect(s, kit::Rect(10, 10, 40, 40), root->view(), false, h);
+       }},
+      {"bar item", [&](kit::ActionSheet& s, BUIView::CompletionHandler h) {
+         BUIView::showFromBarButtonItem(s, share, true, h);
+       }},
+      {"fixed space (no view)", [&](kit::ActionSheet& s, BUIView::CompletionHandler h) {
+         BUIView::showFromBarButtonItem(s, kit::BarButtonItem::fixedSpace(10), false, h);
+       }},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name);
+    auto previous = std::make_shared<RecordingSheetDelegate>();
+    auto sheet = std::make_shared<kit::ActionSheet>("保存图片", previous, "取消", std::nullopt,
+                                                    std::vector<std::string>{"保存到相册", "分享"});
+    int chosen = -2;
+    form.show(*sheet, [&](int index) { chosen = index; });
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->superview(), window) << "over the whole window";
+    advance(1);
+    tap(*sheet->buttonAtIndex(1));
+    advance(1);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_TRUE(previous->clicked.empty());
+    EXPECT_EQ(sheet->delegate(), previous);
+    EXPECT_FALSE(sheet->superview());
+  }
+}
+
 class ModalSheetTest : public BlockAlertTest {
  protected:
   std::shared_ptr<SUIModalActionSheet> savedPictureSheet() {
@@ -106,6 +158,24 @@ TEST_F(ModalSheetTest, TheShowReturnsWithTheTappedButton) {
   sheet->showInView(root->view());
   EXPECT_TRUE(tapped);
   EXPECT_EQ(sheet->_buttonIndex(), 1);
+}
+
+TEST_F(ModalSheetTest, FromAToolbarOrATabBarTheShowAlsoWaitsForTheChoice) {
+  auto toolbar = std::make_shared<kit::Toolbar>(kit::Rect(0, 623, 375, kit::Toolbar::kHeight));
+  auto tabBar = std::make_shared<kit::TabBar>(kit::Rect(0, 618, 375, kit::TabBar::kHeight));
+  root->view()->addSubview(toolbar);
+  root->view()->addSubview(tabBar);
+  for (int form = 0; form < 2; ++form) {
+    SCOPED_TRACE(form == 0 ? "toolbar" : "tab bar");
+    auto sheet = savedPictureSheet();
+    whileShown([&] { tap(*sheet->buttonAtIndex(form)); });
+    if (form == 0)
+      sheet->showFromToolbar(toolbar);
+    else
+      sheet->showFromTabBar(tabBar);
+    EXPECT_EQ(sheet->_buttonIndex(), form);
+    advance(1);
+  }
 }
 
 TEST_F(ModalSheetTest, ASheetTakenAwayWithoutAChoiceEndsTheWaitAsCancel) {

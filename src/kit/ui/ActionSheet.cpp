@@ -1,5 +1,9 @@
 #include "kit/ui/ActionSheet.h"
 
+#include "kit/ui/BarButtonItem.h"
+#include "kit/ui/TabBar.h"
+#include "kit/ui/Toolbar.h"
+
 #include <chrono>
 
 #include "kit/foundation/Log.h"
@@ -84,6 +88,23 @@ std::shared_ptr<ActionSheet> ActionSheet::visibleSheet() {
 }
 
 void ActionSheet::showInView(const std::shared_ptr<View>& view) { showInView(view, nullptr); }
+
+void ActionSheet::showFromToolbar(const std::shared_ptr<Toolbar>& toolbar) { showInView(toolbar); }
+
+void ActionSheet::showFromTabBar(const std::shared_ptr<TabBar>& tabBar) { showInView(tabBar); }
+
+void ActionSheet::showFromRect(Rect /*rect*/, const std::shared_ptr<View>& view, bool animated) {
+  showInView(view);
+  if (!animated && visible_) {
+    // The slide's end state at once: its completion runs now and the sheet stands in place.
+    removeAllAnimations();
+    panel_->removeAllAnimations();
+  }
+}
+
+void ActionSheet::showFromBarButtonItem(const std::shared_ptr<BarButtonItem>& item, bool animated) {
+  showFromRect({}, item ? item->customView() : nullptr, animated);
+}
 
 void ActionSheet::showInView(const std::shared_ptr<View>& view, Handler handler) {
   if (visible_) return;

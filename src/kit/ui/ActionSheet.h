@@ -13,6 +13,9 @@
 namespace kit {
 
 class ActionSheet;
+class BarButtonItem;
+class TabBar;
+class Toolbar;
 
 // What an action sheet tells whoever watches it. Held weakly; every call optional.
 class ActionSheetDelegate {
@@ -60,6 +63,13 @@ class ActionSheet : public View {
   void showInView(const std::shared_ptr<View>& view);
   // As showInView; `handler` also receives the chosen index, after the delegate.
   void showInView(const std::shared_ptr<View>& view, Handler handler);
+  // The forms that start from a bar, a rectangle of a view or a bar item. On a phone-sized screen
+  // a sheet always rises from the bottom of the window, so each covers the window of what it
+  // starts from (the key window when that is in none); `animated` false puts it in place at once.
+  void showFromToolbar(const std::shared_ptr<Toolbar>& toolbar);
+  void showFromTabBar(const std::shared_ptr<TabBar>& tabBar);
+  void showFromRect(Rect rect, const std::shared_ptr<View>& view, bool animated);
+  void showFromBarButtonItem(const std::shared_ptr<BarButtonItem>& item, bool animated);
   // Shows the sheet and runs the main run loop until a button is chosen; returns its index. A
   // sheet that cannot be shown, or leaves the screen without a choice, returns the cancel
   // button's index (-1 without one).

@@ -20,11 +20,23 @@ void SUIModalActionSheetDelegate::stop() {
 }
 
 void SUIModalActionSheet::showInView(const std::shared_ptr<kit::View>& view) {
+  showAndWait([&] { kit::ActionSheet::showInView(view); });
+}
+
+void SUIModalActionSheet::showFromToolbar(const std::shared_ptr<kit::Toolbar>& toolbar) {
+  showAndWait([&] { kit::ActionSheet::showFromToolbar(toolbar); });
+}
+
+void SUIModalActionSheet::showFromTabBar(const std::shared_ptr<kit::TabBar>& tabBar) {
+  showAndWait([&] { kit::ActionSheet::showFromTabBar(tabBar); });
+}
+
+void SUIModalActionSheet::showAndWait(const std::function<void()>& show) {
   auto& loop = kit::RunLoop::main();
   auto delegate = std::make_shared<SUIModalActionSheetDelegate>(loop);
   setDelegate(delegate);
   auto keep = std::static_pointer_cast<SUIModalActionSheet>(sharedView());
-  kit::ActionSheet::showInView(view);
+  show();
   // The loop is spun here rather than run-and-stopped, so a wait inside the app's own running
   // loop does not stop that loop as well.
   while (!delegate->isStopped()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,10 +39,15 @@ class SUIModalActionSheet : public kit::ActionSheet {
   using kit::ActionSheet::ActionSheet;
 
   void showInView(const std::shared_ptr<kit::View>& view);
+  void showFromToolbar(const std::shared_ptr<kit::Toolbar>& toolbar);
+  void showFromTabBar(const std::shared_ptr<kit::TabBar>& tabBar);
 
   int _buttonIndex() const { return buttonIndex_; }
   void set_buttonIndex(int index) { buttonIndex_ = index; }
 
  private:
+  // Shows the sheet with `show` and waits for the choice.
+  void showAndWait(const std::function<void()>& show);
+
   int buttonIndex_ = 0;
 };

@@ -89,4 +89,26 @@ void showInView(kit::ActionSheet& sheet, const std::shared_ptr<kit::View>& view,
   sheet.showInView(view);
 }
 
+void showFromToolbar(kit::ActionSheet& sheet, const std::shared_ptr<kit::Toolbar>& toolbar, CompletionHandler handler) {
+  config(sheet, std::move(handler));
+  sheet.showFromToolbar(toolbar);
+}
+
+void showFromTabBar(kit::ActionSheet& sheet, const std::shared_ptr<kit::TabBar>& tabBar, CompletionHandler handler) {
+  config(sheet, std::move(handler));
+  sheet.showFromTabBar(tabBar);
+}
+
+void showFromRect(kit::ActionSheet& sheet, kit::Rect rect, const std::shared_ptr<kit::View>& view, bool animated,
+                  CompletionHandler handler) {
+  config(sheet, std::move(handler));
+  sheet.showFromRect(rect, view, animated);
+}
+
+void showFromBarButtonItem(kit::ActionSheet& sheet, const std::shared_ptr<kit::BarButtonItem>& item, bool animated,
+                           CompletionHandler handler) {
+  config(sheet, std::move(handler));
+  sheet.showFromBarButtonItem(item, animated);
+}
+
 }  // namespace BUIView

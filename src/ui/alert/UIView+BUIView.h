@@ -22,5 +22,12 @@ void config(kit::AlertView& alert, CompletionHandler handler);
 void config(kit::ActionSheet& sheet, CompletionHandler handler);
 // Attaches the block and shows the sheet in the view.
 void showInView(kit::ActionSheet& sheet, const std::shared_ptr<kit::View>& view, CompletionHandler handler);
+// The same for the sheet's other show forms.
+void showFromToolbar(kit::ActionSheet& sheet, const std::shared_ptr<kit::Toolbar>& toolbar, CompletionHandler handler);
+void showFromTabBar(kit::ActionSheet& sheet, const std::shared_ptr<kit::TabBar>& tabBar, CompletionHandler handler);
+void showFromRect(kit::ActionSheet& sheet, kit::Rect rect, const std::shared_ptr<kit::View>& view, bool animated,
+                  CompletionHandler handler);
+void showFromBarButtonItem(kit::ActionSheet& sheet, const std::shared_ptr<kit::BarButtonItem>& item, bool animated,
+                           CompletionHandler handler);
 
 }  // namespace BUIView
