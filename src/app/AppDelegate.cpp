@@ -16,6 +16,8 @@
 #include "kit/net/HttpClient.h"
 #include "kit/services/LocalPushService.h"
 #include "kit/services/SocialService.h"
+#include "ui/alert/UIView+BUIView.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/StatusOverlay.h"
 #include "kit/ui/Storyboard.h"
@@ -110,6 +112,32 @@ void AppDelegate::showLaunchController() {
   kit::RunLoop::main().scheduleAfter(kit::Clock::Duration::zero(), [weakSelf] {
     if (auto self = weakSelf.lock()) self->delayToGetLaunchImage();
   });
+}
+
+void AppDelegate::updata() {
+  std::weak_ptr<AppDelegate> weakSelf = weak_from_this();
+  updateRequest_ = LSUserModel::sharedUserModel()->GetOrvelDataMethod(
+      "/set/updateVersion", kit::Value::object(),
+      [weakSelf](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
+                 const std::shared_ptr<kit::HttpRequest>&) {
+        if (weakSelf.expired() || error) return;
+        const kit::Value& records = kit::arrayForKey(reply, "allRecord");
+        if (records.empty() || !records[0].is_object()) {
+          kit::Log::line("updata: no version record in the reply");
+          return;
+        }
+        const kit::Value& record = records[0];
+        // A record without a version asks nobody to update.
+        const auto version = kit::optionalStringForKey(record, "version");
+        if (!version || *version == kit::Application::version()) return;
+        auto alert = std::make_shared<kit::AlertView>("", kit::optionalStringForKey(record, "content").value_or(""),
+                                                      std::weak_ptr<kit::AlertViewDelegate>{}, std::nullopt,
+                                                      std::vector<std::string>{"取消", "更新"});
+        const std::string url = kit::optionalStringForKey(record, "url").value_or("");
+        BUIView::showWithCompletionHandler(*alert, [url](int buttonIndex) {
+          if (buttonIndex == 1) kit::Application::sharedApplication().openURL(url);
+        });
+      });
 }
 
 void AppDelegate::delayToGetLaunchImage() {

@@ -64,6 +64,8 @@ class AppDelegate : public kit::ApplicationDelegate,
   const std::shared_ptr<kit::PushService>& pushService() const { return services_.push; }
   // The last launch activity request (null before one was sent).
   const std::shared_ptr<kit::HttpRequest>& launchRequest() const { return launchRequest_; }
+  // The last version check request (null before one was sent).
+  const std::shared_ptr<kit::HttpRequest>& updateRequest() const { return updateRequest_; }
 
   // The city kept for a reverse-geocoded city name: without a trailing "市", and the default city
   // when there is no name.
@@ -88,6 +90,9 @@ class AppDelegate : public kit::ApplicationDelegate,
   void showGuideController();
   void showLaunchController();
   void delayToGetLaunchImage();
+  // The version check: asks "/set/updateVersion" and, when the server's version is not this
+  // build's, asks "取消" or "更新"; "更新" opens the server's link. Nothing in the app asks it yet.
+  void updata();
   void reachability();
   void reachabilityChanged(const kit::Notification& notification);
   void updateInterfaceWithReachability(kit::Reachability& monitor);
@@ -113,5 +118,6 @@ class AppDelegate : public kit::ApplicationDelegate,
   bool isReachable_ = false;
   std::shared_ptr<kit::LocationService> locationService_;
   std::shared_ptr<kit::HttpRequest> launchRequest_;
+  std::shared_ptr<kit::HttpRequest> updateRequest_;
   kit::NotificationCenter::Token reachabilityObserver_ = 0;
 };

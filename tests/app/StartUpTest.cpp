@@ -1,4 +1,10 @@
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <regex>
 
 #include "app/GuideViewController.h"
@@ -11,11 +17,32 @@
 #include "ui/web/D3WebController.h"
 #include "ui/web/D3WebModel.h"
 #include "AppTestSupport.h"
+#include "ScopedEnv.h"
+#include "core/LSUserModel.h"
+#include "kit/foundation/Log.h"
+#include "kit/net/HttpError.h"
+#include "kit/ui/AlertView.h"
 
 using namespace std::chrono_literals;
 using apptest::StartUpTest;
 
 namespace {
+
+// A loopback port where nothing listens: bound, never listening, released.
+int refusingPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  int port = 9;  // discard: nothing listens there either
+  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  if (fd >= 0) close(fd);
+  return port;
+}
 
 bool isHome(const std::shared_ptr<kit::ViewController>& root) {
   auto navigation = std::dynamic_pointer_cast<kit::NavigationController>(root);
@@ -119,6 +146,55 @@ TEST_F(StartUpTest, OfflineLaunchShowsNoNetworkAndAsksNothing) {
   EXPECT_TRUE(defaults().boolForKey("hasActivityKey")) << "the stored activity stays";
 }
 
+// The network manager's own monitor starts once launching is over and words transport failures
+// by what it sees: a refused connection while offline is "无网络", while online "无服务".
+TEST_F(StartUpTest, TheLaunchStartsTheNetworkMonitorThatWordsFailures) {
+  const struct {
+    kit::Reachability::Status status;
+    const char* line;
+    const char* wording;
+  } cases[] = {
+      {kit::Reachability::Status::ReachableViaWiFi, "network access is ready isWAN 0 isWifi 1", "无服务"},
+      {kit::Reachability::Status::ReachableViaWWAN, "network access is ready isWAN 1 isWifi 0", "无服务"},
+      {kit::Reachability::Status::NotReachable, "network access lost !!", "无网络"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(kit::Reachability::describe(c.status));
+    WJNetworkManager::reset();
+    *network = c.status;
+    kit::LogCapture log;
+    storeSameBuild();
+    launch();
+    auto seen = [&] {
+      const auto lines = log.lines();
+      return std::find(lines.begin(), lines.end(), c.line) != lines.end();
+    };
+    EXPECT_FALSE(seen()) << "not during the launch method";
+    ASSERT_TRUE(app.runUntil(seen));
+    EXPECT_EQ(WJNetworkManager::hasNetwork(), c.status != kit::Reachability::Status::NotReachable);
+
+    // The SMS-code call is sent whatever the flags say; nothing listens on this port.
+    testsupport::ScopedEnv api;
+    api.set(WJNetworkManager::kApiBaseEnvironmentVariable, "http://127.0.0.1:" + std::to_string(refusingPort()));
+    std::optional<ApiError> error;
+    bool called = false;
+    LSUserModel::sharedUserModel()->userCheckCodeParams(
+        {{"mobile", "13800000000"}},
+        [&](const std::optional<ApiError>& e, const std::shared_ptr<ApiRetObj>&, kit::Value,
+            const std::shared_ptr<kit::HttpRequest>&) {
+          error = e;
+          called = true;
+        });
+    ASSERT_TRUE(app.runUntil([&] { return called; }, 10s));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, c.wording);
+    EXPECT_EQ(error->code, kit::HttpError::CannotConnectToHost);
+
+    if (delegate && delegate->launchRequest()) app.runUntil([&] { return delegate->launchRequest()->isFinished(); });
+    kit::Application::sharedApplication().reset();
+  }
+}
+
 TEST_F(StartUpTest, NetworkChangesRewriteTheFlags) {
   storeSameBuild();
   launch();
@@ -214,4 +290,63 @@ TEST_F(StartUpTest, TapOnTheLaunchPageOpensTheActivityLinkOnTheHomePage) {
   // The launch page's timer fires later and changes nothing.
   app.advance(2);
   EXPECT_EQ(app.navigationStack().size(), 2u);
+}
+
+// The version check: a server version other than this build's asks whether to update, and only
+// "更新" opens the server's link.
+TEST_F(StartUpTest, TheVersionCheckAsksOnlyWhenTheServerHasAnotherVersion) {
+  std::vector<std::string> opened;
+  const auto base = kit::testing::sampleServer().baseUrl();
+  const struct {
+    const char* name;
+    std::optional<kit::Value> reply;  // nullopt: the sample server's own
+    int choice;                       // -1: no question expected
+    std::vector<std::string> opened;
+  } cases[] = {
+      {"another version, update", std::nullopt, 1, {base + "/web/update.html"}},
+      {"another version, cancel", std::nullopt, 0, {}},
+      {"this build's version",
+       kit::Value{{"code", "0"}, {"allRecord", {{{"version", kit::Application::version()}, {"url", "http://x/"}}}}},
+       -1, {}},
+      {"no record", kit::Value{{"code", "0"}, {"allRecord", kit::Value::array()}}, -1, {}},
+      {"not JSON", kit::Value("<html>"), -1, {}},
+  };
+  storeSameBuild();
+  launch();
+  kit::Application::sharedApplication().setUrlOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    opened.clear();
+    kit::testing::sampleServer().clearReplies();
+    kit::testing::sampleServer().clearFaults();
+    if (c.reply && c.reply->is_string()) {
+      kit::testing::sampleServer().setFault("/set/updateVersion", filmframe::server::Fault{.action = filmframe::server::Fault::Action::NotJson});
+    } else if (c.reply) {
+      kit::testing::sampleServer().setReply("/set/updateVersion", *c.reply);
+    }
+    delegate->updata();
+    ASSERT_TRUE(delegate->updateRequest());
+    ASSERT_TRUE(app.runUntil([&] { return delegate->updateRequest()->isFinished(); }));
+    app.advance(1);
+    auto alert = app.visibleAlert();
+    if (c.choice < 0) {
+      EXPECT_FALSE(alert);
+      continue;
+    }
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "");
+    EXPECT_EQ(alert->message(), "新版本上线啦：更多电影模板，拍照更快更稳定。");
+    EXPECT_EQ(alert->cancelButtonIndex(), -1);
+    ASSERT_EQ(alert->numberOfButtons(), 2);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "取消");
+    EXPECT_EQ(alert->buttonTitleAtIndex(1), "更新");
+    ASSERT_TRUE(app.tapButton(alert->buttonTitleAtIndex(c.choice)));
+    app.advance(1);
+    EXPECT_FALSE(app.visibleAlert());
+    EXPECT_EQ(opened, c.opened);
+  }
+  kit::Application::sharedApplication().setUrlOpener({});
 }
