@@ -79,6 +79,23 @@ TEST_F(MoskreelTest, TheTimerTurnsAPageEveryFiveSecondsAndWraps) {
   EXPECT_EQ(offset(*strip), 2 * kWidth);
 }
 
+TEST_F(MoskreelTest, TheWrapCountsPicturesWhateverTheTitles) {
+  const std::vector<std::vector<std::string>> titleLists = {{"a", "b", "c"}, {}, {"a"}, {"a", "b", "c", "d", "e"}};
+  for (const auto& titles : titleLists) {
+    SCOPED_TRACE(titles.size());
+    auto strip = makeStrip({"1", "2", "3"}, titles);
+    std::string seen;
+    for (int tick = 0; tick < 7; ++tick) {
+      advance(tick == 0 ? 6 : 5);  // a second past each tick: the animated turn is over
+      seen += shown(*strip);
+      EXPECT_GE(offset(*strip), kWidth) << "never left on a copy";
+      EXPECT_LE(offset(*strip), 3 * kWidth) << "never left on a copy";
+    }
+    EXPECT_EQ(seen, "2312312");
+    strip->removeFromSuperview();
+  }
+}
+
 TEST_F(MoskreelTest, SwipesPastEitherEndJumpToTheRealPicture) {
   auto strip = makeStrip();
   // Back from A onto the copy of C: the strip lands on the real C.

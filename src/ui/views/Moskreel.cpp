@@ -139,7 +139,7 @@ std::int64_t Moskreel::nearestPosition() const {
 void Moskreel::scrollViewDidScroll(kit::ScrollView& /*scrollView*/) {
   if (!scrollView_) return;
   const std::int64_t e = nearestPosition();
-  currentPageIndex_ = e == static_cast<std::int64_t>(titleArray_.size()) ? 1 : static_cast<std::int32_t>(e);
+  currentPageIndex_ = e == pictureCount() ? 1 : static_cast<std::int32_t>(e);
   if (e >= 1 && myPageControl_ && currentPageIndex_ != myPageControl_->pageNumbers() + 1) {
     myPageControl_->setCurrentPage(e - 1);
   }
@@ -153,9 +153,13 @@ void Moskreel::scrollViewDidEndDecelerating(kit::ScrollView& /*scrollView*/) {
   if (currentPageIndex_ == n + 1) scrollView_->setContentOffset({w, 0}, false);
 }
 
+std::int64_t Moskreel::pictureCount() const { return static_cast<std::int64_t>(imageArray_.size()) - 2; }
+
 void Moskreel::runTimePage() {
   if (!scrollView_) return;
-  if (nearestPosition() == static_cast<std::int64_t>(titleArray_.size())) {
+  // The real last picture: go round through its copy at the start. Counted by pictures, since a
+  // strip may be given fewer titles than pictures (or none).
+  if (nearestPosition() == pictureCount()) {
     scrollView_->setContentOffset({0, 0}, false);
   }
   turnPage();

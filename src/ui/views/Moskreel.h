@@ -74,6 +74,8 @@ class Moskreel : public kit::View, public kit::ScrollViewDelegate {
   void build(const std::vector<std::string>& images, std::int32_t flag);
   // The strip position whose centre is nearest to the current offset.
   std::int64_t nearestPosition() const;
+  // The real pictures, without the two copies at the ends.
+  std::int64_t pictureCount() const;
 
   kit::Rect viewSize_;
   std::shared_ptr<kit::ScrollView> scrollView_;
