@@ -49,7 +49,7 @@ void writeAvatar(const SocialAccount& account) {
   if (Paths::exists(file)) return;
   const unsigned seed = std::stoul(account.openId.substr(0, 6), nullptr, 16);
   const Color color(((seed >> 16) & 0xff) / 255.0, ((seed >> 8) & 0xff) / 255.0, (seed & 0xff) / 255.0, 1);
-  auto image = Image::blank(Size(100, 100), color);
+  auto image = Image::blank(Size{100, 100}, color);
   if (!image || !Paths::writeAtomically(file, image->encodePNG())) {
     Log::line("social: could not write the avatar " + file.string());
   }
