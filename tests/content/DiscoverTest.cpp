@@ -45,7 +45,8 @@ TEST_F(DiscoverTest, OpensWithBannerModulesAndAdvertPagesOneAndTwo) {
   // Only page 1 is kept for offline use.
   const auto stored = PageDataCache::readDataWithDirectory("foundAdvert");
   ASSERT_TRUE(stored);
-  EXPECT_EQ((*stored)["allRecord"][0]["title"], screen->tableDataArr()[0]->title);
+  EXPECT_EQ((*stored)["allRecord"][0]["uuid"], "a1");
+  EXPECT_EQ((*stored)["allRecord"].size(), 5u);
   EXPECT_TRUE(PageDataCache::readDataWithDirectory("found_banner"));
   EXPECT_TRUE(PageDataCache::readDataWithDirectory("found_showModular"));
 }

@@ -19,7 +19,7 @@ SearchBar::SearchBar(const Rect& frame) : View(frame) {
 }
 
 // The field and button call back into the bar, which needs its own shared pointer for that, so
-// the wiring waits until the bar is laid out for the first time.
+// the wiring waits until the bar is given a delegate or laid out, whichever comes first.
 void SearchBar::ensureWired() {
   if (wired_) return;
   auto self = std::static_pointer_cast<SearchBar>(weak_from_this().lock());
@@ -34,6 +34,11 @@ void SearchBar::ensureWired() {
         if (auto delegate = bar->delegate()) delegate->searchBarCancelButtonClicked(*bar);
       },
       ControlEvents::TouchUpInside);
+}
+
+void SearchBar::setDelegate(std::weak_ptr<SearchBarDelegate> delegate) {
+  delegate_ = std::move(delegate);
+  ensureWired();
 }
 
 std::string SearchBar::text() const { return field_->text(); }

@@ -30,7 +30,7 @@ class SearchBar : public View, public TextFieldDelegate {
 
   explicit SearchBar(const Rect& frame = Rect());
 
-  void setDelegate(std::weak_ptr<SearchBarDelegate> delegate) { delegate_ = std::move(delegate); }
+  void setDelegate(std::weak_ptr<SearchBarDelegate> delegate);
   std::shared_ptr<SearchBarDelegate> delegate() const { return delegate_.lock(); }
 
   std::string text() const;
