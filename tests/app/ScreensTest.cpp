@@ -10,6 +10,8 @@
 #include "content/HomePageViewController.h"
 #include "content/PiankuViewController.h"
 #include "core/WJUtility.h"
+#include "kit/foundation/DateFormat.h"
+#include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/Image.h"
@@ -182,7 +184,15 @@ class MainScreensTest : public ::testing::Test {
     MainStoryboard::registerScenes();
     WJUtility::sharedInstance()->setupAOPHooks();
     kit::UserDefaults::standard().setBool("networkStatus", true);
+    // Today's advert has been seen, so it does not cover the home page.
+    kit::UserDefaults::standard().setBool(kit::DateFormat::formatNow("yyyy-MM-dd"), true);
     serverApp.setRoot(kit::Storyboard::storyboardWithName(MainStoryboard::kName)->instantiateInitialViewController());
+  }
+  void TearDown() override {
+    // The home page's pictures finish loading before the app goes.
+    serverApp.runUntil([] { return false; }, std::chrono::milliseconds(500));
+    kit::DispatchQueue::waitForBackgroundWork();
+    serverApp.drain();
   }
   kit::testing::App serverApp;
 };

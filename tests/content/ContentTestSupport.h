@@ -11,6 +11,7 @@
 #include "core/StatusOverlayBridge.h"
 #include "core/WJUtility.h"
 #include "kit/ui/StatusOverlay.h"
+#include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/testing/Harness.h"
 #include "kit/ui/NavigationController.h"
@@ -40,9 +41,21 @@ class ContentTest : public ::testing::Test {
     WJUtility::sharedInstance()->setupAOPHooks();
   }
   void TearDown() override {
+    settle();
     StatusOverlayBridge::install({});
     server().clearFaults();
     server().clearReplies();
+  }
+  // Lets the picture downloads the screens started finish before the app goes: the process must
+  // not end with them on the way.
+  void settle() {
+    for (int round = 0; round < 20; ++round) {
+      const std::size_t seen = server().requests().size();
+      app.runUntil([] { return false; }, std::chrono::milliseconds(150));
+      if (server().requests().size() == seen) break;
+    }
+    kit::DispatchQueue::waitForBackgroundWork();
+    app.drain();
   }
   static filmframe::server::Server& server() { return kit::testing::sampleServer(); }
   static void setOnline(bool online) { kit::UserDefaults::standard().setBool("networkStatus", online); }
