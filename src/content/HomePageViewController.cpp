@@ -126,9 +126,15 @@ void HomePageViewController::viewDidLoad() {
   homeScrollView_->addSubview(moreFilmBtn_);
   moreFilmBtn_->setHidden(true);
 
-  loadAD();
-  loadBanner();
-  loadBigPic();
+  // The first loads start on the next turn of the main loop: the screen's view is made before the
+  // app has finished launching, and only then is the network state known.
+  kit::DispatchQueue::main()->async([weakSelf] {
+    auto screen = weakSelf.lock();
+    if (!screen) return;
+    screen->loadAD();
+    screen->loadBanner();
+    screen->loadBigPic();
+  });
 }
 
 void HomePageViewController::buildBottomBar() {
@@ -398,7 +404,12 @@ void HomePageViewController::viewWillAppear(bool animated) {
   }
   view()->setUserInteractionEnabled(true);
   if (moreFilmBtn_) moreFilmBtn_->setEnabled(true);
-  loadSignDot();
+  // Asked on the next turn of the main loop, as the first loads are: the first appearance comes
+  // before the app has finished launching.
+  std::weak_ptr<HomePageViewController> weakSelf = self();
+  kit::DispatchQueue::main()->async([weakSelf] {
+    if (auto screen = weakSelf.lock()) screen->loadSignDot();
+  });
 }
 
 void HomePageViewController::refreshContent() {
