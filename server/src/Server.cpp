@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "AccountService.h"
+#include "ContentService.h"
 #include "DataFolder.h"
 #include "FaultTable.h"
 #include "PictureMaker.h"
@@ -187,6 +188,7 @@ struct Server::Impl {
   RequestLog log;
   FaultTable faults;
   std::unique_ptr<AccountService> accounts;
+  ContentService content;
 
   mutable std::mutex repliesMutex;
   std::map<std::string, nlohmann::json> replies;
@@ -251,6 +253,7 @@ Reply Server::Impl::normalReply(const std::string& path,
     DataFolder::fillBase(reply, base);
     return jsonReply(std::move(reply));
   }
+  if (ContentService::handles(path)) return jsonReply(content.reply(path, params, base));
   if (startsWith(path, "/pic/")) {
     std::string error;
     auto spec = PictureMaker::parse(path.substr(5), params, error);

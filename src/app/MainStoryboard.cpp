@@ -2,9 +2,10 @@
 
 #include <memory>
 
-#include "app/HomeStandInViewController.h"
 #include "app/ScreenClasses.h"
 #include "app/StandInViewController.h"
+#include "content/ContentScenes.h"
+#include "content/HomePageViewController.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
 #include "ui/share/ShareScenes.h"
@@ -16,8 +17,6 @@ const std::vector<std::string>& standInScenes() {
   static const std::vector<std::string> scenes = {
       // Template studio
       "CommenMainFunc2ViewController", "MainFuctionViewController", "AddressSearchViewController",
-      // Home and movie content
-      "PiankuViewController",
       // User account
       "LoginViewController", "RegisterViewController", "ResetPSWViewController", "ResetPhoneViewController",
       "ResetUserInfoViewController", "AccountViewController", "MineViewController", "SetViewController",
@@ -39,13 +38,13 @@ void registerScenes() {
   }
   registerWebScenes(*storyboard);
   registerShareScenes(*storyboard);
-  storyboard->registerScene<HomeStandInViewController>(HomeStandInViewController::kIdentifier);
+  registerContentScenes(*storyboard);
 
   std::weak_ptr<kit::Storyboard> weakStoryboard = storyboard;
   storyboard->registerScene(kInitialScene, [weakStoryboard]() -> std::shared_ptr<kit::ViewController> {
     auto board = weakStoryboard.lock();
     if (!board) return nullptr;
-    auto home = board->instantiateViewControllerWithIdentifier(HomeStandInViewController::kIdentifier);
+    auto home = board->instantiateViewControllerWithIdentifier(HomePageViewController::kIdentifier);
     if (!home) return nullptr;
     return std::make_shared<kit::NavigationController>(std::move(home));
   });

@@ -1,9 +1,13 @@
 #include "app/ScreenClasses.h"
 
 #include "app/GuideViewController.h"
-#include "app/HomeStandInViewController.h"
 #include "app/LaunchViewController.h"
 #include "app/ViewController.h"
+#include "content/DiscoverViewController.h"
+#include "content/HomePageViewController.h"
+#include "content/MovieTrailerController.h"
+#include "content/PiankuViewController.h"
+#include "content/SearchViewController.h"
 #include "kit/ui/ClassRegistry.h"
 #include "ui/pages/MeetMeetingController.h"
 #include "ui/pages/PostViewController.h"
@@ -24,9 +28,14 @@ void registerAll() {
   KIT_REGISTER_CLASS(PostViewController);
   KIT_REGISTER_CLASS(ScannViewController);
   KIT_REGISTER_CLASS(ShareViewController);
+  // Home and movie content
+  KIT_REGISTER_CLASS(DiscoverViewController);
+  KIT_REGISTER_CLASS(HomePageViewController);
+  KIT_REGISTER_CLASS(MovieTrailerController);
+  KIT_REGISTER_CLASS(PiankuViewController);
+  KIT_REGISTER_CLASS(SearchViewController);
   // Start-up
   KIT_REGISTER_CLASS(GuideViewController);
-  KIT_REGISTER_CLASS(HomeStandInViewController);
   KIT_REGISTER_CLASS(LaunchViewController);
   KIT_REGISTER_CLASS(ViewController);
 }

@@ -6,16 +6,20 @@
 #include <string>
 
 #include "app/GuideViewController.h"
-#include "app/HomeStandInViewController.h"
 #include "app/LaunchViewController.h"
 #include "app/MainStoryboard.h"
 #include "app/StandInViewController.h"
+#include "content/HomePageViewController.h"
+#include "content/PiankuViewController.h"
 #include "core/WJUtility.h"
+#include "kit/foundation/DateFormat.h"
+#include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/Image.h"
 #include "kit/testing/Harness.h"
+#include "kit/ui/Carousel.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
@@ -184,7 +188,16 @@ class MainScreensTest : public ::testing::Test {
   void SetUp() override {
     MainStoryboard::registerScenes();
     WJUtility::sharedInstance()->setupAOPHooks();
+    kit::UserDefaults::standard().setBool("networkStatus", true);
+    // Today's advert has been seen, so it does not cover the home page.
+    kit::UserDefaults::standard().setBool(kit::DateFormat::formatNow("yyyy-MM-dd"), true);
     serverApp.setRoot(kit::Storyboard::storyboardWithName(MainStoryboard::kName)->instantiateInitialViewController());
+  }
+  void TearDown() override {
+    // The home page's pictures finish loading before the app goes.
+    serverApp.runUntil([] { return false; }, std::chrono::milliseconds(500));
+    kit::DispatchQueue::waitForBackgroundWork();
+    serverApp.drain();
   }
   kit::testing::App serverApp;
 };
@@ -205,35 +218,40 @@ TEST(MainStoryboard, EverySceneResolvesAndSaysWhichScreenItIs) {
   EXPECT_TRUE(storyboard->hasScene("ShareViewController"));
   auto initial = std::dynamic_pointer_cast<kit::NavigationController>(storyboard->instantiateInitialViewController());
   ASSERT_TRUE(initial);
-  EXPECT_TRUE(std::dynamic_pointer_cast<HomeStandInViewController>(initial->topViewController()));
+  EXPECT_TRUE(std::dynamic_pointer_cast<HomePageViewController>(initial->topViewController()));
   EXPECT_NE(initial, storyboard->instantiateInitialViewController()) << "a new stack each time";
 }
 
 TEST_F(MainScreensTest, HomeLeftButtonOpensTheScanner) {
   auto& app = serverApp;
   app.advance(0.5);
-  ASSERT_TRUE(app.tapButton(HomeStandInViewController::kScanTitle));
+  auto home = std::dynamic_pointer_cast<HomePageViewController>(app.topViewController());
+  ASSERT_TRUE(home);
+  ASSERT_TRUE(app.tap(*home->leftBtn()));
   app.advance(1);
   const auto stack = app.navigationStack();
   ASSERT_EQ(stack.size(), 2u);
   EXPECT_TRUE(std::dynamic_pointer_cast<ScannViewController>(stack[1]));
 }
 
-TEST_F(MainScreensTest, HomeOpensTheAboutPageAndComesBack) {
+TEST_F(MainScreensTest, HomeOpensABannersPageAndComesBack) {
   auto& app = serverApp;
   app.advance(0.5);
-  ASSERT_TRUE(app.tapButton(HomeStandInViewController::kAboutTitle));
+  auto home = std::dynamic_pointer_cast<HomePageViewController>(app.topViewController());
+  ASSERT_TRUE(home);
+  ASSERT_TRUE(app.runUntil([&] { return std::dynamic_pointer_cast<kit::Carousel>(home->bannerView()) != nullptr; }));
+  home->carouselDidSelectItem(*std::dynamic_pointer_cast<kit::Carousel>(home->bannerView()), 0);
   app.advance(1);
   auto page = std::dynamic_pointer_cast<D3WebController>(app.topViewController());
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->d3WebModel()->urlString(), kit::testing::sampleServer().baseUrl() + "/web/about.html");
+  EXPECT_EQ(page->d3WebModel()->urlString(), kit::testing::sampleServer().baseUrl() + "/web/activity.html");
   EXPECT_FALSE(page->isHideShareButton());
-  ASSERT_TRUE(app.runUntil([&] { return page->d3WebView()->text().find("把你的照片放进电影的一帧") != std::string::npos; }));
+  ASSERT_TRUE(app.runUntil([&] { return page->d3WebView()->text().find("每天签到送双倍积分") != std::string::npos; }));
   EXPECT_FALSE(app.statusOverlayText()) << "the loading text goes once the page is in";
 
   page->backAction(nullptr);
   app.advance(1);
-  EXPECT_TRUE(std::dynamic_pointer_cast<HomeStandInViewController>(app.topViewController()));
+  EXPECT_EQ(app.topViewController(), home);
 }
 
 TEST_F(MainScreensTest, ScreensOpenedByIdentifierFromTheHomePageResolve) {
@@ -241,11 +259,10 @@ TEST_F(MainScreensTest, ScreensOpenedByIdentifierFromTheHomePageResolve) {
   app.advance(0.5);
   WJUtility::sharedInstance()->pushControllerWithIdentifier("PiankuViewController", kit::Value{{"type", "1"}});
   app.advance(1);
-  auto film = std::dynamic_pointer_cast<StandInViewController>(app.topViewController());
+  auto film = std::dynamic_pointer_cast<PiankuViewController>(app.topViewController());
   ASSERT_TRUE(film);
-  EXPECT_EQ(film->identifier(), "PiankuViewController");
-  ASSERT_TRUE(film->pageQueryData());
-  EXPECT_EQ((*film->pageQueryData())["type"], "1");
+  EXPECT_EQ(film->type(), "1");
+  EXPECT_EQ(film->selectedBtn(), film->btn2());
 
   WJUtility::sharedInstance()->pushControllerWithIdentifier("LSWebView",
       kit::Value{{"key", kit::testing::sampleServer().baseUrl() + "/web/about.html"}});

@@ -8,8 +8,8 @@
 #include <regex>
 
 #include "app/GuideViewController.h"
-#include "app/HomeStandInViewController.h"
 #include "app/LaunchViewController.h"
+#include "content/HomePageViewController.h"
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/Paths.h"
 #include "kit/graphics/Image.h"
@@ -47,7 +47,7 @@ int refusingPort() {
 bool isHome(const std::shared_ptr<kit::ViewController>& root) {
   auto navigation = std::dynamic_pointer_cast<kit::NavigationController>(root);
   return navigation && navigation->viewControllers().size() == 1 &&
-         std::dynamic_pointer_cast<HomeStandInViewController>(navigation->topViewController()) != nullptr;
+         std::dynamic_pointer_cast<HomePageViewController>(navigation->topViewController()) != nullptr;
 }
 
 }  // namespace
@@ -280,7 +280,7 @@ TEST_F(StartUpTest, TapOnTheLaunchPageOpensTheActivityLinkOnTheHomePage) {
   app.advance(0.5);
   const auto stack = app.navigationStack();
   ASSERT_EQ(stack.size(), 2u);
-  EXPECT_TRUE(std::dynamic_pointer_cast<HomeStandInViewController>(stack[0]));
+  EXPECT_TRUE(std::dynamic_pointer_cast<HomePageViewController>(stack[0]));
   auto page = std::dynamic_pointer_cast<D3WebController>(stack[1]);
   ASSERT_TRUE(page);
   EXPECT_EQ(page->d3WebModel()->urlString(), kit::testing::sampleServer().baseUrl() + "/web/activity.html");

@@ -16,8 +16,13 @@ void drawChild(View& view, Context& ctx) {
   if (alpha <= 0) return;
   const AffineTransform toParent = view.presentationTransformToSuperview();
   if (!toParent.isInvertible()) return;  // squashed flat: nothing to see
-  // A clipping view entirely outside the visible area draws nothing, and neither do its children.
-  if (view.clipsToBounds() && !ctx.clipBounds().intersects(toParent.apply(view.presentationBounds()))) return;
+  // A view entirely outside the visible area draws nothing when it clips its children or has none
+  // (a long list of tiles is mostly such leaves); a view that lets children stray out still
+  // draws them.
+  if ((view.clipsToBounds() || view.subviews().empty()) &&
+      !ctx.clipBounds().intersects(toParent.apply(view.presentationBounds()))) {
+    return;
+  }
   ctx.save();
   ctx.concat(toParent);
   drawBody(view, ctx, alpha);

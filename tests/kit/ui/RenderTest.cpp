@@ -240,3 +240,40 @@ TEST_F(RenderTest, RendersARootIntoAHostSurface) {
   EXPECT_TRUE(pixelIs(image, 3, 10, kRed));
   EXPECT_TRUE(pixelIs(image, 15, 10, kBlue));
 }
+
+namespace {
+
+// Counts the times it is asked to draw.
+class CountingView : public View {
+ public:
+  using View::View;
+  void draw(kit::Context&, const Rect&) override { ++draws; }
+  int draws = 0;
+};
+
+}  // namespace
+
+TEST_F(RenderTest, ViewsOutsideTheVisibleAreaAreSkippedUnlessTheirChildrenMayShow) {
+  auto root = box(Rect(0, 0, 20, 20), kWhite);
+  auto inside = std::make_shared<CountingView>(Rect(2, 2, 5, 5));
+  auto outsideLeaf = std::make_shared<CountingView>(Rect(30, 30, 5, 5));
+  auto outsideClipping = std::make_shared<CountingView>(Rect(0, 40, 5, 5));
+  outsideClipping->setClipsToBounds(true);
+  auto clippedChild = std::make_shared<CountingView>(Rect(0, -40, 5, 5));
+  outsideClipping->addSubview(clippedChild);
+  // Outside, but lets a child stray back into view: both draw.
+  auto outsideParent = std::make_shared<CountingView>(Rect(40, 0, 5, 5));
+  auto strayChild = box(Rect(-35, 10, 5, 5), kRed);
+  outsideParent->addSubview(strayChild);
+  for (const auto& v : {std::static_pointer_cast<View>(inside), std::static_pointer_cast<View>(outsideLeaf),
+                        std::static_pointer_cast<View>(outsideClipping), std::static_pointer_cast<View>(outsideParent)}) {
+    root->addSubview(v);
+  }
+  auto image = kit::renderToImage(*root, 1);
+  EXPECT_EQ(inside->draws, 1);
+  EXPECT_EQ(outsideLeaf->draws, 0);
+  EXPECT_EQ(outsideClipping->draws, 0);
+  EXPECT_EQ(clippedChild->draws, 0);
+  EXPECT_EQ(outsideParent->draws, 1);
+  EXPECT_TRUE(pixelIs(image, 7, 12, kRed));
+}

@@ -1,4 +1,4 @@
-#include "app/StandInViewController.h"
+#include "ui/pages/StandInViewController.h"
 
 #include "kit/graphics/Font.h"
 #include "kit/ui/View.h"

@@ -1,0 +1,103 @@
+// Scrolling the home page's mosaic of 48 tiles (4 blocks of twelve, each tile with its button and
+// four shadow strips: 288 views that do not clip), a frame drawn at scale 2 after each step,
+// against drawing a still view holding just the tiles one screen shows. The counter "ratio" is the
+// scrolling cost per frame over the still cost per frame (target: at most 1.5): the renderer must
+// skip the tiles out of view, not walk and draw them all.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "content/HomeView.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/net/ImageCache.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Renderer.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/ScrollView.h"
+#include "kit/ui/WebImage.h"
+
+namespace {
+
+constexpr int kTiles = 48;
+constexpr double kScale = 2;
+
+std::string pictureUrl(int i) { return "http://pictures.invalid/tile-" + std::to_string(i) + ".jpg"; }
+
+struct Surface {
+  explicit Surface(kit::Size size)
+      : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(size.width * kScale), int(size.height * kScale))) {}
+  ~Surface() { cairo_surface_destroy(surface); }
+  cairo_surface_t* surface;
+};
+
+void HomeScroll(benchmark::State& state) {
+  kit::Screen::main().setScale(kScale);
+  // The mosaic loads through the shared cache; its pictures are put in memory first.
+  auto& cache = kit::ImageCache::shared();
+  kit::Value records = kit::Value::array();
+  for (int i = 0; i < kTiles; ++i) {
+    const kit::Color color = kit::Color::fromRGB(0x304050u + 0x090a0bu * unsigned(i % 16));
+    cache.storeImage(pictureUrl(i), kit::Image::blank({236, 262}, color, kScale));
+    records.push_back({{"showpic", pictureUrl(i)}, {"movieid", std::to_string(1001 + i)}});
+  }
+
+  const kit::Rect frame(0, 0, 375, 603);
+  auto scroll = std::make_shared<kit::ScrollView>(frame);
+  scroll->setBackgroundColor(kit::Color::white());
+  auto mosaic = std::make_shared<HomeView>();
+  mosaic->setDataArr(records);
+  mosaic->showInView(*scroll, 0);
+  scroll->setContentSize({frame.width(), mosaic->frame().height()});
+  kit::RunLoop::main().drain();
+
+  // The reference: the tiles of the first screen only, in a still view.
+  auto still = std::make_shared<kit::View>(frame);
+  still->setBackgroundColor(kit::Color::white());
+  const auto units = HomeView::unitsForWidth(frame.width());
+  for (int i = 0; i < kTiles; ++i) {
+    const kit::Rect tile = HomeView::tileFrame(std::size_t(i), units);
+    if (tile.y() >= frame.height()) continue;
+    auto view = std::make_shared<kit::ImageView>(tile);
+    kit::setImageWithURL(view, pictureUrl(i));
+    still->addSubview(view);
+  }
+  kit::RunLoop::main().drain();
+
+  Surface surface(frame.size);
+  const double bottom = mosaic->frame().height() - frame.height();
+  constexpr int kFrames = 120;
+  double offset = 0;
+  std::chrono::steady_clock::duration scrolling{}, reference{};
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int f = 0; f < kFrames; ++f) {
+      offset += 23;
+      if (offset > bottom) offset = 0;
+      scroll->setContentOffset({0, offset});
+      scroll->layoutIfNeeded();
+      kit::renderToSurface(*scroll, surface.surface, kScale);
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    for (int f = 0; f < kFrames; ++f) {
+      still->setNeedsLayout();
+      still->layoutIfNeeded();
+      kit::renderToSurface(*still, surface.surface, kScale);
+    }
+    auto t2 = std::chrono::steady_clock::now();
+    scrolling += t1 - t0;
+    reference += t2 - t1;
+  }
+  state.counters["ratio"] = reference.count() > 0 ? double(scrolling.count()) / double(reference.count()) : 0;
+  state.counters["views"] = double(mosaic->subviews().size());
+  kit::RunLoop::main().drain();
+}
+
+}  // namespace
+
+BENCHMARK(HomeScroll)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_MAIN();

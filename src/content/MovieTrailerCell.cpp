@@ -1,0 +1,32 @@
+#include "content/MovieTrailerCell.h"
+
+#include "kit/foundation/Log.h"
+#include "kit/graphics/Font.h"
+#include "kit/graphics/NamedImage.h"
+#include "kit/ui/WebImage.h"
+
+MovieTrailerCell::MovieTrailerCell() : kit::TableViewCell(kit::TableViewCellStyle::Default, kIdentifier) {
+  setSelectionStyle(kit::TableViewCellSelectionStyle::None);
+  bgImageView_ = std::make_shared<kit::ImageView>();
+  bgImageView_->setClipsToBounds(true);
+  contentView()->addSubview(bgImageView_);
+  titleLabel_ = std::make_shared<kit::Label>();
+  titleLabel_->setFont(kit::Font::systemFont(15));
+  titleLabel_->setTextColor(kit::Color::white());
+  contentView()->addSubview(titleLabel_);
+}
+
+void MovieTrailerCell::layoutSubviews() {
+  kit::TableViewCell::layoutSubviews();
+  const kit::Rect b = contentView()->bounds();
+  bgImageView_->setFrame(kit::Rect(0, 0, b.width(), b.height() - 5));
+  titleLabel_->setFrame(kit::Rect(10, b.height() - 35, b.width() - 20, 30));
+}
+
+void MovieTrailerCell::setMovieTrailerModel(std::shared_ptr<MovieTrailerModel> model) {
+  model_ = std::move(model);
+  if (!model_) return;
+  kit::setImageWithURL(bgImageView_, model_->imageurl(), kit::NamedImage::named("image_holder7"));
+  titleLabel_->setText(model_->name());
+  kit::Log::line("image url " + model_->imageurl());
+}

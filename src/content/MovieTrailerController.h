@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "kit/ui/TableView.h"
+#include "mall/MovieTrailerModel.h"
+#include "ui/base/BaseViewController.h"
+
+class ShopNetwork;
+namespace kit {
+class RefreshAutoFooter;
+class RefreshNormalHeader;
+}  // namespace kit
+
+// The trailer list ("预告电影"): trailers twenty a page through the screen's own mall request
+// object; pulling down reloads the first page, reaching the end loads the next, a tap opens the
+// trailer's web page with its share texts.
+class MovieTrailerController : public BaseViewController,
+                               public kit::TableViewDataSource,
+                               public kit::TableViewDelegate {
+ public:
+  static constexpr const char* kTitle = "预告电影";
+  static constexpr const char* kPath = "/movie/yugaodianying";
+  static constexpr double kRowHeight = 165;
+
+  MovieTrailerController() = default;
+  ~MovieTrailerController() override;
+
+  void viewDidLoad() override;
+  void refreshMovieTrailerData();
+  void loadMoreMovieTrailerData();
+  void stopLoad();
+
+  const std::shared_ptr<kit::TableView>& movieTrailerTableView() const { return tableView_; }
+  const std::vector<std::shared_ptr<MovieTrailerModel>>& movieArray() const { return movieArray_; }
+  const std::shared_ptr<ShopNetwork>& shopNetwork();
+  const std::shared_ptr<kit::RefreshNormalHeader>& refreshHeader() const { return header_; }
+  const std::shared_ptr<kit::RefreshAutoFooter>& refreshFooter() const { return footer_; }
+
+  std::int64_t numberOfRowsInSection(kit::TableView&, std::int64_t section) override;
+  std::shared_ptr<kit::TableViewCell> cellForRowAtIndexPath(kit::TableView& tableView,
+                                                            const kit::IndexPath& indexPath) override;
+  std::optional<double> heightForRowAtIndexPath(kit::TableView&, const kit::IndexPath&) override;
+  void didSelectRowAtIndexPath(kit::TableView& tableView, const kit::IndexPath& indexPath) override;
+
+ private:
+  std::shared_ptr<kit::TableView> tableView_;
+  std::shared_ptr<ShopNetwork> shopNetwork_;
+  std::vector<std::shared_ptr<MovieTrailerModel>> movieArray_;
+  std::shared_ptr<kit::RefreshNormalHeader> header_;
+  std::shared_ptr<kit::RefreshAutoFooter> footer_;
+};

@@ -1,0 +1,72 @@
+#include "mall/ShopNetwork.h"
+
+#include "core/D3Util.h"
+#include "core/WJNetworkManager.h"
+#include "kit/foundation/DispatchQueue.h"
+#include "kit/foundation/Log.h"
+#include "kit/net/HttpClient.h"
+#include "kit/net/HttpError.h"
+#include "kit/net/HttpRequest.h"
+
+kit::Value ShopNetwork::readReply(const std::string& body) {
+  std::string text = D3Util::ReplacingNewLineAndWhitespaceCharactersFromJson(body);
+  std::erase(text, '|');
+  kit::Value parsed = kit::Value::parse(text, nullptr, false);
+  if (parsed.is_discarded()) return kit::Value();
+  return parsed;
+}
+
+bool ShopNetwork::isSuccess(const kit::Value& reply) { return kit::intForKey(reply, "code") == 0; }
+
+void ShopNetwork::send(const std::string& path, const kit::Value& params, ReplyHandler onReply,
+                       std::function<void(const kit::HttpError&)> onFailure) {
+  kit::HttpClient client(WJNetworkManager::apiServerUrl());
+  client.setResponseFormat(kit::ResponseFormat::Raw);
+  client.setCompletionQueue(kit::DispatchQueue::main());
+  client.get(
+      path, params,
+      [onReply](const std::shared_ptr<kit::HttpRequest>&, const kit::Value& response) {
+        std::string body;
+        if (response.is_binary()) body.assign(response.get_binary().begin(), response.get_binary().end());
+        else if (response.is_string()) body = response.get<std::string>();
+        onReply(readReply(body));
+      },
+      [onFailure](const std::shared_ptr<kit::HttpRequest>&, const kit::HttpError& error) {
+        kit::Log::line("失败 " + error.describe());
+        onFailure(error);
+      });
+}
+
+void ShopNetwork::requestTrailerPage(bool firstPage, const std::string& path, const kit::Value& param,
+                                     TrailerSuccess success, TrailerFailure failure) {
+  movieTotalPage_ = firstPage ? 1 : movieTotalPage_ + 1;
+  kit::Value params = param.is_object() ? param : kit::Value::object();
+  params["pagesize"] = std::to_string(moviePageSize_);
+  params["page"] = std::to_string(movieTotalPage_);
+  auto self = shared_from_this();
+  send(
+      path, params,
+      [self, firstPage, success, failure](const kit::Value& reply) {
+        if (!isSuccess(reply)) {
+          if (failure) failure(nullptr);
+          return;
+        }
+        auto page = JsonRecord::makeArray<MovieTrailerModel>(kit::arrayForKey(reply, "allRecord"));
+        if (firstPage) self->movieDataArray_.clear();
+        self->movieDataArray_.insert(self->movieDataArray_.end(), page.begin(), page.end());
+        if (success) success(self->movieDataArray_);
+      },
+      [failure](const kit::HttpError& error) {
+        if (failure) failure(&error);
+      });
+}
+
+void ShopNetwork::requestMovieTrailerDataWithUrlString(const std::string& path, const kit::Value& param,
+                                                       TrailerSuccess success, TrailerFailure failure) {
+  requestTrailerPage(true, path, param, std::move(success), std::move(failure));
+}
+
+void ShopNetwork::loadMoreMovieTrailerDataWithUrlString(const std::string& path, const kit::Value& param,
+                                                        TrailerSuccess success, TrailerFailure failure) {
+  requestTrailerPage(false, path, param, std::move(success), std::move(failure));
+}

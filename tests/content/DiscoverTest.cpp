@@ -1,0 +1,123 @@
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "content/DiscoverHeaderView.h"
+#include "content/DiscoverViewController.h"
+#include "content/MovieTrailerController.h"
+#include "content/PageDataCache.h"
+#include "kit/ui/RefreshAutoFooter.h"
+#include "kit/ui/RefreshNormalHeader.h"
+#include "ui/web/D3WebController.h"
+#include "ui/web/D3WebModel.h"
+#include "ContentTestSupport.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class DiscoverTest : public contenttest::ContentTest {
+ protected:
+  std::shared_ptr<DiscoverViewController> open() {
+    auto screen = std::make_shared<DiscoverViewController>();
+    showPushed(screen);
+    waitFor([&] { return screen->tableDataArr().size() == 10 && screen->headerView()->buttons().size() == 5; },
+            "two advert pages and the modules");
+    app.advance(1);  // the loading overlay fades
+    return screen;
+  }
+};
+
+}  // namespace
+
+TEST_F(DiscoverTest, OpensWithBannerModulesAndAdvertPagesOneAndTwo) {
+  auto screen = open();
+  EXPECT_EQ(screen->navTitleLabel()->text(), "发现");
+  std::vector<std::string> pages;
+  for (const auto& r : server().requests("/found/foundAdvert")) pages.push_back(r.query.at("page"));
+  std::sort(pages.begin(), pages.end());  // both go out at once and may arrive in either order
+  EXPECT_EQ(pages, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(screen->headerView()->frame().height(), 300);
+  EXPECT_TRUE(screen->headerView()->picView());
+  EXPECT_EQ(screen->backgroundTableview()->numberOfRowsInSection(0), 10);
+  // Only page 1 is kept for offline use.
+  const auto stored = PageDataCache::readDataWithDirectory("foundAdvert");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)["allRecord"][0]["uuid"], "a1");
+  EXPECT_EQ((*stored)["allRecord"].size(), 5u);
+  EXPECT_TRUE(PageDataCache::readDataWithDirectory("found_banner"));
+  EXPECT_TRUE(PageDataCache::readDataWithDirectory("found_showModular"));
+}
+
+TEST_F(DiscoverTest, PullDownEmptiesTheRowsAtOnceAndReloadsOnlyTheAdverts) {
+  auto screen = open();
+  server().clearRequests();
+  screen->loadNewData();
+  EXPECT_EQ(screen->backgroundTableview()->numberOfRowsInSection(0), 0) << "rows follow the emptied list";
+  waitFor([&] { return screen->tableDataArr().size() == 5; }, "page 1 again");
+  EXPECT_TRUE(server().requests("/found/banner").empty());
+  EXPECT_TRUE(server().requests("/found/showModular").empty());
+  // The adverts run out after 23: the footer stops asking.
+  for (int i = 0; i < 5; ++i) {
+    if (screen->refreshFooter()->state() == kit::RefreshState::NoMoreData) break;
+    const std::size_t before = screen->tableDataArr().size();
+    screen->loadMoreData();
+    waitFor([&] { return screen->tableDataArr().size() > before || screen->refreshFooter()->state() == kit::RefreshState::NoMoreData; }, "a page");
+  }
+  EXPECT_EQ(screen->tableDataArr().size(), 23u);
+  EXPECT_EQ(screen->refreshFooter()->state(), kit::RefreshState::NoMoreData);
+}
+
+TEST_F(DiscoverTest, ModulesLeadToNativeScreensOrWebPages) {
+  auto screen = open();
+  const auto& buttons = screen->headerView()->buttons();
+  app.tap(*buttons[1]);  // 预告电影
+  app.advance(1);
+  EXPECT_TRUE(std::dynamic_pointer_cast<MovieTrailerController>(app.topViewController()));
+  app.navigationStack().front()->navigationController()->popToRootViewControllerAnimated(false);
+  app.advance(1);
+  app.tap(*buttons[2]);  // 积分商城
+  app.advance(1);
+  EXPECT_TRUE(topStandIn("IntegralShopViewController"));
+  app.navigationStack().front()->navigationController()->popToRootViewControllerAnimated(false);
+  app.advance(1);
+  app.tap(*buttons[4]);  // 关于我们, a web page titled with the module's name
+  app.advance(1);
+  auto web = std::dynamic_pointer_cast<D3WebController>(app.topViewController());
+  ASSERT_TRUE(web);
+  EXPECT_EQ(web->d3WebModel()->urlString(), server().baseUrl() + "/web/about.html");
+  EXPECT_EQ(web->d3WebModel()->titleString(), "关于我们");
+}
+
+TEST_F(DiscoverTest, OfflineOpeningUsesTheStoredPagesWithoutARequest) {
+  open();
+  server().clearRequests();
+  setOnline(false);
+  auto screen = std::make_shared<DiscoverViewController>();
+  showPushed(screen);
+  app.advance(0.5);
+  EXPECT_EQ(screen->headerView()->buttons().size(), 5u);
+  EXPECT_TRUE(screen->headerView()->picView());
+  // Offline the footer asks nothing more: only the stored first page shows.
+  EXPECT_EQ(screen->tableDataArr().size(), 5u);
+  for (const char* path : {"/found/banner", "/found/showModular", "/found/foundAdvert"}) {
+    EXPECT_TRUE(server().requests(path).empty()) << path;
+  }
+}
+
+TEST(DiscoverHeaderLayout, HeightsAndButtonFramesByModuleCount) {
+  const std::pair<std::size_t, double> heights[] = {{0, 200}, {1, 280}, {2, 280}, {5, 300}, {6, 400}, {7, 400}};
+  for (const auto& [count, height] : heights) EXPECT_EQ(DiscoverViewController::headerHeightForModuleCount(count), height) << count;
+  struct Case {
+    std::size_t count, index;
+    kit::Rect frame;
+  };
+  const Case cases[] = {{1, 0, {30, 200, 315, 60}},      {2, 1, {202, 200, 143, 60}},   {5, 1, {96.25, 205, 50, 50}},
+                        {5, 4, {295, 205, 50, 50}},      {7, 3, {290, 205, 50, 50}},    {7, 5, {145, 301, 85, 50}},
+                        {8, 7, {290, 301, 50, 50}},      {9, 0, {0, 0, 0, 0}}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(DiscoverHeaderView::buttonFrame(c.index, c.count, 180, 375, 1, 1), c.frame) << c.count << "/" << c.index;
+  }
+}

@@ -1,0 +1,120 @@
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "content/PiankuViewController.h"
+#include "kit/ui/RefreshAutoFooter.h"
+#include "kit/ui/RefreshNormalHeader.h"
+#include "kit/ui/Storyboard.h"
+#include "ContentTestSupport.h"
+
+using namespace std::chrono_literals;
+using filmframe::server::Fault;
+
+namespace {
+
+class FilmLibraryTest : public contenttest::ContentTest {
+ protected:
+  std::shared_ptr<PiankuViewController> open(std::optional<kit::Value> query) {
+    showInitialScene();
+    WJUtility::sharedInstance()->pushControllerWithIdentifier("PiankuViewController", std::move(query));
+    app.advance(1);
+    auto screen = std::dynamic_pointer_cast<PiankuViewController>(app.topViewController());
+    EXPECT_TRUE(screen);
+    if (screen) waitFor([&] { return screen->dataSorceArr().size() == 15; }, "the first page");
+    return screen;
+  }
+  std::vector<std::string> asked(const char* key) {
+    std::vector<std::string> values;
+    for (const auto& r : server().requests("/movie/getTLibrary")) values.push_back(r.query.at(key));
+    return values;
+  }
+};
+
+}  // namespace
+
+TEST_F(FilmLibraryTest, DefaultTabPagesThroughTheLibraryToNoMoreData) {
+  auto screen = open(std::nullopt);
+  ASSERT_TRUE(screen);
+  const auto first = server().requests("/movie/getTLibrary").at(0).query;
+  EXPECT_EQ(first.at("pagesize"), "15");
+  EXPECT_EQ(first.at("page"), "1");
+  EXPECT_EQ(first.at("type"), "0");
+  EXPECT_EQ(screen->selectedBtn(), screen->btn());
+  const kit::Rect tab = screen->btn()->frame();
+  EXPECT_EQ(screen->selectedBtnImg()->frame(), kit::Rect(tab.x() + 5, tab.maxY() - 5, tab.width() - 10, 2));
+  std::size_t shown = 15;
+  while (screen->refreshFooter()->state() != kit::RefreshState::NoMoreData) {
+    screen->loadMore();
+    waitFor([&] { return screen->dataSorceArr().size() > shown || screen->refreshFooter()->state() == kit::RefreshState::NoMoreData; },
+            "the next page");
+    ASSERT_LE(screen->dataSorceArr().size(), 400u);
+    shown = screen->dataSorceArr().size();
+  }
+  EXPECT_EQ(shown, 320u);
+  EXPECT_EQ(asked("page").back(), "23");
+  EXPECT_EQ(screen->dataSorceArr()[0]->name, "长夜将尽");
+  EXPECT_EQ(screen->dataSorceArr()[0]->filmId, "1001");
+  // A movie opens the regular composer, coming back here.
+  screen->didSelectItemAtIndexPath(*screen->collectionView(), kit::IndexPath{0, 2});
+  app.advance(1);
+  auto composer = topStandIn("CommenMainFunc2ViewController");
+  ASSERT_TRUE(composer);
+  EXPECT_EQ(*composer->pageQueryData(), (kit::Value{{"movieId", "1003"}, {"isToRoot", "0"}}));
+}
+
+TEST_F(FilmLibraryTest, OpenedOnTheFunTabMarksItAndOpensTheFunScreen) {
+  auto screen = open(kit::Value{{"type", "1"}});
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(asked("type"), std::vector<std::string>{"1"});
+  EXPECT_EQ(screen->selectedBtn(), screen->btn2());
+  EXPECT_EQ(screen->selectedBtnImg()->frame().x(), screen->btn2()->frame().x() + 5);
+  screen->didSelectItemAtIndexPath(*screen->collectionView(), kit::IndexPath{0, 0});
+  app.advance(1);
+  auto fun = topStandIn("MainFuctionViewController");
+  ASSERT_TRUE(fun);
+  EXPECT_EQ(*fun->pageQueryData(), (kit::Value{{"movieId", "1001"}, {"isToRoot", "0"}}));
+}
+
+// A page asked for before a tab switch or a pull-down belongs to a list no longer shown.
+TEST_F(FilmLibraryTest, AReplyFromBeforeATabSwitchOrPullDownIsDropped) {
+  for (bool tabSwitch : {true, false}) {
+    SCOPED_TRACE(tabSwitch ? "tab switch" : "pull-down");
+    auto screen = open(std::nullopt);
+    ASSERT_TRUE(screen);
+    server().clearRequests();
+    server().setFault("/movie/getTLibrary", Fault{.delay = 600ms, .times = 1});
+    screen->loadMore();
+    ASSERT_TRUE(server().waitForRequest("/movie/getTLibrary", 2s));
+    if (tabSwitch)
+      screen->btnClick(*screen->btn2());
+    else
+      screen->pullDown();
+    waitFor([&] { return server().requests("/movie/getTLibrary").size() == 2 && screen->dataSorceArr().size() == 15; },
+            "the new first page");
+    app.runUntil([] { return false; }, 900ms);
+    EXPECT_EQ(screen->dataSorceArr().size(), 15u);
+    EXPECT_EQ(screen->type(), tabSwitch ? "1" : "0");
+  }
+}
+
+TEST_F(FilmLibraryTest, TheShownTabTappedAgainReloadsAndOfflinePullsShowNoNetwork) {
+  auto screen = open(std::nullopt);
+  ASSERT_TRUE(screen);
+  screen->loadMore();
+  waitFor([&] { return screen->dataSorceArr().size() == 30; }, "page 2");
+  screen->btnClick(*screen->btn());
+  EXPECT_TRUE(screen->dataSorceArr().empty());
+  waitFor([&] { return screen->dataSorceArr().size() == 15; }, "page 1 again");
+  EXPECT_EQ(asked("page"), (std::vector<std::string>{"1", "2", "1"}));
+
+  setOnline(false);
+  server().clearRequests();
+  screen->pullDown();
+  EXPECT_EQ(app.statusOverlayText(), "无网络");
+  screen->loadMore();
+  EXPECT_EQ(screen->currentPage(), "1");
+  EXPECT_EQ(screen->dataSorceArr().size(), 15u);
+  app.advance(1.5);
+  EXPECT_TRUE(server().requests("/movie/getTLibrary").empty());
+}

@@ -1,0 +1,389 @@
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "content/DiscoverViewController.h"
+#include "content/HomePageViewController.h"
+#include "content/HomeView.h"
+#include "content/PageDataCache.h"
+#include "content/PiankuViewController.h"
+#include "content/SearchViewController.h"
+#include "kit/foundation/Paths.h"
+#include "kit/net/ImageCache.h"
+#include "kit/ui/Carousel.h"
+#include "kit/ui/RefreshAutoFooter.h"
+#include "kit/ui/RefreshNormalHeader.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/Window.h"
+#include "ui/scan/ScannViewController.h"
+#include "ui/web/D3WebController.h"
+#include "ui/web/D3WebModel.h"
+#include "ContentTestSupport.h"
+
+using namespace std::chrono_literals;
+using filmframe::server::Fault;
+
+namespace {
+
+class HomePageTest : public contenttest::ContentTest {
+ protected:
+  std::shared_ptr<HomePageViewController> home() {
+    auto navigation = std::dynamic_pointer_cast<kit::NavigationController>(app.window()->rootViewController());
+    return navigation ? std::dynamic_pointer_cast<HomePageViewController>(navigation->viewControllers().front()) : nullptr;
+  }
+  // Scrolls the home page so that content at `y` is near the top of the screen.
+  void scrollTo(HomePageViewController& page, double y) {
+    page.homeScrollView()->setContentOffset({0, y - 100});
+    app.advance(0.3);
+  }
+  // The initial scene, waited on until the chain of steps has run to the mosaic (or given up).
+  std::shared_ptr<HomePageViewController> openHome() {
+    showInitialScene();
+    auto page = home();
+    EXPECT_TRUE(page);
+    if (!page) return nullptr;
+    waitFor([&] { return !server().requests("/main/mainpage12pic").empty() && !page->refreshHeader()->isRefreshing(); },
+            "the mosaic step");
+    app.runUntil([&] { return page->homeView()->count() > 0; }, 2s);
+    app.advance(1.1);
+    return page;
+  }
+};
+
+}  // namespace
+
+TEST_F(HomePageTest, TheChainFillsBannerPosterTilesAndMosaic) {
+  auto page = openHome();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->navTitleLabel()->text(), "帧趣坊");
+  auto carousel = std::dynamic_pointer_cast<kit::Carousel>(page->bannerView());
+  ASSERT_TRUE(carousel);
+  EXPECT_EQ(carousel->imageURLs().size(), 3u);
+  EXPECT_FALSE(page->postersImageView()->isHidden());
+  // 375 points wide: c = 114, d = 127; the tiles start 8 points below the poster.
+  const double top = page->postersImageView()->frame().maxY() + 8;
+  EXPECT_EQ(page->imageView1()->frame(), kit::Rect(8, top, 236, 127));
+  EXPECT_EQ(page->imageView2()->frame(), kit::Rect(252, top, 114, 127));
+  EXPECT_FALSE(page->imageView2()->isHidden());
+  EXPECT_EQ(page->homeView()->count(), 24);
+  EXPECT_EQ(page->homeView()->frame().y(), page->imageView1()->frame().maxY());
+  EXPECT_EQ(page->homeView()->frame().height(), 2 * 818);
+  EXPECT_FALSE(page->moreFilmBtn()->isHidden());
+  EXPECT_EQ(page->moreFilmBtn()->frame().y(), page->homeView()->frame().maxY() + 15);
+  EXPECT_EQ(page->homeScrollView()->contentSize().height, page->moreFilmBtn()->frame().maxY() + 30);
+  // Every step that has a name kept its reply.
+  for (const char* name : {"mainpageBanner", "bigPic", "twoPic", "mainpage12pic"}) {
+    EXPECT_TRUE(PageDataCache::readDataWithDirectory(name)) << name;
+  }
+}
+
+namespace {
+
+struct BannerCase {
+  int count;
+  bool carousel;
+};
+void PrintTo(const BannerCase& c, std::ostream* os) { *os << c.count << " banners"; }
+class HomeBannerTest : public HomePageTest, public ::testing::WithParamInterface<BannerCase> {};
+
+}  // namespace
+
+TEST_P(HomeBannerTest, ShowsDefaultImageOnePictureOrACarousel) {
+  const BannerCase c = GetParam();
+  nlohmann::json list = nlohmann::json::array();
+  for (int i = 0; i < c.count; ++i) {
+    list.push_back({{"showpic", "{{base}}/pic/b" + std::to_string(i) + ".jpg"}, {"showtype", "0"}, {"url", "{{base}}/web/about.html"}});
+  }
+  server().setReply("/main/mainpageBanner", {{"code", "0"}, {"allRecord", list}});
+  auto page = openHome();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(page->bannerView());
+  EXPECT_EQ(std::dynamic_pointer_cast<kit::Carousel>(page->bannerView()) != nullptr, c.carousel);
+  if (!c.carousel) {
+    EXPECT_EQ(page->bannerView()->frame(), kit::Rect(0, 0, 375, 180));
+  }
+  // A pull-down builds the banner again in place of the old one, never on top of it.
+  page->refreshContent();
+  waitFor([&] { return server().requests("/main/mainpage12pic").size() == 2; }, "the reload");
+  app.runUntil([&] { return !page->refreshHeader()->isRefreshing(); }, 2s);
+  int banners = 0;
+  for (const auto& sub : page->homeScrollView()->subviews()) {
+    if (sub->frame().y() == 0 && sub != page->bannerImageView() && (sub->frame().height() == 180 || std::dynamic_pointer_cast<kit::Carousel>(sub))) ++banners;
+  }
+  EXPECT_EQ(banners, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, HomeBannerTest,
+                         ::testing::Values(BannerCase{0, false}, BannerCase{1, false}, BannerCase{3, true}));
+
+TEST_F(HomePageTest, HiddenPosterMovesTheTilesUnderTheBanner) {
+  server().setReply("/main/bigPic", {{"code", "0"}, {"allRecord", {{{"showpic", "{{base}}/pic/p.jpg"}, {"isshow", "0"}, {"showtype", "2"}}}}});
+  auto page = openHome();
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(page->postersImageView()->isHidden());
+  EXPECT_TRUE(page->postersBgImageView()->isHidden());
+  EXPECT_EQ(page->imageView1()->frame().y(), page->bannerImageView()->frame().maxY() + 8);
+}
+
+namespace {
+
+struct TilesCase {
+  int count;
+  bool first;
+  bool second;
+};
+void PrintTo(const TilesCase& c, std::ostream* os) { *os << c.count << " tiles"; }
+class HomeTilesTest : public HomePageTest, public ::testing::WithParamInterface<TilesCase> {};
+
+}  // namespace
+
+TEST_P(HomeTilesTest, ShowsOnlyTilesWithARecordAndTapsOpenTheirMovie) {
+  const TilesCase c = GetParam();
+  nlohmann::json list = nlohmann::json::array();
+  for (int i = 0; i < c.count; ++i) list.push_back({{"showpic", "{{base}}/pic/t.jpg"}, {"movieid", std::to_string(2001 + i)}});
+  server().setReply("/main/twoPic", {{"code", "0"}, {"allRecord", list}});
+  auto page = openHome();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(!page->imageView1()->isHidden(), c.first);
+  EXPECT_EQ(!page->imageView2()->isHidden(), c.second);
+  // A tap on a tile without a record does nothing, whatever reaches it.
+  page->picTapGesture(1003);
+  app.advance(1);
+  if (c.second) {
+    auto composer = topStandIn("CommenMainFunc2ViewController");
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(*composer->pageQueryData(), (kit::Value{{"movieId", "2002"}, {"isToRoot", "1"}}));
+  } else {
+    EXPECT_EQ(app.topViewController(), page);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, HomeTilesTest,
+                         ::testing::Values(TilesCase{0, false, false}, TilesCase{1, true, false}, TilesCase{2, true, true},
+                                           TilesCase{3, true, false}));
+
+TEST_F(HomePageTest, TilesShrinkingAfterAReloadHideTheSecond) {
+  auto page = openHome();
+  ASSERT_TRUE(page);
+  ASSERT_FALSE(page->imageView2()->isHidden());
+  server().setReply("/main/twoPic", {{"code", "0"}, {"allRecord", {{{"showpic", "x"}, {"movieid", "7"}}}}});
+  page->refreshContent();
+  waitFor([&] { return server().requests("/main/mainpage12pic").size() == 2; }, "the reload");
+  EXPECT_TRUE(page->imageView2()->isHidden());
+  page->picTapGesture(1003);
+  app.advance(1);
+  EXPECT_EQ(app.topViewController(), page);
+}
+
+// A failing step shows what it can and the chain goes on; nothing bad is stored.
+TEST_F(HomePageTest, AFaultAtEachStepKeepsTheChainGoing) {
+  const Fault faults[] = {Fault{.status = 500}, Fault{.action = Fault::Action::Close},
+                          Fault{.action = Fault::Action::NotJson}, Fault{.delay = 300ms}};
+  for (const char* path : {"/main/mainpageBanner", "/main/bigPic", "/main/twoPic", "/main/mainpage12pic"}) {
+    for (const auto& fault : faults) {
+      SCOPED_TRACE(std::string(path) + " " + filmframe::server::actionName(fault.action) + " " + std::to_string(fault.status));
+      kit::Paths::remove(kit::Paths::caches());
+      server().clearRequests();
+      server().setFault(path, fault);
+      auto page = openHome();
+      server().clearFault(path);
+      ASSERT_TRUE(page);
+      const bool mosaicSpoilt = std::string(path) == "/main/mainpage12pic" && fault.delay.count() == 0;
+      EXPECT_EQ(page->homeView()->count(), mosaicSpoilt ? 0 : 24);
+      EXPECT_FALSE(page->refreshHeader()->isRefreshing());
+      const std::string name = std::string(path).substr(6);
+      if (fault.delay.count() > 0) app.runUntil([&] { return PageDataCache::readDataWithDirectory(name).has_value(); });
+      EXPECT_EQ(PageDataCache::readDataWithDirectory(name).has_value(), fault.delay.count() > 0);
+    }
+  }
+}
+
+TEST_F(HomePageTest, SignInDotFollowsIsSign) {
+  const std::pair<nlohmann::json, bool> cases[] = {
+      {{{"code", "0"}, {"isSign", "1"}}, true}, {{{"code", "0"}, {"isSign", 1}}, true},
+      {{{"code", "0"}, {"isSign", "0"}}, false}, {{{"code", "0"}, {"isSign", "2"}}, false},
+      {{{"code", "0"}}, false}};
+  kit::UserDefaults::standard().setString("userid", "42");
+  for (const auto& [reply, shown] : cases) {
+    SCOPED_TRACE(reply.dump());
+    server().setReply("/set/isSign", reply);
+    server().clearRequests();
+    showInitialScene();
+    waitFor([&] { return server().requests("/set/isSign").size() == 1; }, "the sign-in request");
+    EXPECT_EQ(server().requests("/set/isSign")[0].query.at("id"), "42");
+    auto page = home();
+    app.runUntil([&] { return !page->redTipLab()->isHidden(); }, 500ms);
+    EXPECT_EQ(!page->redTipLab()->isHidden(), shown);
+  }
+}
+
+TEST_F(HomePageTest, AdvertShowsOncePerDayOrEveryTimeOrNever) {
+  struct Case {
+    const char* isshow;
+    const char* showtype;
+    bool first, second;
+  };
+  const Case cases[] = {{"1", "2", true, false}, {"1", "1", true, true}, {"0", "1", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.isshow) + "/" + c.showtype);
+    kit::UserDefaults::standard().removeAllObjects();
+    setOnline(true);
+    nlohmann::json advert = {{"showpic", "{{base}}/pic/ad.jpg"}, {"tip", "t"}, {"weburl", "{{base}}/web/about.html"},
+                             {"isshow", c.isshow}, {"showtype", c.showtype}};
+    server().setReply("/main/layer", {{"code", "0"}, {"allRecord", nlohmann::json::array({advert})}});
+    for (bool expected : {c.first, c.second}) {
+      server().clearRequests();
+      showInitialScene();
+      waitFor([&] { return server().requests("/main/layer").size() == 1; }, "the advert request");
+      auto page = home();
+      app.runUntil([&] { return page->adview()->superview() != nullptr; }, 700ms);
+      EXPECT_EQ(page->adview()->superview() != nullptr, expected);
+    }
+  }
+}
+
+TEST_F(HomePageTest, DraggingTheEndMoreThan155PointsOpensTheFilmLibrary) {
+  auto page = openHome();
+  ASSERT_TRUE(page);
+  const double screenHeight = kit::Screen::main().bounds().height();
+  for (double past : {155.0, 156.0}) {
+    SCOPED_TRACE(past);
+    auto scroll = page->homeScrollView();
+    const double offset = scroll->contentSize().height - screenHeight + past;
+    scroll->setContentOffset({0, offset - 40});
+    app.drain();
+    scroll->setContentOffset({0, offset});
+    app.advance(0.5);
+    const bool opened = std::dynamic_pointer_cast<PiankuViewController>(app.topViewController()) != nullptr;
+    EXPECT_EQ(opened, past > 155);
+    EXPECT_EQ(page->refreshFooter()->state(), kit::RefreshState::Idle);
+  }
+  // The same drag going on brings the footer round again: the library opens once.
+  page->homeScrollView()->setContentOffset({0, page->homeScrollView()->contentOffset().y + 20});
+  app.advance(0.5);
+  EXPECT_EQ(app.navigationStack().size(), 2u);
+}
+
+TEST_F(HomePageTest, EveryControlLeadsToItsScreen) {
+  auto page = openHome();
+  ASSERT_TRUE(page);
+  // The day's advert covers the page until it is closed.
+  ASSERT_TRUE(page->adview()->superview());
+  app.tap(*page->adview()->closeButton());
+  app.advance(1);
+  using Check = std::function<void()>;
+  struct Route {
+    std::string what;
+    std::function<void()> act;
+    Check check;
+  };
+  auto standIn = [this](std::string identifier, std::optional<kit::Value> query) {
+    return [this, identifier, query] {
+      auto screen = topStandIn(identifier);
+      ASSERT_TRUE(screen) << identifier;
+      EXPECT_EQ(screen->pageQueryData(), query);
+    };
+  };
+  const std::vector<Route> routes = {
+      {"发现", [&] { app.tapButton("发现"); }, [&] { EXPECT_TRUE(std::dynamic_pointer_cast<DiscoverViewController>(app.topViewController())); }},
+      {"趣味", [&] { app.tapButton("趣味"); }, standIn("MainFuctionViewController", std::nullopt)},
+      {"我的", [&] { app.tapButton("我的"); }, standIn("MineViewController", std::nullopt)},
+      {"更多电影", [&] { scrollTo(*page, page->moreFilmBtn()->frame().y()); app.tapButton("更多电影 》"); }, [&] { EXPECT_TRUE(std::dynamic_pointer_cast<PiankuViewController>(app.topViewController())); }},
+      {"scan", [&] { page->backAction(nullptr); }, [&] { EXPECT_TRUE(std::dynamic_pointer_cast<ScannViewController>(app.topViewController())); }},
+      {"search", [&] { page->rightAction(nullptr); }, [&] { EXPECT_TRUE(std::dynamic_pointer_cast<SearchViewController>(app.topViewController())); }},
+      {"poster", [&] { page->picTapGesture(1001); }, standIn("CommenMainFunc2ViewController", kit::Value{{"movieId", "1001"}, {"isToRoot", "1"}})},
+      {"tile", [&] { page->picTapGesture(1002); }, standIn("CommenMainFunc2ViewController", kit::Value{{"movieId", "1002"}, {"isToRoot", "1"}})},
+      {"mosaic", [&] { scrollTo(*page, page->homeView()->frame().y()); app.tap(*page->homeView()->imageViewArr()[0]); }, standIn("CommenMainFunc2ViewController", kit::Value{{"movieId", "1004"}, {"isToRoot", "1"}})},
+      {"goods banner", [&] { auto c = std::dynamic_pointer_cast<kit::Carousel>(page->bannerView()); page->carouselDidSelectItem(*c, 1); },
+       standIn("IntegralShopDetailViewController", kit::Value{{"uuid", "g1002"}})},
+      {"web banner", [&] { auto c = std::dynamic_pointer_cast<kit::Carousel>(page->bannerView()); page->carouselDidSelectItem(*c, 0); },
+       [&] {
+         auto web = std::dynamic_pointer_cast<D3WebController>(app.topViewController());
+         ASSERT_TRUE(web);
+         EXPECT_EQ(web->d3WebModel()->urlString(), server().baseUrl() + "/web/activity.html");
+         EXPECT_EQ(web->d3WebModel()->shareTitle(), "影迷狂欢季");
+       }},
+  };
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.what);
+    route.act();
+    app.advance(1);
+    route.check();
+    page->homeScrollView()->setContentOffset({0, 0});
+    app.window()->rootViewController()->dismissViewControllerAnimated(false);
+    std::dynamic_pointer_cast<kit::NavigationController>(app.window()->rootViewController())->popToRootViewControllerAnimated(false);
+    app.advance(1);
+    ASSERT_EQ(app.topViewController(), page);
+  }
+  // The camera is presented over the home page.
+  app.tapButton("拍照");
+  app.advance(1);
+  EXPECT_TRUE(topStandIn("SCNavigationController"));
+}
+
+// An online run fills the caches; an offline start shows the same home from them without asking.
+TEST_F(HomePageTest, OfflineStartShowsTheStoredHomeWithoutARequest) {
+  auto online = openHome();
+  ASSERT_TRUE(online);
+  const auto posterUrl = PageDataCache::readDataWithDirectory("bigPic").value()["allRecord"][0]["showpic"];
+  kit::ImageCache::shared().clearMemory();
+  server().clearRequests();
+  setOnline(false);
+  showInitialScene();
+  auto page = home();
+  ASSERT_TRUE(page);
+  app.advance(1.05);
+  EXPECT_EQ(app.statusOverlayText(), "无网络");
+  app.advance(0.2);
+  EXPECT_EQ(page->homeView()->count(), 24);
+  EXPECT_EQ(std::dynamic_pointer_cast<kit::Carousel>(page->bannerView())->imageURLs().size(), 3u);
+  EXPECT_FALSE(page->imageView2()->isHidden());
+  waitFor([&] { return page->postersImageView()->image() && page->postersImageView()->image()->pixelWidth() == 718; },
+          "the poster from the disk cache");
+  for (const auto& request : server().requests()) EXPECT_EQ(request.path.rfind("/pic/", 0), 0u) << request.path;
+}
+
+TEST_F(HomePageTest, ServerStoppedWhileOnlineReadsNoCacheAndKeepsGoing) {
+  ASSERT_TRUE(PageDataCache::writeDataToCacheWithDirectory("bigPic", {{"code", "0"}, {"allRecord", {{{"isshow", "1"}, {"showpic", "s"}}}}}));
+  server().setFault("*", Fault{.action = Fault::Action::Close});
+  showInitialScene();
+  auto page = home();
+  ASSERT_TRUE(page);
+  waitFor([&] { return !server().requests("/main/mainpage12pic").empty(); }, "the chain to the end");
+  app.runUntil([&] { return !page->refreshHeader()->isRefreshing(); }, 2s);
+  server().clearFault("*");
+  EXPECT_EQ(page->homeView()->count(), 0);
+  EXPECT_TRUE(page->postersImageView()->image() == nullptr || page->postersImageView()->isHidden() ||
+              page->postersImageView()->image()->pixelWidth() != 718);
+}
+
+TEST(HomeViewLayout, TilesAndHeightsForOneThirteenAndTwentyFour) {
+  kit::testing::App app;
+  struct Case {
+    int records;
+    kit::Rect last;
+    double height;
+  };
+  // 375 points: c = 114, d = 127, a block is 818 high.
+  const Case cases[] = {{1, kit::Rect(8, 8, 114, 127), 127 + 16},
+                        {13, kit::Rect(8, 818 + 8, 114, 127), 818 + 127 + 16},
+                        {24, kit::Rect(252, 818 + 5 * 127 + 48, 114, 127), 2 * 818}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.records);
+    auto mosaic = std::make_shared<HomeView>();
+    kit::Value records = kit::Value::array();
+    for (int i = 0; i < c.records; ++i) records.push_back({{"showpic", "x"}, {"movieid", i}});
+    mosaic->setDataArr(records);
+    auto host = std::make_shared<kit::View>(kit::Rect(0, 0, 375, 3000));
+    mosaic->showInView(*host, 40);
+    ASSERT_EQ(mosaic->imageViewArr().size(), static_cast<std::size_t>(c.records));
+    EXPECT_EQ(mosaic->imageViewArr().back()->frame(), c.last);
+    EXPECT_EQ(mosaic->frame(), kit::Rect(0, 40, 375, c.height));
+    // Tiles, buttons and four strips per tile; placing again rebuilds rather than adds.
+    mosaic->showInView(*host, 40);
+    EXPECT_EQ(mosaic->subviews().size(), static_cast<std::size_t>(6 * c.records));
+  }
+  EXPECT_EQ(HomeView::tileFrame(2, HomeView::unitsForWidth(375)), kit::Rect(130, 8, 236, 262));
+  EXPECT_EQ(HomeView::tileFrame(6, HomeView::unitsForWidth(375)), kit::Rect(8, 3 * 127 + 32, 236, 262));
+}

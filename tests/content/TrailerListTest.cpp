@@ -1,0 +1,97 @@
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "content/MovieTrailerController.h"
+#include "kit/ui/RefreshAutoFooter.h"
+#include "kit/ui/RefreshNormalHeader.h"
+#include "ui/web/D3WebController.h"
+#include "ui/web/D3WebModel.h"
+#include "ContentTestSupport.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class TrailerListTest : public contenttest::ContentTest {
+ protected:
+  std::shared_ptr<MovieTrailerController> open() {
+    auto screen = std::make_shared<MovieTrailerController>();
+    showPushed(screen);
+    waitFor([&] { return screen->movieArray().size() == 20; }, "the first page");
+    return screen;
+  }
+  std::vector<std::string> pagesAsked() {
+    std::vector<std::string> pages;
+    for (const auto& r : server().requests("/movie/yugaodianying")) {
+      EXPECT_EQ(r.query.at("pagesize"), "20");
+      pages.push_back(r.query.at("page"));
+    }
+    return pages;
+  }
+};
+
+}  // namespace
+
+TEST_F(TrailerListTest, PagesTwentyTwentyTenThenNoMoreUntilAPullDown) {
+  auto screen = open();
+  EXPECT_EQ(screen->navTitleLabel()->text(), "预告电影");
+  EXPECT_EQ(screen->movieTrailerTableView()->numberOfRowsInSection(0), 20);
+  for (std::size_t expected : {40u, 50u}) {
+    screen->loadMoreMovieTrailerData();
+    waitFor([&] { return screen->movieArray().size() == expected; }, "the next page");
+  }
+  screen->loadMoreMovieTrailerData();
+  waitFor([&] { return screen->refreshFooter()->state() == kit::RefreshState::NoMoreData; }, "no more trailers");
+  EXPECT_EQ(screen->movieArray().size(), 50u);
+  screen->refreshMovieTrailerData();
+  waitFor([&] { return screen->movieArray().size() == 20; }, "page 1 again");
+  EXPECT_EQ(screen->refreshFooter()->state(), kit::RefreshState::Idle);
+  EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "2", "3", "4", "1"}));
+}
+
+// A server error keeps the rows; the page counter has moved on all the same.
+TEST_F(TrailerListTest, AServerErrorOnLoadMoreKeepsTheRowsAndSkipsThatPage) {
+  auto screen = open();
+  server().setReply("/movie/yugaodianying", {{"code", "1"}, {"comment", "维护中"}});
+  screen->loadMoreMovieTrailerData();
+  ASSERT_TRUE(server().waitForRequestCount("/movie/yugaodianying", 2, 2s));
+  app.runUntil([] { return false; }, 300ms);
+  EXPECT_EQ(screen->movieArray().size(), 20u);
+  EXPECT_NE(screen->refreshFooter()->state(), kit::RefreshState::Refreshing);
+  server().clearReply("/movie/yugaodianying");
+  screen->loadMoreMovieTrailerData();
+  waitFor([&] { return screen->movieArray().size() == 30; }, "page 3");
+  EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+TEST_F(TrailerListTest, ATapOpensTheTrailersPageWithItsShareTexts) {
+  server().setReply("/movie/yugaodianying",
+                    {{"code", "0"},
+                     {"allRecord", {{{"name", "夜航 预告片"}, {"imageurl", "{{base}}/pic/t.jpg"},
+                                     {"url", "  {{base}}/web/trailer.html  "}, {"sharetitle", "看预告"}, {"shareinfo", "好看"}}}}});
+  auto screen = std::make_shared<MovieTrailerController>();
+  showPushed(screen);
+  waitFor([&] { return screen->movieArray().size() == 1; }, "the trailer");
+  screen->didSelectRowAtIndexPath(*screen->movieTrailerTableView(), kit::IndexPath{0, 0});
+  app.advance(1);
+  auto web = std::dynamic_pointer_cast<D3WebController>(app.topViewController());
+  ASSERT_TRUE(web);
+  const auto& model = *web->d3WebModel();
+  EXPECT_EQ(model.urlString(), server().baseUrl() + "/web/trailer.html");
+  EXPECT_EQ(model.titleString(), "夜航 预告片");
+  EXPECT_EQ(model.shareTitle(), "看预告");
+  EXPECT_EQ(model.shareContent(), "好看");
+  EXPECT_EQ(model.shareImageUrl(), "");
+}
+
+TEST_F(TrailerListTest, PullingDownOfflineShowsNoNetworkAndStops) {
+  auto screen = open();
+  setOnline(false);
+  server().clearRequests();
+  screen->refreshHeader()->beginRefreshing();
+  app.advance(0.5);
+  EXPECT_EQ(app.statusOverlayText(), "无网络");
+  EXPECT_FALSE(screen->refreshHeader()->isRefreshing());
+  EXPECT_TRUE(server().requests("/movie/yugaodianying").empty());
+}
