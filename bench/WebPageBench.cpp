@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -49,12 +50,20 @@ double threadSeconds() {
 struct Sample {
   std::string html = readSample("activity.html");
   kit::WebPage::StyleSheets sheets{{kBase + "/web/style.css", readSample("style.css")}};
-  kit::ImagePtr picture = kit::Image::blank({343, 137}, kit::Color::fromRGB(0xf5a623), 2);
+  // The pictures as the server draws them: the pixel size its address asks for.
+  std::map<std::string, kit::ImagePtr> pictures;
   std::string text;
   Sample() {
     kit::installBundledFonts();
     kit::WebPage page(html, kBase + "/web/activity.html", sheets);
     text = page.text();
+    for (const auto& url : page.imageUrls()) {
+      auto number = [&](const std::string& key) {
+        const std::size_t at = url.find(key + "=");
+        return at == std::string::npos ? 100.0 : std::stod(url.substr(at + key.size() + 1));
+      };
+      pictures[url] = kit::Image::blank({number("w"), number("h")}, kit::Color::fromRGB(0xf5a623));
+    }
   }
 };
 
@@ -71,7 +80,7 @@ void BM_ActivityPageThroughTheEngine(benchmark::State& state) {
   const double start = threadSeconds();
   for (auto _ : state) {
     kit::WebPage page(s.html, kBase + "/web/activity.html", s.sheets);
-    for (const auto& url : page.imageUrls()) page.setImage(url, s.picture);
+    for (const auto& url : page.imageUrls()) page.setImage(url, s.pictures[url]);
     page.layout({kWidth, kHeight});
     ctx.fillRect(kit::Rect(0, 0, kWidth, kHeight), kit::Color::white());
     page.draw(ctx, kit::Rect(0, 0, kWidth, kHeight));

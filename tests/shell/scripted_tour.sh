@@ -38,7 +38,7 @@ if [[ $status -ne 0 ]]; then
   echo "filmframe exited with $status"
   exit 1
 fi
-for shot in 01-guide.png 03-home.png 04-about-page.png 05-home-again.png; do
+for shot in 01-guide.png 03-home.png 04-about-page.png 04-activity-page.png 05-home-again.png; do
   [[ -s "$work/shots/$shot" ]] || { echo "no screenshot $shot"; exit 1; }
 done
 echo "tour passed"

@@ -418,7 +418,7 @@ class WebPageContainer final : public litehtml::document_container {
     const double radius = bg.border_radius.top_left_x;
     if (radius > 0) {
       ctx.clipToPath(Path::roundedRect(clip, radius));
-    } else {
+    } else if (!bg.image.empty()) {
       ctx.clipToRect(clip);
     }
     if (bg.color.alpha > 0) ctx.fillRect(clip, colorOf(bg.color));
@@ -436,7 +436,7 @@ class WebPageContainer final : public litehtml::document_container {
     // The engine gives the picture's position in page coordinates already.
     const Rect first(bg.position_x, bg.position_y, w, h);
     if (bg.repeat == litehtml::background_repeat_no_repeat) {
-      ctx.drawImage(image, first, InterpolationQuality::High);
+      ctx.drawImage(image, first);
       return;
     }
     // Tiles through a repeating pattern, so a tiny picture over a long page costs one fill.
