@@ -29,11 +29,8 @@ std::string checkWebPage(const std::uint8_t* data, std::size_t size) {
 
   if (hasDuplicates(page.imageUrls())) return "a picture listed twice";
   if (hasDuplicates(page.missingStyleSheets())) return "a style sheet listed twice";
-  if (!page.missingStyleSheets().empty() && !probe.missingStyleSheets().empty() &&
-      std::any_of(page.missingStyleSheets().begin(), page.missingStyleSheets().end(), [&](const auto& s) {
-        return sheets.contains(s);
-      })) {
-    return "a style sheet handed over is still missing";
+  for (const auto& sheet : page.missingStyleSheets()) {
+    if (sheets.contains(sheet)) return "a style sheet handed over is still missing";
   }
   if (!kit::text::isValidUtf8(page.title())) return "the title is not UTF-8";
   const std::string text = page.text();

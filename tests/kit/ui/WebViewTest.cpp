@@ -333,3 +333,16 @@ TEST_F(WebViewTest, PlainTextShowsAsText) {
   EXPECT_EQ(web->title(), "");
   EXPECT_NE(web->text().find("<b>不是标记</b>"), std::string::npos) << web->text();
 }
+
+// A picture without a size in the page takes its own once it is in: the page grows around it,
+// and the finish came before it.
+TEST_F(WebViewTest, APictureWithoutASizeMakesRoomOnceItArrives) {
+  web->loadHTMLString("<title>Tall</title><p>above</p><img src=\"/pic/tall.png?w=100&amp;h=900&amp;color=3366cc\">"
+                      "<p>below</p>",
+                      base + "/web/");
+  EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish Tall"}));
+  const double before = web->contentSize().height;
+  EXPECT_LT(before, 300);
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return web->contentSize().height > 900; }, 5000ms));
+  EXPECT_NEAR(web->contentSize().height - before, 900, 30);
+}
