@@ -419,6 +419,24 @@ TEST_F(D3WebControllerTest, ATappedLinkLoadsItsPageAndBackReturnsToTheOpener) {
   EXPECT_EQ(navigation->topViewController(), opener);
 }
 
+// A 5 MB page (the server compresses it on the way, which takes its time on a busy machine) shows
+// whole, and the notice goes.
+TEST_F(D3WebControllerTest, AFiveMegabytePageShowsWhole) {
+  kit::testing::TemporaryDirectory folder;
+  std::filesystem::create_directories(folder.path() / "web");
+  std::string big = "<html><head><title>大页面</title></head><body>";
+  for (int i = 0; big.size() < 5 * 1024 * 1024; ++i) big += "<p>第 " + std::to_string(i) + " 段：很长的页面里的一段话。</p>\n";
+  std::ofstream(folder.path() / "web" / "big.html", std::ios::binary) << big << "<p>最后一段</p></body></html>";
+  filmframe::server::Server server(filmframe::server::Server::Options{.dataDir = folder.path()});
+  ASSERT_TRUE(server.start());
+  auto page = open(model(server.baseUrl() + "/web/big.html"));
+  ASSERT_TRUE(app.runUntil([&] { return !page->d3WebView()->isLoading(); }, std::chrono::seconds(100)));
+  EXPECT_EQ(app.statusOverlayText(), std::nullopt);
+  EXPECT_EQ(page->d3WebView()->title(), "大页面");
+  EXPECT_GT(page->d3WebView()->contentSize().height, 100000);
+  EXPECT_NE(page->d3WebView()->text().find("最后一段"), std::string::npos);
+}
+
 // Pages a broken or hostile server gives, over loopback: each shows what it can, or says
 // "加载失败"; never a crash, never the loading notice left up.
 TEST_F(D3WebControllerTest, BadPagesShowWhatTheyCanOrSaySo) {
@@ -432,9 +450,6 @@ TEST_F(D3WebControllerTest, BadPagesShowWhatTheyCanOrSaySo) {
   for (char& c : noise) c = static_cast<char>(random());
   write("noise.html", noise);
   write("soup.html", "<html><body><div><p>一锅汤<b>粗<i>斜</b><table><tr><td>格子<li>条目<ul><li>更深");
-  std::string big = "<html><head><title>大页面</title></head><body>";
-  for (int i = 0; big.size() < 5 * 1024 * 1024; ++i) big += "<p>第 " + std::to_string(i) + " 段：很长的页面里的一段话。</p>\n";
-  write("big.html", big + "</body></html>");
   write("css-is-html.html", "<link rel=stylesheet href=sheet.css><title>样式</title><p>样式表其实是网页</p>");
   write("sheet.css", "<!DOCTYPE html><html><body><p>{ not css }</p></body></html>");
   write("bad-picture.html", "<title>图</title><img src=not-a-picture.png width=40 height=30><p>图片坏了</p>");
@@ -456,7 +471,6 @@ TEST_F(D3WebControllerTest, BadPagesShowWhatTheyCanOrSaySo) {
   const std::vector<Case> cases{
       {"/web/noise.html", true, ""},
       {"/web/soup.html", true, "条目"},
-      {"/web/big.html", true, "很长的页面里的一段话"},
       {"/web/css-is-html.html", true, "样式表其实是网页"},
       {"/web/bad-picture.html", true, "图片坏了"},
       {"/web/links.html", true, "脚本链接"},

@@ -52,7 +52,7 @@ pre, listing, xmp, plaintext { white-space: pre; }
 textarea { white-space: pre-wrap; }
 nobr { white-space: nowrap; }
 a[href] { color: #0000ee; text-decoration: underline; cursor: pointer; }
-hr { border-style: inset; border-width: 1px; color: #808080; margin-top: 0.5em; margin-bottom: 0.5em; }
+hr { border-style: inset; border-width: 1px; border-color: #c0c0c0; margin-top: 0.5em; margin-bottom: 0.5em; }
 ul, ol, menu, dir { padding-left: 40px; }
 ul, menu, dir { list-style-type: disc; }
 ol { list-style-type: decimal; }
