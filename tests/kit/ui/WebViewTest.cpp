@@ -346,3 +346,21 @@ TEST_F(WebViewTest, APictureWithoutASizeMakesRoomOnceItArrives) {
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return web->contentSize().height > 900; }, 5000ms));
   EXPECT_NEAR(web->contentSize().height - before, 900, 30);
 }
+
+// A picture carried in the page itself (a data: address) shows like a fetched one.
+TEST_F(WebViewTest, APictureInADataAddressShows) {
+  const auto png = kit::Image::blank({30, 20}, hex(0x8844cc))->encodePNG();
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string base64;
+  for (std::size_t i = 0; i < png.size(); i += 3) {
+    const unsigned n = (png[i] << 16) | ((i + 1 < png.size() ? png[i + 1] : 0) << 8) | (i + 2 < png.size() ? png[i + 2] : 0);
+    base64 += kDigits[(n >> 18) & 63];
+    base64 += kDigits[(n >> 12) & 63];
+    base64 += i + 1 < png.size() ? kDigits[(n >> 6) & 63] : '=';
+    base64 += i + 2 < png.size() ? kDigits[n & 63] : '=';
+  }
+  web->loadHTMLString("<body style=\"margin:0\"><img src=\"data:image/png;base64," + base64 + "\" width=30 height=20>");
+  const auto box = waitForColor(hex(0x8844cc));
+  ASSERT_TRUE(box);
+  EXPECT_EQ(*box, Rect(0, 0, 30, 20));
+}
