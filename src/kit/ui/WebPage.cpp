@@ -27,7 +27,7 @@ h5, h6, noframes, ol, p, ul, center, dir, hr, menu, pre, article, aside, figcapt
 footer, header, hgroup, main, nav, section, details, summary, legend, video { display: block; }
 head, script, style, link, meta, title, base, template, audio, iframe, embed, object, canvas,
 source, track, param, datalist, dialog, area, map, [hidden] { display: none; }
-html { background-color: #ffffff; color: #000000; }
+html { color: #000000; }
 body { margin: 8px; line-height: normal; }
 p, blockquote, figure, dl, ul, ol, menu, dir, pre { margin-top: 1em; margin-bottom: 1em; }
 blockquote, figure { margin-left: 40px; margin-right: 40px; }
