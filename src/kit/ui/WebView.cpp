@@ -139,7 +139,7 @@ void WebView::finishPending() {
                               : std::make_unique<WebPage>(pending_->html, pending_->url, pending_->styleSheets);
   if (!page->missingStyleSheets().empty() && pending_->rounds < kStyleSheetRounds) {
     ++pending_->rounds;
-    fetchStyleSheets();
+    fetchStyleSheets(page->missingStyleSheets());
     return;
   }
   for (const auto& missing : page->missingStyleSheets()) Log::line("web view: style sheet not applied: " + missing);
@@ -148,12 +148,10 @@ void WebView::finishPending() {
   if (auto d = navigationDelegate()) d->webViewDidFinishLoad(*this);
 }
 
-void WebView::fetchStyleSheets() {
-  // The page parsed again to list what it lacks: every missing sheet gets a request, and the
-  // page is parsed for good once the last one is back.
-  const WebPage probe(pending_->html, pending_->url, pending_->styleSheets);
+// Every missing sheet gets a request; the page is parsed for good once the last one is back.
+void WebView::fetchStyleSheets(const std::vector<std::string>& missing) {
   std::weak_ptr<View> weak = sharedView();
-  for (const auto& sheetUrl : probe.missingStyleSheets()) {
+  for (const auto& sheetUrl : missing) {
     if (!isWebScheme(urlScheme(sheetUrl))) {
       Log::line("web view: style sheet not fetched: " + sheetUrl);
       pending_->styleSheets[sheetUrl] = "";

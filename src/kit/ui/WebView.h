@@ -74,7 +74,7 @@ class WebView : public ScrollView {
   struct Pending;
   void start(const std::string& url, WebViewNavigationType type);
   void begin(std::string html, std::string url, bool plain);
-  void fetchStyleSheets();
+  void fetchStyleSheets(const std::vector<std::string>& missing);
   void finishPending();
   void show(std::unique_ptr<WebPage> page);
   void loadImages();
