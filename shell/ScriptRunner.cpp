@@ -18,6 +18,7 @@
 #include "kit/ui/TextInput.h"
 #include "kit/ui/TextView.h"
 #include "kit/ui/ViewController.h"
+#include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 
 namespace shell {
@@ -44,6 +45,8 @@ std::optional<std::string> shownText(const View& view) {
   if (auto* textView = dynamic_cast<const kit::TextView*>(&view)) {
     return textView->text().empty() ? textView->placeholder() : textView->text();
   }
+  // A web page draws its text itself.
+  if (auto* web = dynamic_cast<const kit::WebView*>(&view)) return web->text();
   return std::nullopt;
 }
 

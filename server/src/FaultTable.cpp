@@ -35,7 +35,8 @@ nlohmann::json FaultTable::describe() const {
                  {"status", fault.status},
                  {"action", actionName(fault.action)},
                  {"times", fault.times},
-                 {"body", fault.body}};
+                 {"body", fault.body},
+                 {"location", fault.location}};
   }
   return all;
 }

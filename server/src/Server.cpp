@@ -155,6 +155,7 @@ std::optional<Fault> faultFromParams(const std::map<std::string, std::string>& p
     }
   }
   if (auto it = params.find("body"); it != params.end()) fault.body = it->second;
+  if (auto it = params.find("location"); it != params.end()) fault.location = it->second;
   return fault;
 }
 
@@ -317,6 +318,7 @@ void Server::Impl::handle(const httplib::Request& request, httplib::Response& re
     response.set_content(
         fault->body.empty() ? "injected status " + std::to_string(fault->status) : fault->body,
         "text/plain; charset=utf-8");
+    if (!fault->location.empty()) response.set_header("Location", fault->location);
     return;
   }
 

@@ -41,6 +41,11 @@ TEST_F(FaultTest, EachFaultKindSpoilsTheReplyAsDescribed) {
          EXPECT_EQ(raw.headers().rfind("HTTP/1.1 500", 0), 0u) << raw.headers();
          EXPECT_EQ(raw.body(), "boom");
        }},
+      {"redirect", Fault{.status = 302, .location = "/web/about.html"},
+       [&](const RawExchange& raw) {
+         EXPECT_EQ(raw.headers().rfind("HTTP/1.1 302", 0), 0u) << raw.headers();
+         EXPECT_NE(raw.headers().find("Location: /web/about.html"), std::string::npos) << raw.headers();
+       }},
       {"close", Fault{.action = Fault::Action::Close},
        [&](const RawExchange& raw) {
          EXPECT_TRUE(raw.closedByServer);
@@ -110,6 +115,7 @@ TEST_F(FaultTest, FaultsAreSetAndClearedOverHttp) {
       {"action=close", ""},
       {"action=notjson&body=%3Chtml%3E", "HTTP/1.1 200"},
       {"action=truncate&status=500", "HTTP/1.1 500"},
+      {"status=301&location=%2Fweb%2Fabout.html", "HTTP/1.1 301"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);

@@ -7,16 +7,20 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "SharingTestSupport.h"
+#include "filmframe/server/Server.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Value.h"
 #include "kit/graphics/NamedImage.h"
 #include "kit/services/LocalSocialService.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/StatusOverlay.h"
+#include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 #include "ui/alert/UIViewController+alertView.h"
 
@@ -372,6 +376,135 @@ TEST_F(D3WebControllerTest, PostsLandInTheOutboxTaggedByPlatform) {
       ASSERT_TRUE(picture);
       EXPECT_EQ(picture->size(), (kit::Size{40, 30}));
     }
+  }
+}
+
+// Where the page shows each of its links (window coordinates), top first.
+std::vector<std::pair<std::string, kit::Point>> linksOf(kit::WebView& web) {
+  web.layoutIfNeeded();
+  std::vector<std::pair<std::string, kit::Point>> links;
+  const kit::Rect b = web.bounds();
+  for (double y = b.y() + 1; y < b.maxY(); y += 3) {
+    for (double x = 1; x < b.width(); x += 3) {
+      const std::string href = web.linkAtPoint({x, y});
+      if (href.empty() || std::any_of(links.begin(), links.end(), [&](const auto& l) { return l.first == href; })) {
+        continue;
+      }
+      links.emplace_back(href, web.convertPoint({x + 2, y + 2}, nullptr));
+    }
+  }
+  return links;
+}
+
+std::optional<kit::Point> firstLinkOf(kit::WebView& web) {
+  const auto links = linksOf(web);
+  if (links.empty()) return std::nullopt;
+  return links.front().second;
+}
+
+TEST_F(D3WebControllerTest, ATappedLinkLoadsItsPageAndBackReturnsToTheOpener) {
+  auto opener = navigation->topViewController();
+  auto page = openLoaded(model("/web/about.html"));
+  const auto link = firstLinkOf(*page->d3WebView());
+  ASSERT_TRUE(link);
+  ASSERT_TRUE(app.tap(*link));
+  EXPECT_EQ(app.statusOverlayText(), "正在加载");
+  ASSERT_TRUE(waitForLoad(*page));
+  EXPECT_EQ(page->d3WebView()->title(), "影迷狂欢季");
+  EXPECT_EQ(page->d3WebView()->url(), base() + "/web/activity.html");
+  EXPECT_EQ(app.statusOverlayText(), std::nullopt);
+
+  ASSERT_TRUE(app.tap(*page->leftBtn()));
+  app.advance(1);
+  EXPECT_EQ(navigation->topViewController(), opener);
+}
+
+// A 5 MB page (the server compresses it on the way, which takes its time on a busy machine) shows
+// whole, and the notice goes.
+TEST_F(D3WebControllerTest, AFiveMegabytePageShowsWhole) {
+  kit::testing::TemporaryDirectory folder;
+  std::filesystem::create_directories(folder.path() / "web");
+  std::string big = "<html><head><title>大页面</title></head><body>";
+  for (int i = 0; big.size() < 5 * 1024 * 1024; ++i) big += "<p>第 " + std::to_string(i) + " 段：很长的页面里的一段话。</p>\n";
+  std::ofstream(folder.path() / "web" / "big.html", std::ios::binary) << big << "<p>最后一段</p></body></html>";
+  filmframe::server::Server server(filmframe::server::Server::Options{.dataDir = folder.path()});
+  ASSERT_TRUE(server.start());
+  auto page = open(model(server.baseUrl() + "/web/big.html"));
+  ASSERT_TRUE(app.runUntil([&] { return !page->d3WebView()->isLoading(); }, std::chrono::seconds(100)));
+  EXPECT_EQ(app.statusOverlayText(), std::nullopt);
+  EXPECT_EQ(page->d3WebView()->title(), "大页面");
+  EXPECT_GT(page->d3WebView()->contentSize().height, 100000);
+  EXPECT_NE(page->d3WebView()->text().find("最后一段"), std::string::npos);
+}
+
+// Pages a broken or hostile server gives, over loopback: each shows what it can, or says
+// "加载失败"; never a crash, never the loading notice left up.
+TEST_F(D3WebControllerTest, BadPagesShowWhatTheyCanOrSaySo) {
+  kit::testing::TemporaryDirectory folder;
+  const auto write = [&](const std::string& name, const std::string& bytes) {
+    std::filesystem::create_directories(folder.path() / "web");
+    std::ofstream(folder.path() / "web" / name, std::ios::binary) << bytes;
+  };
+  std::string noise(64 * 1024, '\0');
+  std::mt19937 random(16);
+  for (char& c : noise) c = static_cast<char>(random());
+  write("noise.html", noise);
+  write("soup.html", "<html><body><div><p>一锅汤<b>粗<i>斜</b><table><tr><td>格子<li>条目<ul><li>更深");
+  write("css-is-html.html", "<link rel=stylesheet href=sheet.css><title>样式</title><p>样式表其实是网页</p>");
+  write("sheet.css", "<!DOCTYPE html><html><body><p>{ not css }</p></body></html>");
+  write("bad-picture.html", "<title>图</title><img src=not-a-picture.png width=40 height=30><p>图片坏了</p>");
+  write("not-a-picture.png", "this is no picture at all");
+  write("links.html", "<title>链接</title><p><a href=\"javascript:alert(1)\">脚本链接</a></p>"
+                      "<p><a href=\"file:///etc/passwd\">文件链接</a></p>");
+  write("loop.html", "<title>never shown</title>");
+  write("cut.html", "<title>断了</title>" + std::string(256 * 1024, 'x'));
+  filmframe::server::Server server(filmframe::server::Server::Options{.dataDir = folder.path()});
+  ASSERT_TRUE(server.start());
+  server.setFault("/web/loop.html", {.status = 302, .location = "/web/loop.html"});
+  server.setFault("/web/cut.html", {.action = filmframe::server::Fault::Action::Truncated});
+
+  struct Case {
+    const char* path;
+    bool shows;        // false: "加载失败"
+    const char* text;  // a piece of what shows
+  };
+  const std::vector<Case> cases{
+      {"/web/noise.html", true, ""},
+      {"/web/soup.html", true, "条目"},
+      {"/web/css-is-html.html", true, "样式表其实是网页"},
+      {"/web/bad-picture.html", true, "图片坏了"},
+      {"/web/links.html", true, "脚本链接"},
+      {"/web/loop.html", false, ""},
+      {"/web/cut.html", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto page = open(model(server.baseUrl() + c.path));
+    ASSERT_TRUE(app.runUntil([&] { return !page->d3WebView()->isLoading(); }, std::chrono::seconds(30)));
+    if (c.shows) {
+      EXPECT_EQ(app.statusOverlayText(), std::nullopt);
+      EXPECT_EQ(page->d3WebView()->url(), server.baseUrl() + c.path);
+      EXPECT_NE(page->d3WebView()->text().find(c.text), std::string::npos);
+    } else {
+      EXPECT_EQ(app.statusOverlayText(), "加载失败");
+    }
+    // Pictures that are no pictures come and go without a trace.
+    app.runUntil([] { return false; }, std::chrono::milliseconds(100));
+    (void)app.screenshot();
+    if (std::string(c.path) == "/web/links.html") {
+      // Neither link is followed, and nothing waits for them.
+      const auto links = linksOf(*page->d3WebView());
+      ASSERT_EQ(links.size(), 2u);
+      for (const auto& [href, point] : links) {
+        SCOPED_TRACE(href);
+        ASSERT_TRUE(app.tap(point));
+        EXPECT_FALSE(page->d3WebView()->isLoading());
+        EXPECT_EQ(app.statusOverlayText(), std::nullopt);
+        EXPECT_EQ(page->d3WebView()->url(), server.baseUrl() + c.path);
+      }
+    }
+    navigation->popViewControllerAnimated(false);
+    app.advance(2);
   }
 }
 

@@ -8,6 +8,7 @@ namespace filmframe::server {
 // A misbehaviour the server puts on requests to one path, to test how the app copes:
 //   Fault{.delay = 300ms}                      answer normally, 300 ms late
 //   Fault{.status = 503}                       answer with that HTTP status
+//   Fault{.status = 302, .location = "/x"}     a redirect to "/x"
 //   Fault{.action = Fault::Action::Close}      close the connection without a reply
 //   Fault{.action = Fault::Action::NotJson}    a 200 reply whose body is not JSON
 //   Fault{.action = Fault::Action::Truncated}  the normal reply's headers, half its body, then
@@ -23,6 +24,7 @@ struct Fault {
   Action action = Action::Reply;
   int times = 0;       // how many requests it spoils before it lifts itself; 0: until cleared
   std::string body{};  // the body of a status or not-JSON reply; a default text when empty
+  std::string location{};  // the Location header of a status reply (redirects)
 };
 
 const char* actionName(Fault::Action action);

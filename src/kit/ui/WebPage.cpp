@@ -1,0 +1,698 @@
+#include "kit/ui/WebPage.h"
+
+#include <glib.h>
+#include <litehtml/litehtml.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <unordered_map>
+
+#include "kit/foundation/Text.h"
+#include "kit/graphics/Context.h"
+#include "kit/graphics/Font.h"
+#include "kit/graphics/FontSystem.h"
+#include "kit/graphics/Path.h"
+#include "kit/net/Url.h"
+
+namespace kit {
+namespace {
+
+// What a browser shows before the page's own styles: the element defaults of the HTML rendering
+// rules, cut down to what the engine draws.
+constexpr const char* kDefaultStyleSheet = R"css(
+html, address, blockquote, body, dd, div, dl, dt, fieldset, form, frame, frameset, h1, h2, h3, h4,
+h5, h6, noframes, ol, p, ul, center, dir, hr, menu, pre, article, aside, figcaption, figure,
+footer, header, hgroup, main, nav, section, details, summary, legend, video { display: block; }
+head, script, style, link, meta, title, base, template, audio, iframe, embed, object, canvas,
+source, track, param, datalist, dialog, area, map, [hidden] { display: none; }
+html { color: #000000; }
+body { margin: 8px; line-height: normal; }
+p, blockquote, figure, dl, ul, ol, menu, dir, pre { margin-top: 1em; margin-bottom: 1em; }
+blockquote, figure { margin-left: 40px; margin-right: 40px; }
+dd { margin-left: 40px; }
+h1 { font-size: 2em; margin-top: 0.67em; margin-bottom: 0.67em; font-weight: bold; }
+h2 { font-size: 1.5em; margin-top: 0.83em; margin-bottom: 0.83em; font-weight: bold; }
+h3 { font-size: 1.17em; margin-top: 1em; margin-bottom: 1em; font-weight: bold; }
+h4 { margin-top: 1.33em; margin-bottom: 1.33em; font-weight: bold; }
+h5 { font-size: 0.83em; margin-top: 1.67em; margin-bottom: 1.67em; font-weight: bold; }
+h6 { font-size: 0.67em; margin-top: 2.33em; margin-bottom: 2.33em; font-weight: bold; }
+b, strong, th, dt { font-weight: bold; }
+i, cite, em, var, dfn, address { font-style: italic; }
+u, ins { text-decoration: underline; }
+s, strike, del { text-decoration: line-through; }
+small { font-size: smaller; }
+big { font-size: larger; }
+sub { vertical-align: sub; font-size: smaller; }
+sup { vertical-align: super; font-size: smaller; }
+center { text-align: center; }
+pre, code, kbd, samp, tt, listing, xmp, plaintext { font-family: monospace; }
+pre, listing, xmp, plaintext { white-space: pre; }
+textarea { white-space: pre-wrap; }
+nobr { white-space: nowrap; }
+a[href] { color: #0000ee; text-decoration: underline; cursor: pointer; }
+hr { border-style: inset; border-width: 1px; border-color: #c0c0c0; margin-top: 0.5em; margin-bottom: 0.5em; }
+ul, ol, menu, dir { padding-left: 40px; }
+ul, menu, dir { list-style-type: disc; }
+ol { list-style-type: decimal; }
+ul ul, ol ul { list-style-type: circle; }
+ul ul ul, ol ul ul, ul ol ul { list-style-type: square; }
+ul ul, ul ol, ol ol, ol ul { margin-top: 0; margin-bottom: 0; }
+li { display: list-item; }
+img { display: inline-block; }
+table { display: table; border-collapse: separate; border-spacing: 2px; }
+caption { display: table-caption; text-align: center; }
+thead { display: table-header-group; vertical-align: middle; }
+tbody { display: table-row-group; vertical-align: middle; }
+tfoot { display: table-footer-group; vertical-align: middle; }
+col { display: table-column; }
+colgroup { display: table-column-group; }
+tr { display: table-row; vertical-align: inherit; }
+td, th { display: table-cell; vertical-align: inherit; padding: 1px; }
+th { text-align: center; }
+input, select, button, textarea { display: inline-block; border: 1px solid #999999; padding: 2px 4px;
+  font-size: 13px; background-color: #ffffff; }
+input { width: 150px; height: 1.2em; }
+button { background-color: #eeeeee; }
+textarea { width: 180px; height: 3.6em; }
+input[type="hidden"] { display: none; }
+)css";
+
+// The engine's shared state (the parsed default styles); made on first use.
+litehtml::context& engineContext() {
+  static litehtml::context* context = [] {
+    auto* c = new litehtml::context;
+    c->load_master_stylesheet(kDefaultStyleSheet);
+    return c;
+  }();
+  return *context;
+}
+
+constexpr int kDefaultFontSize = 16;
+constexpr std::size_t kMaxCachedWidths = 50000;
+
+Color colorOf(const litehtml::web_color& c) { return Color{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0}; }
+
+Rect rectOf(const litehtml::position& p) { return Rect(p.x, p.y, p.width, p.height); }
+
+bool isWideCharacter(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0x2018 && c <= 0x201D) || c == 0x2026 || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FFFF);
+}
+
+bool isClosingPunctuation(char32_t c) {
+  static constexpr std::u32string_view kClosing = U"\u3001\u3002\uFF0C\uFF0E\uFF1A\uFF1B\uFF01\uFF1F\uFF09\u300D\u300F\u300B\u3009\u3011\u201D\u2019\uFF5D\u3015\u2026";
+  return kClosing.find(c) != std::u32string_view::npos;
+}
+
+bool isOpeningPunctuation(char32_t c) {
+  static constexpr std::u32string_view kOpening = U"\uFF08\u300C\u300E\u300A\u3008\u3010\u201C\u2018\uFF5B\u3014";
+  return kOpening.find(c) != std::u32string_view::npos;
+}
+
+// One font the engine asked for, with what measuring and drawing it needs.
+struct WebFont {
+  PangoFontDescription* description = nullptr;
+  PangoLayout* layout = nullptr;
+  litehtml::font_metrics metrics;
+  unsigned decoration = 0;
+  double lineThickness = 1;
+  // Pages measure the same words (every CJK character is one) over and over; shaping is the cost.
+  std::unordered_map<std::string, int> widths;
+
+  ~WebFont() {
+    if (layout) g_object_unref(layout);
+    if (description) pango_font_description_free(description);
+  }
+};
+
+// CSS family lists ("'PingFang SC', Helvetica, sans-serif") as Pango takes them.
+std::string pangoFamilies(const std::string& css) {
+  std::string out;
+  for (char c : css) {
+    if (c == '"' || c == '\'') continue;
+    out += c;
+  }
+  out = text::trim(out);
+  return out.empty() ? std::string(Font::systemFamily()) : out;
+}
+
+std::string listMarkerText(const litehtml::list_marker& marker) {
+  const int n = marker.index;
+  switch (marker.marker_type) {
+    case litehtml::list_style_type_lower_alpha:
+    case litehtml::list_style_type_lower_latin:
+    case litehtml::list_style_type_upper_alpha:
+    case litehtml::list_style_type_upper_latin: {
+      const bool upper = marker.marker_type == litehtml::list_style_type_upper_alpha ||
+                         marker.marker_type == litehtml::list_style_type_upper_latin;
+      std::string letters;
+      for (int v = std::max(1, n); v > 0; v = (v - 1) / 26) {
+        letters.insert(letters.begin(), char((upper ? 'A' : 'a') + (v - 1) % 26));
+      }
+      return letters + ".";
+    }
+    case litehtml::list_style_type_decimal_leading_zero:
+      return (n < 10 && n >= 0 ? "0" : "") + std::to_string(n) + ".";
+    default:
+      return std::to_string(n) + ".";
+  }
+}
+
+}  // namespace
+
+// The engine's window on kit: fonts and text through Pango, drawing through the Context passed as
+// the engine's drawing handle, pictures from what the owner handed over.
+class WebPageContainer final : public litehtml::document_container {
+ public:
+  WebPageContainer(std::string url, const WebPage::StyleSheets& styleSheets)
+      : url_(std::move(url)), baseUrl_(url_), styleSheets_(styleSheets) {}
+
+  std::string url_;
+  std::string baseUrl_;
+  std::string title_;
+  bool hasScripts_ = false;
+  const WebPage::StyleSheets& styleSheets_;
+  std::vector<std::string> missingStyleSheets_;
+  std::vector<std::string> imageUrls_;
+  std::map<std::string, ImagePtr> images_;
+  // Pictures whose size a layout needed while it was unknown.
+  std::set<std::string> sizeWanted_;
+  std::vector<std::unique_ptr<WebFont>> fonts_;
+  Size viewport_{375, 667};
+  std::string clickedLink_;
+
+  struct Clip {
+    Rect rect;
+    double radius;
+  };
+  std::vector<Clip> clips_;
+
+  std::string resolve(const char* src, const char* base) const {
+    const std::string href = src ? src : "";
+    const std::string from = base && *base ? resolveUrl(baseUrl_, base) : baseUrl_;
+    if (urlScheme(href) == "data") return text::trim(href);
+    return resolveUrl(from, href);
+  }
+
+  static Context& contextOf(litehtml::uint_ptr hdc) { return *reinterpret_cast<Context*>(hdc); }
+
+  // Every drawing call starts from the clips the engine has set.
+  void beginDrawing(Context& ctx) {
+    ctx.save();
+    for (const auto& clip : clips_) {
+      if (clip.radius > 0) {
+        ctx.clipToPath(Path::roundedRect(clip.rect, clip.radius));
+      } else {
+        ctx.clipToRect(clip.rect);
+      }
+    }
+  }
+
+  // --- fonts and text
+  litehtml::uint_ptr create_font(const char* faceName, int size, int weight, litehtml::font_style italic,
+                                 unsigned int decoration, litehtml::font_metrics* fm) override {
+    auto font = std::make_unique<WebFont>();
+    font->description = pango_font_description_new();
+    pango_font_description_set_family(font->description, pangoFamilies(faceName ? faceName : "").c_str());
+    pango_font_description_set_weight(font->description,
+                                      static_cast<PangoWeight>(std::clamp(weight, 100, 1000)));
+    pango_font_description_set_style(font->description,
+                                     italic == litehtml::fontStyleItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(font->description, std::max(1, size) * double(PANGO_SCALE));
+    font->layout = pango_layout_new(fontsystem::threadContext());
+    pango_layout_set_font_description(font->layout, font->description);
+    font->decoration = decoration;
+
+    PangoFontMetrics* metrics = pango_context_get_metrics(fontsystem::threadContext(), font->description, nullptr);
+    const double ascent = pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE);
+    const double descent = pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE);
+    font->lineThickness = std::max(1.0, pango_font_metrics_get_underline_thickness(metrics) / double(PANGO_SCALE));
+    pango_font_metrics_unref(metrics);
+    pango_layout_set_text(font->layout, "x", 1);
+    PangoRectangle ink;
+    pango_layout_get_pixel_extents(font->layout, &ink, nullptr);
+
+    font->metrics.ascent = int(std::ceil(ascent));
+    font->metrics.descent = int(std::ceil(descent));
+    font->metrics.height = font->metrics.ascent + font->metrics.descent;
+    font->metrics.x_height = std::max(1, ink.height);
+    font->metrics.draw_spaces = decoration != litehtml::font_decoration_none;
+    if (fm) *fm = font->metrics;
+    fonts_.push_back(std::move(font));
+    return reinterpret_cast<litehtml::uint_ptr>(fonts_.back().get());
+  }
+
+  void delete_font(litehtml::uint_ptr handle) override {
+    auto* font = reinterpret_cast<WebFont*>(handle);
+    std::erase_if(fonts_, [font](const auto& f) { return f.get() == font; });
+  }
+
+  int text_width(const char* text, litehtml::uint_ptr handle) override {
+    auto* font = reinterpret_cast<WebFont*>(handle);
+    if (!font || !text) return 0;
+    auto [it, fresh] = font->widths.try_emplace(text, 0);
+    if (!fresh) return it->second;
+    if (font->widths.size() > kMaxCachedWidths) {
+      font->widths.clear();
+      it = font->widths.emplace(text, 0).first;
+    }
+    pango_layout_set_text(font->layout, text, -1);
+    PangoRectangle logical;
+    pango_layout_get_extents(font->layout, nullptr, &logical);
+    it->second = int(std::ceil(logical.width / double(PANGO_SCALE)));
+    return it->second;
+  }
+
+  void draw_text(litehtml::uint_ptr hdc, const char* text, litehtml::uint_ptr handle, litehtml::web_color color,
+                 const litehtml::position& pos) override {
+    auto* font = reinterpret_cast<WebFont*>(handle);
+    if (!font || !text) return;
+    Context& ctx = contextOf(hdc);
+    beginDrawing(ctx);
+    cairo_t* cr = ctx.cairo();
+    const Color c = colorOf(color);
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * ctx.alpha());
+    pango_layout_set_text(font->layout, text, -1);
+    const double baseline = pos.y + font->metrics.ascent;
+    cairo_move_to(cr, pos.x, baseline - pango_layout_get_baseline(font->layout) / double(PANGO_SCALE));
+    pango_cairo_show_layout(cr, font->layout);
+    auto line = [&](double y) { ctx.fillRect(Rect(pos.x, y, pos.width, font->lineThickness), c); };
+    if (font->decoration & litehtml::font_decoration_underline) line(baseline + font->lineThickness);
+    if (font->decoration & litehtml::font_decoration_linethrough) line(baseline - font->metrics.x_height / 2.0);
+    if (font->decoration & litehtml::font_decoration_overline) line(pos.y);
+    ctx.restore();
+  }
+
+  int pt_to_px(int pt) const override { return int(std::lround(pt * 4.0 / 3.0)); }
+  int get_default_font_size() const override { return kDefaultFontSize; }
+  const char* get_default_font_name() const override { return Font::systemFamily(); }
+
+  void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override {
+    gchar* changed = nullptr;
+    switch (tt) {
+      case litehtml::text_transform_uppercase: changed = g_utf8_strup(text.c_str(), -1); break;
+      case litehtml::text_transform_lowercase: changed = g_utf8_strdown(text.c_str(), -1); break;
+      case litehtml::text_transform_capitalize:
+        if (!text.empty() && std::islower(static_cast<unsigned char>(text[0]))) {
+          text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        }
+        return;
+      case litehtml::text_transform_none: return;
+    }
+    if (changed) {
+      text = changed;
+      g_free(changed);
+    }
+  }
+
+  // Words break at spaces, and CJK text between any two of its characters, except that closing
+  // punctuation stays with the character before it and opening punctuation with the one after.
+  void split_text(const char* text, const std::function<void(const char*)>& onWord,
+                  const std::function<void(const char*)>& onSpace) override {
+    const std::string_view s(text ? text : "");
+    std::string word;
+    bool afterWide = false, afterOpening = false;
+    auto flush = [&] {
+      if (!word.empty()) onWord(word.c_str());
+      word.clear();
+    };
+    std::size_t i = 0;
+    while (i < s.size()) {
+      const gunichar c = g_utf8_get_char_validated(s.data() + i, gssize(s.size() - i));
+      std::size_t length = 1;
+      if (c != gunichar(-1) && c != gunichar(-2)) {
+        length = std::size_t(g_utf8_next_char(s.data() + i) - (s.data() + i));
+      }
+      const std::string_view piece = s.substr(i, length);
+      i += length;
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+        flush();
+        onSpace(std::string(piece).c_str());
+        afterWide = afterOpening = false;
+      } else if (isWideCharacter(c)) {
+        if (!isClosingPunctuation(c) && !afterOpening) flush();
+        word += piece;
+        afterWide = true;
+        afterOpening = isOpeningPunctuation(c);
+      } else {
+        if (afterWide && !afterOpening) flush();
+        word += piece;
+        afterWide = afterOpening = false;
+      }
+    }
+    flush();
+  }
+
+  // --- boxes
+  void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
+    Context& ctx = contextOf(hdc);
+    if (!marker.image.empty()) {
+      if (auto image = loaded(resolve(marker.image.c_str(), marker.baseurl))) {
+        beginDrawing(ctx);
+        ctx.drawImage(image, rectOf(marker.pos));
+        ctx.restore();
+        return;
+      }
+    }
+    const Rect box = rectOf(marker.pos);
+    const Color color = colorOf(marker.color);
+    beginDrawing(ctx);
+    switch (marker.marker_type) {
+      case litehtml::list_style_type_none: break;
+      case litehtml::list_style_type_circle:
+        ctx.strokePath(Path::ellipse(box.insetBy(0.5, 0.5)), color, 1);
+        break;
+      case litehtml::list_style_type_disc: ctx.fillPath(Path::ellipse(box), color); break;
+      case litehtml::list_style_type_square: ctx.fillRect(box, color); break;
+      default:
+        if (marker.font) {
+          ctx.restore();
+          const std::string label = listMarkerText(marker);
+          auto* font = reinterpret_cast<WebFont*>(marker.font);
+          const int width = text_width(label.c_str(), marker.font);
+          litehtml::position at(marker.pos.x - width + marker.pos.width / 2, marker.pos.y, width,
+                                font->metrics.height);
+          // The marker box sits on the baseline; the number's baseline goes there too.
+          at.y = marker.pos.y + marker.pos.height - font->metrics.ascent;
+          const unsigned decoration = font->decoration;
+          font->decoration = 0;
+          draw_text(hdc, label.c_str(), marker.font, marker.color, at);
+          font->decoration = decoration;
+          return;
+        }
+        break;
+    }
+    ctx.restore();
+  }
+
+  void load_image(const char* src, const char* baseurl, bool) override {
+    const std::string url = resolve(src, baseurl);
+    if (url.empty()) return;
+    if (std::find(imageUrls_.begin(), imageUrls_.end(), url) == imageUrls_.end()) imageUrls_.push_back(url);
+  }
+
+  ImagePtr loaded(const std::string& url) const {
+    auto it = images_.find(url);
+    return it == images_.end() ? nullptr : it->second;
+  }
+
+  void get_image_size(const char* src, const char* baseurl, litehtml::size& sz) override {
+    const std::string url = resolve(src, baseurl);
+    auto it = images_.find(url);
+    if (it == images_.end() || !it->second) {
+      if (it == images_.end()) sizeWanted_.insert(url);
+      sz.width = sz.height = 0;
+      return;
+    }
+    const Size size = it->second->size();
+    sz.width = int(std::lround(size.width));
+    sz.height = int(std::lround(size.height));
+  }
+
+  void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
+    Context& ctx = contextOf(hdc);
+    beginDrawing(ctx);
+    const Rect clip = rectOf(bg.clip_box);
+    const double radius = bg.border_radius.top_left_x;
+    if (radius > 0) {
+      ctx.clipToPath(Path::roundedRect(clip, radius));
+    } else if (!bg.image.empty()) {
+      ctx.clipToRect(clip);
+    }
+    if (bg.color.alpha > 0) ctx.fillRect(clip, colorOf(bg.color));
+    if (!bg.image.empty()) {
+      if (auto image = loaded(resolve(bg.image.c_str(), bg.baseurl.c_str()))) drawPicture(ctx, *image, bg);
+    }
+    ctx.restore();
+  }
+
+  static void drawPicture(Context& ctx, const Image& image, const litehtml::background_paint& bg) {
+    const Size natural = image.size();
+    const double w = bg.image_size.width > 0 ? bg.image_size.width : natural.width;
+    const double h = bg.image_size.height > 0 ? bg.image_size.height : natural.height;
+    if (w <= 0 || h <= 0) return;
+    // The engine gives the picture's position in page coordinates already.
+    const Rect first(bg.position_x, bg.position_y, w, h);
+    if (bg.repeat == litehtml::background_repeat_no_repeat) {
+      ctx.drawImage(image, first);
+      return;
+    }
+    // Tiles through a repeating pattern, so a tiny picture over a long page costs one fill.
+    cairo_t* cr = ctx.cairo();
+    const Rect clip = rectOf(bg.clip_box);
+    cairo_save(cr);
+    cairo_rectangle(cr, clip.x(), clip.y(), clip.width(), clip.height());
+    cairo_clip(cr);
+    if (bg.repeat == litehtml::background_repeat_repeat_x) {
+      cairo_rectangle(cr, clip.x(), first.y(), clip.width(), h);
+      cairo_clip(cr);
+    } else if (bg.repeat == litehtml::background_repeat_repeat_y) {
+      cairo_rectangle(cr, first.x(), clip.y(), w, clip.height());
+      cairo_clip(cr);
+    }
+    cairo_translate(cr, first.x(), first.y());
+    cairo_scale(cr, w / image.pixelWidth(), h / image.pixelHeight());
+    cairo_set_source_surface(cr, image.cairoSurface(), 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+    cairo_paint_with_alpha(cr, ctx.alpha());
+    cairo_restore(cr);
+  }
+
+  void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& pos,
+                    bool) override {
+    Context& ctx = contextOf(hdc);
+    beginDrawing(ctx);
+    auto visible = [](const litehtml::border& b) {
+      return b.width > 0 && b.style != litehtml::border_style_none && b.style != litehtml::border_style_hidden;
+    };
+    const Rect box = rectOf(pos);
+    if (borders.radius.top_left_x > 0 && visible(borders.top) && borders.top.width == borders.left.width &&
+        borders.top.width == borders.right.width && borders.top.width == borders.bottom.width) {
+      const double w = borders.top.width;
+      ctx.strokePath(Path::roundedRect(box.insetBy(w / 2, w / 2), std::max(0.0, borders.radius.top_left_x - w / 2)),
+                     colorOf(borders.top.color), w);
+    } else {
+      if (visible(borders.top)) ctx.fillRect(Rect(box.x(), box.y(), box.width(), borders.top.width), colorOf(borders.top.color));
+      if (visible(borders.bottom)) {
+        ctx.fillRect(Rect(box.x(), box.maxY() - borders.bottom.width, box.width(), borders.bottom.width),
+                     colorOf(borders.bottom.color));
+      }
+      if (visible(borders.left)) ctx.fillRect(Rect(box.x(), box.y(), borders.left.width, box.height()), colorOf(borders.left.color));
+      if (visible(borders.right)) {
+        ctx.fillRect(Rect(box.maxX() - borders.right.width, box.y(), borders.right.width, box.height()),
+                     colorOf(borders.right.color));
+      }
+    }
+    ctx.restore();
+  }
+
+  void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radius, bool, bool) override {
+    clips_.push_back({rectOf(pos), double(radius.top_left_x)});
+  }
+  void del_clip() override {
+    if (!clips_.empty()) clips_.pop_back();
+  }
+
+  // --- the document around the drawing
+  void set_caption(const char* caption) override { title_ = text::trim(caption ? caption : ""); }
+  void set_base_url(const char* base) override {
+    if (base && *base) baseUrl_ = resolveUrl(url_, base);
+  }
+  void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
+  void on_anchor_click(const char* url, const litehtml::element::ptr&) override {
+    clickedLink_ = url ? url : "";
+  }
+  void set_cursor(const char*) override {}
+
+  void import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseurl) override {
+    const std::string resolved = resolve(url.c_str(), baseurl.c_str());
+    auto it = styleSheets_.find(resolved);
+    if (it == styleSheets_.end()) {
+      if (std::find(missingStyleSheets_.begin(), missingStyleSheets_.end(), resolved) == missingStyleSheets_.end()) {
+        missingStyleSheets_.push_back(resolved);
+      }
+      return;
+    }
+    text = it->second;
+    baseurl = resolved;
+  }
+
+  void get_client_rect(litehtml::position& client) const override {
+    client = litehtml::position(0, 0, int(viewport_.width), int(viewport_.height));
+  }
+
+  std::shared_ptr<litehtml::element> create_element(const char* tag, const litehtml::string_map&,
+                                                    const std::shared_ptr<litehtml::document>&) override {
+    if (tag && g_ascii_strcasecmp(tag, "script") == 0) hasScripts_ = true;
+    return nullptr;
+  }
+
+  void get_media_features(litehtml::media_features& media) const override {
+    media.type = litehtml::media_type_screen;
+    media.width = media.device_width = int(viewport_.width);
+    media.height = media.device_height = int(viewport_.height);
+    media.color = 8;
+    media.color_index = 0;
+    media.monochrome = 0;
+    media.resolution = 96;
+  }
+
+  void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override {
+    language = "zh";
+    culture = "zh-CN";
+  }
+};
+
+struct WebPage::Impl {
+  StyleSheets styleSheets;
+  std::unique_ptr<WebPageContainer> container;
+  litehtml::document::ptr document;  // after the container: goes first
+  double width = -1;
+  bool needsLayout = true;
+  Size size;
+};
+
+WebPage::WebPage(std::string_view html, const std::string& url, const StyleSheets& styleSheets)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->styleSheets = styleSheets;
+  impl_->container = std::make_unique<WebPageContainer>(url, impl_->styleSheets);
+  // The parser takes a NUL-terminated text; a NUL inside the page must not end it early.
+  std::string source = text::validUtf8(html);
+  std::replace(source.begin(), source.end(), '\0', ' ');
+  impl_->document = litehtml::document::createFromUTF8(source.c_str(), impl_->container.get(), &engineContext());
+}
+
+std::unique_ptr<WebPage> WebPage::plainText(std::string_view text, const std::string& url) {
+  std::string escaped;
+  for (char c : text::validUtf8(text)) {
+    switch (c) {
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '&': escaped += "&amp;"; break;
+      case '\0': break;
+      default: escaped += c;
+    }
+  }
+  return std::make_unique<WebPage>("<html><body><pre style=\"white-space: pre-wrap; font-family: sans-serif\">" +
+                                       escaped + "</pre></body></html>",
+                                   url);
+}
+
+WebPage::~WebPage() = default;
+
+const std::string& WebPage::url() const { return impl_->container->url_; }
+const std::string& WebPage::baseUrl() const { return impl_->container->baseUrl_; }
+const std::string& WebPage::title() const { return impl_->container->title_; }
+bool WebPage::hasScripts() const { return impl_->container->hasScripts_; }
+const std::vector<std::string>& WebPage::missingStyleSheets() const { return impl_->container->missingStyleSheets_; }
+const std::vector<std::string>& WebPage::imageUrls() const { return impl_->container->imageUrls_; }
+
+namespace {
+
+bool isBlock(litehtml::style_display display) {
+  return display != litehtml::display_inline && display != litehtml::display_inline_block &&
+         display != litehtml::display_inline_text && display != litehtml::display_inline_table &&
+         display != litehtml::display_table_cell;
+}
+
+void collectText(const litehtml::element::ptr& element, std::string& out) {
+  if (!element) return;
+  const litehtml::style_display display = element->get_display();
+  if (display == litehtml::display_none) return;
+  const std::size_t count = element->get_children_count();
+  const char* tag = element->get_tagName();
+  if (count == 0) {
+    if (tag && g_ascii_strcasecmp(tag, "br") == 0) {
+      out += '\n';
+      return;
+    }
+    std::string piece;
+    element->get_text(piece);
+    out += piece;
+    return;
+  }
+  const bool block = isBlock(display);
+  if (block) out += '\n';
+  if (display == litehtml::display_table_cell) out += ' ';
+  for (std::size_t i = 0; i < count; ++i) collectText(element->get_child(int(i)), out);
+  if (block) out += '\n';
+}
+
+}  // namespace
+
+std::string WebPage::text() const {
+  std::string raw;
+  if (impl_->document) collectText(impl_->document->root(), raw);
+  // Runs of white space become one space, and lines lose their ends' spaces.
+  std::string out;
+  bool space = false, newline = false;
+  for (char c : raw) {
+    if (c == '\n') {
+      newline = !out.empty();
+      space = false;
+    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f') {
+      space = !out.empty();
+    } else {
+      if (newline) {
+        out += '\n';
+      } else if (space) {
+        out += ' ';
+      }
+      newline = space = false;
+      out += c;
+    }
+  }
+  return out;
+}
+
+void WebPage::layout(Size viewport) {
+  if (!impl_->document) return;
+  const double width = std::max(1.0, std::floor(viewport.width));
+  if (width == impl_->width && !impl_->needsLayout) return;
+  impl_->container->viewport_ = {width, std::max(1.0, viewport.height)};
+  impl_->container->sizeWanted_.clear();
+  impl_->document->media_changed();
+  impl_->document->render(int(width));
+  impl_->width = width;
+  impl_->needsLayout = false;
+  impl_->size = {std::max<double>(width, impl_->document->width()), double(impl_->document->height())};
+}
+
+double WebPage::layoutWidth() const { return impl_->width; }
+
+Size WebPage::contentSize() const { return impl_->size; }
+
+void WebPage::draw(Context& context, const Rect& clip) {
+  if (!impl_->document || impl_->width < 0) return;
+  const litehtml::position area(int(std::floor(clip.x())), int(std::floor(clip.y())), int(std::ceil(clip.width())) + 1,
+                                int(std::ceil(clip.height())) + 1);
+  impl_->container->clips_.clear();
+  impl_->document->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &area);
+}
+
+bool WebPage::setImage(const std::string& url, ImagePtr image) {
+  auto& container = *impl_->container;
+  container.images_[url] = std::move(image);
+  if (!container.sizeWanted_.contains(url) || !container.images_[url]) return false;
+  impl_->needsLayout = true;
+  if (impl_->width > 0) layout({impl_->width, container.viewport_.height});
+  return true;
+}
+
+std::string WebPage::linkAt(Point point) const {
+  if (!impl_->document || impl_->width < 0) return {};
+  const int x = int(std::floor(point.x)), y = int(std::floor(point.y));
+  for (auto element = impl_->document->root()->get_element_by_point(x, y, x, y); element;
+       element = element->parent()) {
+    const char* tag = element->get_tagName();
+    if (!tag || g_ascii_strcasecmp(tag, "a") != 0) continue;
+    const char* href = element->get_attr("href");
+    if (!href) continue;
+    return impl_->container->resolve(href, nullptr);
+  }
+  return {};
+}
+
+}  // namespace kit
