@@ -1,5 +1,6 @@
 #include "camera/VuskaroViewController.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "camera/ImageUtil.h"
@@ -47,9 +48,16 @@ std::weak_ptr<VuskaroViewController> VuskaroViewController::weakSelf() {
   return std::static_pointer_cast<VuskaroViewController>(sharedViewController());
 }
 
+double VuskaroViewController::screenTop() const {
+  // The layout is worked out on the whole screen, 64 points of bar at its top; the view itself
+  // may begin below the bar.
+  auto navigation = navigationController();
+  return navigation ? std::max(0.0, navigation->contentFrame().y()) : 0;
+}
+
 kit::Rect VuskaroViewController::previewRect() const {
   const kit::Rect photo = imageView_ ? imageView_->frame() : kit::Rect();
-  return kit::Rect(0, 64, photo.width(), photo.height());
+  return kit::Rect(0, 64 - screenTop(), photo.width(), photo.height());
 }
 
 void VuskaroViewController::viewDidLoad() {
@@ -77,6 +85,8 @@ void VuskaroViewController::viewDidLoad() {
 }
 
 void VuskaroViewController::buildMenu() {
+  // Laid out on the view as it loads; the flexible top margin keeps the strip 164 points above
+  // the bottom when the view takes its place below the bar.
   const double V = view()->bounds().height();
   menuView_ = std::make_shared<kit::ScrollView>(kit::Rect(0, V - 110 - 54, view()->bounds().width(), 110));
   menuView_->setAutoresizingMask(kit::AutoresizingMask::FlexibleWidth | kit::AutoresizingMask::FlexibleTopMargin);
@@ -124,7 +134,10 @@ void VuskaroViewController::loadThumbnails() {
 
 void VuskaroViewController::buildPhotoView() {
   const double W = kit::Screen::main().bounds().width();
-  imageView_ = std::make_shared<kit::ImageView>(kit::Rect(0, 64, W, menuView_->frame().y() - 84));
+  const double top = screenTop();
+  // From below the bar to 84 points above the strip, which ends up 164 points above the bottom.
+  const double H = kit::Screen::main().bounds().height();
+  imageView_ = std::make_shared<kit::ImageView>(kit::Rect(0, 64 - top, W, H - 164 - 84));
   imageView_->setBackgroundColor(kit::Color::white());
   imageView_->setContentMode(kit::ContentMode::AspectFit);
   imageView_->setHidden(true);
@@ -134,7 +147,7 @@ void VuskaroViewController::buildPhotoView() {
 void VuskaroViewController::buildTabBar() {
   const kit::Rect screen = kit::Screen::main().bounds();
   const double W = screen.width(), H = screen.height();
-  auto bar = std::make_shared<kit::View>(kit::Rect(0, H - 54, W, 54));
+  auto bar = std::make_shared<kit::View>(kit::Rect(0, H - 54 - screenTop(), W, 54));
   bar->setBackgroundColor(kit::Color::fromRGBA8(247, 247, 247));
   auto background = std::make_shared<kit::ImageView>(kit::Rect(0, 0, W, 54));
   background->setImage(kit::NamedImage::named("home-tab"));

@@ -81,6 +81,7 @@ class VuskaroViewController : public Vuskaro, public kit::ImagePickerControllerD
   void takePicture();
   void photoArrived(const kit::ImagePtr& image);
   std::weak_ptr<VuskaroViewController> weakSelf();
+  double screenTop() const;
 
   std::shared_ptr<kit::Button> stickerBtn_, filterBtn_, switchBtn_;
   std::shared_ptr<kit::ImagePickerController> cameraUI_;

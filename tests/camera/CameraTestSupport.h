@@ -1,5 +1,9 @@
 #pragma once
 
+// Cameras, pictures and screens for the camera tests.
+
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -44,5 +48,52 @@ inline int targetWidth(const kit::ImagePtr& image) {
   }
   return count;
 }
+
+}  // namespace cameratest
+
+#include <gtest/gtest.h>
+
+#include "core/WJUtility.h"
+#include "kit/testing/Harness.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/ViewController.h"
+
+namespace cameratest {
+
+// A running app's frame around a camera screen: synthetic cameras, the navigation utility's hooks
+// and a navigation stack whose first screen is a plain one, so screens can be pushed over it.
+class CameraScreenTest : public ::testing::Test {
+ protected:
+  explicit CameraScreenTest(kit::testing::App::Options options = {}) : app(options) {}
+  void SetUp() override {
+    // Installed once per process; a second call only logs that it is refused.
+    WJUtility::sharedInstance()->setupAOPHooks();
+    first = std::make_shared<kit::ViewController>();
+    navigation = std::make_shared<kit::NavigationController>(first);
+    app.setRoot(navigation);
+    WJUtility::sharedInstance()->setCurrentNavigationController(navigation);
+  }
+  void TearDown() override { WJUtility::sharedInstance()->setCurrentNavigationController(nullptr); }
+
+  void push(const std::shared_ptr<kit::ViewController>& screen) {
+    navigation->pushViewController(screen, true);
+    app.advance(1);
+  }
+
+  // Moves the clock on in small steps, letting real threads work in between, until `done` holds.
+  bool settle(const std::function<bool()>& done, int steps = 200) {
+    for (int i = 0; i < steps; ++i) {
+      if (done()) return true;
+      app.advance(0.05);
+      app.runUntil(done, std::chrono::milliseconds(20));
+    }
+    return done();
+  }
+
+  kit::testing::App app;
+  Cameras cameras;
+  std::shared_ptr<kit::ViewController> first;
+  std::shared_ptr<kit::NavigationController> navigation;
+};
 
 }  // namespace cameratest
