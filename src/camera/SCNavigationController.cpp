@@ -13,6 +13,8 @@ SCNavigationController::~SCNavigationController() {
 }
 
 void SCNavigationController::showCameraWithParentController(const std::shared_ptr<kit::ViewController>& parent) {
+  // Loaded first, so the status bar is gone before the camera screen measures the screen.
+  loadViewIfNeeded();
   setViewControllers({std::make_shared<SCCaptureCameraController>()}, false);
   if (parent) parent->presentViewController(sharedViewController(), true);
 }
@@ -25,11 +27,12 @@ void SCNavigationController::dismissModalViewControllerAnimated(bool animated) {
 }
 
 void SCNavigationController::viewDidLoad() {
-  kit::NavigationController::viewDidLoad();
-  setNavigationBarHidden(true, false);
+  // The status bar goes before the camera screen lays itself out on the application frame.
   loaded_ = true;
   statusBarHiddenBefore_ = kit::Device::isStatusBarHidden();
   if (!statusBarHiddenBefore_) kit::Device::setStatusBarHidden(true);
+  kit::NavigationController::viewDidLoad();
+  setNavigationBarHidden(true, false);
   // A desktop has no rotation queries of its own: each change of the device's orientation stands
   // for one.
   std::weak_ptr<SCNavigationController> weak = std::static_pointer_cast<SCNavigationController>(sharedViewController());

@@ -54,6 +54,7 @@ inline int targetWidth(const kit::ImagePtr& image) {
 #include <gtest/gtest.h>
 
 #include "core/WJUtility.h"
+#include "kit/foundation/DispatchQueue.h"
 #include "kit/testing/Harness.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ViewController.h"
@@ -73,7 +74,12 @@ class CameraScreenTest : public ::testing::Test {
     app.setRoot(navigation);
     WJUtility::sharedInstance()->setCurrentNavigationController(navigation);
   }
-  void TearDown() override { WJUtility::sharedInstance()->setCurrentNavigationController(nullptr); }
+  void TearDown() override {
+    WJUtility::sharedInstance()->setCurrentNavigationController(nullptr);
+    // Saves and decodes still running must not land in the next test.
+    kit::DispatchQueue::waitForBackgroundWork();
+    app.drain();
+  }
 
   void push(const std::shared_ptr<kit::ViewController>& screen) {
     navigation->pushViewController(screen, true);

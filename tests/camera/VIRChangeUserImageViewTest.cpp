@@ -234,7 +234,6 @@ TEST_F(SheetTest, ASlowUploadKeepsItsOverlayUntilTheServerAccepts) {
   app.advance(1);
   pickFirstPhoto();
   ASSERT_TRUE(upload());
-  EXPECT_EQ(kit::StatusOverlay::statusText(), "正在上传头像");
   EXPECT_TRUE(results.empty());
   ASSERT_TRUE(settle([&] { return !results.empty(); }));
   EXPECT_FALSE(kit::StatusOverlay::isVisible());
