@@ -1,5 +1,7 @@
 #include "app/HomeStandInViewController.h"
 
+#include "app/CameraEntryPanel.h"
+
 #include "core/WJNetworkManager.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/NavigationController.h"
@@ -40,6 +42,10 @@ void HomeStandInViewController::viewDidLoad() {
       },
       kit::ControlEvents::TouchUpInside);
   view()->addSubview(aboutButton_);
+
+  cameraPanel_ = CameraEntryPanel::make(kit::Rect(0, 280, bounds.width(), CameraEntryPanel::kHeight),
+                                        sharedViewController());
+  view()->addSubview(cameraPanel_);
 }
 
 void HomeStandInViewController::viewWillAppear(bool animated) {

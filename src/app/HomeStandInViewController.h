@@ -5,6 +5,8 @@
 #include "app/StandInViewController.h"
 #include "kit/ui/Button.h"
 
+class CameraEntryPanel;
+
 // The first screen of the main stack until the real home page arrives. It already does what the
 // home page owes the rest of the app: its left button opens the scanner, it opens the launch
 // activity's link when the launch page asked for it, and it reaches the app's about page.
@@ -23,10 +25,13 @@ class HomeStandInViewController : public StandInViewController {
   void backAction(kit::Responder* sender) override;
 
   const std::shared_ptr<kit::Button>& aboutButton() const { return aboutButton_; }
+  // The camera entries: home camera, avatar, sex and photo sheets.
+  const std::shared_ptr<CameraEntryPanel>& cameraPanel() const { return cameraPanel_; }
 
  private:
   void openLaunchActivityIfAsked();
   void openAbout();
 
   std::shared_ptr<kit::Button> aboutButton_;
+  std::shared_ptr<CameraEntryPanel> cameraPanel_;
 };

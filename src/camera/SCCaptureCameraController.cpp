@@ -73,7 +73,7 @@ void SCCaptureCameraController::viewDidLoad() {
     noCameraView_ = std::make_shared<kit::ImageView>(kit::Rect(0, kBarHeight, width, width));
     noCameraView_->setClipsToBounds(true);
     noCameraView_->setContentMode(kit::ContentMode::AspectFill);
-    noCameraView_->setImage(kit::NamedImage::named("meizi.jpg"));
+    noCameraView_->setImage(kit::NamedImage::named("meizi"));
     view()->addSubview(noCameraView_);
   }
 }
