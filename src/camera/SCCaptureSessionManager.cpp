@@ -20,6 +20,11 @@ SCCaptureSessionManager::SCCaptureSessionManager() = default;
 
 SCCaptureSessionManager::~SCCaptureSessionManager() {
   if (session_) session_->stopRunning();
+  // A capture or focus change may hold the manager last, off the main thread: the live picture is
+  // a view and goes on the main thread.
+  if (!kit::isMainThread()) {
+    kit::DispatchQueue::main()->async([layer = std::move(previewLayer_), host = std::move(preview_)] {});
+  }
   previewLayer_.reset();
   session_.reset();
   stillImageOutput_.reset();
