@@ -66,7 +66,7 @@ AccountService::AccountService(const nlohmann::json& seedAccounts, std::string f
 
 bool AccountService::handles(const std::string& path) {
   return path == "/user/login" || path == "/user/sendYzm" || path == "/user/wjmmSendYzm" ||
-         path == "/user/regist" || path == "/user/forgetPw";
+         path == "/user/regist" || path == "/user/forgetPw" || path == "/user/getTMuser";
 }
 
 nlohmann::json AccountService::reply(const std::string& path,
@@ -77,6 +77,7 @@ nlohmann::json AccountService::reply(const std::string& path,
   if (path == "/user/wjmmSendYzm") return sendCode(params, Purpose::KnownNumber);
   if (path == "/user/regist") return registerAccount(params);
   if (path == "/user/forgetPw") return resetPassword(params);
+  if (path == "/user/getTMuser") return userRecord(params);
   return failure("接口不存在");
 }
 
@@ -189,6 +190,72 @@ std::optional<nlohmann::json> AccountService::account(const std::string& mobile)
   std::lock_guard lock(mutex_);
   auto it = accounts_.find(mobile);
   if (it == accounts_.end()) return std::nullopt;
+  return it->second;
+}
+
+nlohmann::json AccountService::userRecord(const std::map<std::string, std::string>& params) {
+  const std::string id = param(params, "id");
+  for (const auto& [mobile, account] : accounts_) {
+    if (id.empty() || text(account.value("id", nlohmann::json())) != id) continue;
+    nlohmann::json record = userFields(account);
+    // The personal centre reads the same fields under its own names.
+    record["headphoto"] = record["avatar"];
+    record["nick"] = record["nickName"];
+    record["point"] = record["integral"];
+    return {{"code", "0"}, {"comment", "获取成功"}, {"allRecord", nlohmann::json::array({record})}};
+  }
+  return failure("用户不存在");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Avatars
+
+namespace {
+
+bool isAvatarFileName(const std::string& name) {
+  if (name.size() != 36 || name.compare(32, 4, ".JPG") != 0) return false;
+  for (std::size_t i = 0; i < 32; ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+bool looksLikeJpeg(const std::string& bytes) {
+  return bytes.size() > 4 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+         static_cast<unsigned char>(bytes[1]) == 0xD8;
+}
+
+}  // namespace
+
+nlohmann::json AccountService::updateAvatar(const std::map<std::string, std::string>& params,
+                                            const std::vector<RecordedFile>& files) {
+  std::lock_guard lock(mutex_);
+  const std::string id = param(params, "id");
+  nlohmann::json* account = nullptr;
+  for (auto& [mobile, entry] : accounts_) {
+    if (!id.empty() && text(entry.value("id", nlohmann::json())) == id) account = &entry;
+  }
+  if (!account) return failure("用户不存在");
+  const RecordedFile* avatar = nullptr;
+  for (const auto& file : files) {
+    if (file.name == "avatar") avatar = &file;
+  }
+  if (!avatar || !isAvatarFileName(avatar->filename) || avatar->contentType != "image/jpeg" ||
+      !looksLikeJpeg(avatar->bytes)) {
+    return failure("头像格式不正确");
+  }
+  const std::string name = id + "-" + std::to_string(++avatarCount_) + ".jpg";
+  avatars_[name] = avatar->bytes;
+  (*account)["avatar"] = "{{base}}/avatar/" + name;
+  return {{"code", "0"}, {"comment", "上传成功"}, {"avatar", (*account)["avatar"]}};
+}
+
+std::optional<std::string> AccountService::avatarPicture(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  if (!servesAvatar(path)) return std::nullopt;
+  auto it = avatars_.find(path.substr(8));
+  if (it == avatars_.end()) return std::nullopt;
   return it->second;
 }
 

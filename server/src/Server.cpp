@@ -255,6 +255,10 @@ Reply Server::Impl::normalReply(const std::string& path,
     return jsonReply(std::move(reply));
   }
   if (ContentService::handles(path)) return jsonReply(content.reply(path, params, base));
+  if (AccountService::servesAvatar(path)) {
+    if (auto bytes = accounts->avatarPicture(path)) return {200, "image/jpeg", std::move(*bytes)};
+    return jsonReply({{"code", "1"}, {"comment", "图片不存在"}}, 404);
+  }
   if (startsWith(path, "/pic/")) {
     std::string error;
     auto spec = PictureMaker::parse(path.substr(5), params, error);
@@ -293,6 +297,7 @@ void Server::Impl::handle(const httplib::Request& request, httplib::Response& re
   RecordedRequest recorded = record(request);
   std::map<std::string, std::string> params = recorded.query;
   for (const auto& [key, value] : recorded.form) params[key] = value;
+  const std::vector<RecordedFile> files = recorded.files;
   log.add(std::move(recorded));
 
   const std::optional<Fault> fault = faults.take(request.path);
@@ -337,7 +342,14 @@ void Server::Impl::handle(const httplib::Request& request, httplib::Response& re
     });
     return;
   }
-  Reply reply = normalReply(request.path, params);
+  Reply reply;
+  if (AccountService::handlesAvatarUpload(request.path)) {
+    nlohmann::json uploaded = accounts->updateAvatar(params, files);
+    DataFolder::fillBase(uploaded, baseUrl());
+    reply = jsonReply(std::move(uploaded));
+  } else {
+    reply = normalReply(request.path, params);
+  }
   if (fault && fault->action == Fault::Action::Truncated) {
     // The headers promise the whole reply; half of it goes out, then the connection closes.
     response.status = fault->status ? fault->status : reply.status;

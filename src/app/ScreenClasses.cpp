@@ -3,6 +3,9 @@
 #include "app/GuideViewController.h"
 #include "app/LaunchViewController.h"
 #include "app/ViewController.h"
+#include "camera/SCCaptureCameraController.h"
+#include "camera/SCNavigationController.h"
+#include "camera/VuskaroViewController.h"
 #include "content/DiscoverViewController.h"
 #include "content/HomePageViewController.h"
 #include "content/MovieTrailerController.h"
@@ -28,6 +31,10 @@ void registerAll() {
   KIT_REGISTER_CLASS(PostViewController);
   KIT_REGISTER_CLASS(ScannViewController);
   KIT_REGISTER_CLASS(ShareViewController);
+  // Cameras
+  KIT_REGISTER_CLASS(SCCaptureCameraController);
+  KIT_REGISTER_CLASS(SCNavigationController);
+  KIT_REGISTER_CLASS(VuskaroViewController);
   // Home and movie content
   KIT_REGISTER_CLASS(DiscoverViewController);
   KIT_REGISTER_CLASS(HomePageViewController);

@@ -21,9 +21,5 @@ void openMallGrid(kit::NavigationController& navigation) {
   navigation.pushViewController(std::make_shared<StandInViewController>(kMallGrid), true);
 }
 
-void openHomeCamera(kit::ViewController& parent) {
-  auto camera = std::make_shared<kit::NavigationController>(std::make_shared<StandInViewController>(kHomeCamera));
-  parent.presentViewController(camera, true);
-}
 
 }  // namespace ContentRoutes

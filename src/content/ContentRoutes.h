@@ -21,7 +21,6 @@ inline constexpr const char* kFilmLibrary = "PiankuViewController";
 inline constexpr const char* kPersonalCentre = "MineViewController";
 inline constexpr const char* kGoodsDetail = "IntegralShopDetailViewController";
 inline constexpr const char* kMallGrid = "IntegralShopViewController";
-inline constexpr const char* kHomeCamera = "SCNavigationController";
 
 // The regular composer for a movie, pushed through the navigation utility.
 void openComposer(const std::string& movieId, const std::string& isToRoot);
@@ -29,7 +28,5 @@ void openComposer(const std::string& movieId, const std::string& isToRoot);
 void openGoodsDetail(kit::NavigationController& navigation, const std::string& goodsId);
 // The mall grid, pushed on `navigation`.
 void openMallGrid(kit::NavigationController& navigation);
-// The home camera, presented over `parent`.
-void openHomeCamera(kit::ViewController& parent);
 
 }  // namespace ContentRoutes

@@ -16,6 +16,7 @@
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/NamedImage.h"
 #include "kit/ui/NavigationController.h"
+#include "ui/pages/PostViewController.h"
 #include "kit/ui/RefreshAutoFooter.h"
 #include "kit/ui/RefreshNormalHeader.h"
 #include "kit/ui/Screen.h"
@@ -507,7 +508,17 @@ void HomePageViewController::gotoDiscover(kit::Responder*) {
   WJUtility::sharedInstance()->pushControllerWithIdentifier(ContentRoutes::kFunTemplates, std::nullopt);
 }
 
-void HomePageViewController::btnPressed(kit::Responder*) { ContentRoutes::openHomeCamera(*this); }
+void HomePageViewController::btnPressed(kit::Responder*) {
+  auto camera = std::make_shared<SCNavigationController>();
+  camera->setScNaigationDelegate(std::dynamic_pointer_cast<SCNavigationControllerDelegate>(sharedViewController()));
+  camera->showCameraWithParentController(sharedViewController());
+}
+
+void HomePageViewController::didTakePicture(SCNavigationController& navigation, const kit::ImagePtr& image) {
+  auto preview = std::make_shared<PostViewController>();
+  preview->setPostImage(image);
+  navigation.pushViewController(preview, true);
+}
 
 void HomePageViewController::gotoMoreFilm(kit::Responder*) {
   WJUtility::sharedInstance()->pushControllerWithIdentifier(ContentRoutes::kFilmLibrary, std::nullopt);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/SCNavigationController.h"
 #include "content/HomeRecords.h"
 #include "kit/foundation/Value.h"
 #include "kit/ui/Carousel.h"
@@ -24,7 +25,10 @@ class RefreshNormalHeader;
 // movie mosaic and the way to the film library, with the advert overlay on top. The content
 // steps (banner, poster, tiles, mosaic) keep their last good reply in the page data cache and
 // fill from it when the device is offline.
-class HomePageViewController : public BaseViewController, public ADViewDelegate, public kit::CarouselDelegate {
+class HomePageViewController : public BaseViewController,
+                               public ADViewDelegate,
+                               public kit::CarouselDelegate,
+                               public SCNavigationControllerDelegate {
  public:
   static constexpr const char* kIdentifier = "HomePageViewController";
   static constexpr const char* kTitle = "帧趣坊";
@@ -49,6 +53,8 @@ class HomePageViewController : public BaseViewController, public ADViewDelegate,
   void gotoMainFuction(kit::Responder* sender);  // the discover page
   void gotoDiscover(kit::Responder* sender);     // the fun-template screen
   void btnPressed(kit::Responder* sender);       // the home camera
+  // The home camera's photo goes to the preview page inside the camera's own stack.
+  void didTakePicture(SCNavigationController& navigation, const kit::ImagePtr& image) override;
   void gotoMoreFilm(kit::Responder* sender);
   // The bar's buttons: the scanner and movie search.
   void backAction(kit::Responder* sender) override;

@@ -3,6 +3,8 @@
 #include <ostream>
 #include <string>
 
+#include "camera/SCCaptureCameraController.h"
+#include "camera/SCNavigationController.h"
 #include "content/DiscoverViewController.h"
 #include "content/HomePageViewController.h"
 #include "content/HomeView.h"
@@ -316,10 +318,11 @@ TEST_F(HomePageTest, EveryControlLeadsToItsScreen) {
     app.advance(1);
     ASSERT_EQ(app.topViewController(), page);
   }
-  // The camera is presented over the home page.
+  // The home camera is presented over the home page, in its own stack.
   app.tapButton("拍照");
   app.advance(1);
-  EXPECT_TRUE(topStandIn("SCNavigationController"));
+  EXPECT_TRUE(std::dynamic_pointer_cast<SCCaptureCameraController>(app.topViewController()));
+  EXPECT_TRUE(std::dynamic_pointer_cast<SCNavigationController>(app.window()->rootViewController()->presentedViewController()));
 }
 
 // An online run fills the caches; an offline start shows the same home from them without asking.

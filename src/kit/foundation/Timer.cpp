@@ -1,5 +1,7 @@
 #include "kit/foundation/Timer.h"
 
+#include "kit/foundation/MainThread.h"
+
 namespace kit {
 
 Timer::Timer(Clock::Duration interval, bool repeats, Callback callback,
@@ -18,6 +20,7 @@ std::shared_ptr<Timer> Timer::scheduled(Clock::Duration interval, bool repeats, 
 }
 
 void Timer::arm(Clock::TimePoint date) {
+  KIT_ASSERT_MAIN_THREAD();
   if (pending_) RunLoop::main().cancel(pending_);
   pending_ = 0;
   fireDate_ = date;

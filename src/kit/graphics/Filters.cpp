@@ -4,6 +4,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <vector>
 
@@ -58,9 +61,73 @@ std::array<int, 4> applyColorMatrix(const std::array<int, 4>& in, const ColorMat
   return out;
 }
 
+namespace {
+
+void premultipliedScalar(const std::uint32_t* in, std::uint32_t* out, std::size_t count, const ColorMatrix& m) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t p = in[i];
+    const std::array<int, 4> rgba{static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
+                                  static_cast<int>(p & 0xff), static_cast<int>(p >> 24)};
+    const auto r = applyColorMatrix(rgba, m);
+    out[i] = 0xff000000u | (std::uint32_t(r[0]) << 16) | (std::uint32_t(r[1]) << 8) | std::uint32_t(r[2]);
+  }
+}
+
+#if defined(__SSE2__)
+// One pixel per vector, lanes in memory order (B, G, R, A). Each lane computes its channel with
+// the same single-precision steps in the same order as the scalar loop; the saturating packs do
+// the clamping. Exactness needs the multiplies and adds unfused (built with -ffp-contract=off).
+void premultipliedSse2(const std::uint32_t* in, std::uint32_t* out, std::size_t count, const ColorMatrix& m) {
+  __m128 column[5];
+  for (int j = 0; j < 5; ++j) {
+    column[j] = _mm_setr_ps(m[10 + j], m[5 + j], m[0 + j], m[15 + j]);
+  }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+  for (std::size_t i = 0; i < count; ++i) {
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(in[i]));
+    const __m128 v = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+    const __m128 r = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    const __m128 g = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 b = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128 a = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+    __m128 acc = _mm_mul_ps(r, column[0]);
+    acc = _mm_add_ps(acc, _mm_mul_ps(g, column[1]));
+    acc = _mm_add_ps(acc, _mm_mul_ps(b, column[2]));
+    acc = _mm_add_ps(acc, _mm_mul_ps(a, column[3]));
+    acc = _mm_add_ps(acc, column[4]);
+    const __m128i ints = _mm_cvttps_epi32(acc);
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(ints, zero), zero);
+    out[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_or_si128(packed, opaque)));
+  }
+}
+#endif
+
+}  // namespace
+
+void applyColorMatrixPremultiplied(const std::uint32_t* in, std::uint32_t* out, std::size_t count,
+                                   const ColorMatrix& matrix, bool vectorised) {
+#if defined(__SSE2__)
+  if (vectorised) return premultipliedSse2(in, out, count, matrix);
+#else
+  (void)vectorised;
+#endif
+  premultipliedScalar(in, out, count, matrix);
+}
+
 ImagePtr applyColorMatrix(const ImagePtr& image, const ColorMatrix& matrix, MatrixAlpha alphaMode) {
   if (!image) return nullptr;
   const int w = image->pixelWidth(), h = image->pixelHeight();
+  if (alphaMode == MatrixAlpha::PremultipliedOpaque) {
+    std::vector<std::uint32_t> words(static_cast<std::size_t>(w) * h);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(image->data());
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(bytes + static_cast<std::size_t>(y) * image->stride());
+      applyColorMatrixPremultiplied(row, words.data() + static_cast<std::size_t>(y) * w, static_cast<std::size_t>(w),
+                                    matrix);
+    }
+    return Image::fromPixels(w, h, std::move(words), image->scale(), image->orientation(), false);
+  }
   std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
   const auto* base = reinterpret_cast<const unsigned char*>(image->data());
   for (int y = 0; y < h; ++y) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "kit/graphics/Image.h"
 
@@ -18,6 +20,9 @@ enum class MatrixAlpha {
   Keep,    // the alpha row of the matrix gives the result's alpha
   Opaque,  // the result carries no alpha: colours as computed, alpha 255 (transparent areas
            // come out as the colour the matrix gives for (0, 0, 0, 0))
+  PremultipliedOpaque,  // the matrix reads the stored premultiplied components as they are (no
+                        // un-premultiplying) and the result carries no alpha (alpha 255), as the
+                        // bitmap loops of the phone's photo filters do
 };
 
 // Every pixel through the matrix, computed in single precision in the order
@@ -27,6 +32,10 @@ enum class MatrixAlpha {
 ImagePtr applyColorMatrix(const ImagePtr& image, const ColorMatrix& matrix, MatrixAlpha alpha = MatrixAlpha::Keep);
 // The same on one straight RGBA pixel (0..255 each), for tests and callers with their own loops.
 std::array<int, 4> applyColorMatrix(const std::array<int, 4>& rgba, const ColorMatrix& matrix);
+// One run of PremultipliedOpaque over `count` ARGB32 words, `in` to `out` (they may be the same).
+// `vectorised` picks the SIMD loop where the machine has one; both loops give the same words.
+void applyColorMatrixPremultiplied(const std::uint32_t* in, std::uint32_t* out, std::size_t count,
+                                   const ColorMatrix& matrix, bool vectorised = true);
 
 // Skin smoothing: an edge-keeping bilateral filter (OpenCV) of diameter 2 * radius + 1 pixels,
 // blended with the original by `amount` (0 = unchanged, 1 = fully smoothed). Alpha is kept.

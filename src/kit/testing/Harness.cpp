@@ -9,6 +9,9 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/ImageCache.h"
+#include "kit/media/CaptureDevice.h"
+#include "kit/media/PhotoAlbum.h"
+#include "kit/ui/Device.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/AlertView.h"
@@ -132,6 +135,9 @@ App::App(Options options) : options_(options), home_("filmframe-home") {
   StatusOverlay::reset();
   Application::sharedApplication().reset();
   ImageCache::shared().clearMemory();
+  Device::reset();
+  PhotoAlbum::reset();
+  CaptureDevice::resetDevices();
   Screen::main().setSize(options_.screenSize);
   Screen::main().setScale(options_.screenScale);
 
@@ -153,6 +159,9 @@ App::~App() {
   NotificationCenter::defaultCenter().reset();
   Screen::main().reset();
   Application::sharedApplication().reset();
+  Device::reset();
+  PhotoAlbum::reset();
+  CaptureDevice::resetDevices();
   Clock::setCurrent(nullptr);
   restoreEnvironment(kHomeVariable, previousHome_);
   if (options_.useSampleServer) restoreEnvironment(kApiBaseVariable, previousApiBase_);
@@ -186,6 +195,26 @@ bool App::tap(Point windowPoint) {
   drain();
   window_->layoutIfNeeded();
   return true;
+}
+
+void App::pinch(Point first, Point second, double scale, int steps, bool lift) {
+  const Point middle{(first.x + second.x) / 2, (first.y + second.y) / 2};
+  auto spread = [&](const Point& p, double factor) {
+    return Point{middle.x + (p.x - middle.x) * factor, middle.y + (p.y - middle.y) * factor};
+  };
+  window_->sendTouches(TouchPhase::Began, {{1, first}, {2, second}});
+  drain();
+  if (steps < 1) steps = 1;
+  for (int i = 1; i <= steps; ++i) {
+    const double factor = 1 + (scale - 1) * i / steps;
+    window_->sendTouches(TouchPhase::Moved, {{1, spread(first, factor)}, {2, spread(second, factor)}});
+    drain();
+  }
+  if (lift) {
+    window_->sendTouches(TouchPhase::Ended, {{1, spread(first, scale)}, {2, spread(second, scale)}});
+    drain();
+  }
+  window_->layoutIfNeeded();
 }
 
 bool App::tap(const View& view) {

@@ -107,6 +107,10 @@ class App {
   bool tap(Point windowPoint);
   // Taps the visible, enabled button whose current title is `title` (the topmost when several).
   bool tapButton(const std::string& title);
+  // Two fingers put down at `first` and `second` (window points) and moved apart (scale > 1) or
+  // together about their middle in `steps` moves until their distance is `scale` times the first;
+  // lifted at the end unless `lift` is false.
+  void pinch(Point first, Point second, double scale, int steps = 4, bool lift = true);
   // Types into the first responder through the on-screen keyboard.
   void type(const std::string& text);
 

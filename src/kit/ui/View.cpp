@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit/foundation/Log.h"
+#include "kit/foundation/MainThread.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Window.h"
@@ -88,6 +89,7 @@ Rect View::frame() const { return transformToSuperview().apply(bounds_); }
 Rect View::presentationFrame() const { return presentationTransformToSuperview().apply(presentationBounds()); }
 
 void View::setFrame(const Rect& frame) {
+  KIT_ASSERT_MAIN_THREAD();
   Size size{frame.maxX() - frame.minX(), frame.maxY() - frame.minY()};
   const auto& t = transform_;
   if (!t.isIdentity() && t.b == 0 && t.c == 0 && t.a != 0 && t.d != 0) {
@@ -229,7 +231,10 @@ bool View::isDescendantOf(const View* view) const {
   return false;
 }
 
-void View::addSubview(std::shared_ptr<View> view) { insertSubview(std::move(view), subviews_.size()); }
+void View::addSubview(std::shared_ptr<View> view) {
+  KIT_ASSERT_MAIN_THREAD();
+  insertSubview(std::move(view), subviews_.size());
+}
 
 void View::insertSubview(std::shared_ptr<View> view, std::size_t index) {
   if (!view || view.get() == this) return;
@@ -289,6 +294,7 @@ void View::attach(std::shared_ptr<View> view, std::size_t index) {
 }
 
 void View::removeFromSuperview() {
+  KIT_ASSERT_MAIN_THREAD();
   if (!superview_) return;
   View* parent = superview_;
   // Editing ends when the view leaves the tree.
@@ -466,6 +472,7 @@ void View::draw(Context&, const Rect&) {}
 void View::drawOverlay(Context&, const Rect&) {}
 
 void View::setNeedsDisplay() {
+  KIT_ASSERT_MAIN_THREAD();
   needsDisplay_ = true;
   invalidateWindow();
 }

@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "kit/foundation/Log.h"
+#include "kit/foundation/MainThread.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/NavigationItem.h"
 #include "kit/ui/Nib.h"
@@ -96,6 +97,7 @@ ViewController::~ViewController() {
 // --- View -------------------------------------------------------------------------------------
 
 std::shared_ptr<View> ViewController::view() {
+  KIT_ASSERT_MAIN_THREAD();
   if (!view_) {
     loadView();
     if (!view_) setView(std::make_shared<View>(Screen::main().bounds()));

@@ -56,6 +56,23 @@ TEST(FiltersTest, MatrixOnImagesWorksOnStraightColour) {
   EXPECT_EQ(Filters::applyColorMatrix(nullptr, warm), nullptr);
 }
 
+TEST(FiltersTest, PremultipliedModeReadsTheStoredComponentsAndDropsAlpha) {
+  // Half-transparent (200, 100, 50) is stored as about (100, 50, 25): this mode reads those, where
+  // the other modes read the straight colour.
+  const Color translucent = Color::fromRGBA8(200, 100, 50, 128);
+  const ImagePtr image = Image::fromPixels(1, 1, {translucent.premultipliedARGB()}, 2, ImageOrientation::Right, true);
+  const std::uint32_t stored = image->pixel(0, 0);
+  const ImagePtr straight = Filters::applyColorMatrix(image, Filters::identityMatrix(), Filters::MatrixAlpha::Opaque);
+  const ImagePtr raw =
+      Filters::applyColorMatrix(image, Filters::identityMatrix(), Filters::MatrixAlpha::PremultipliedOpaque);
+  ASSERT_TRUE(straight && raw);
+  EXPECT_EQ(raw->pixel(0, 0), stored | 0xff000000u);
+  EXPECT_NEAR(straight->getPixel(0, 0).red8(), 200, 1);
+  EXPECT_FALSE(raw->hasAlpha());
+  EXPECT_EQ(raw->scale(), 2);
+  EXPECT_EQ(raw->orientation(), ImageOrientation::Right);
+}
+
 double stddevOf(const Image& image, int x0, int x1) {
   double sum = 0, sq = 0;
   int n = 0;

@@ -1,0 +1,257 @@
+#include "kit/media/ImagePickerController.h"
+
+#include <algorithm>
+
+#include "kit/foundation/DispatchQueue.h"
+#include "kit/foundation/Log.h"
+#include "kit/graphics/Context.h"
+#include "kit/media/CaptureSession.h"
+#include "kit/media/CaptureVideoPreviewView.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/ScrollView.h"
+
+namespace kit {
+
+bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
+  switch (type) {
+    case ImagePickerSourceType::PhotoLibrary:
+    case ImagePickerSourceType::SavedPhotosAlbum:
+      return true;
+    case ImagePickerSourceType::Camera:
+      return CaptureDevice::isCameraAvailable();
+  }
+  return false;
+}
+
+bool ImagePickerController::isSourceTypeAvailable(int type) {
+  return type >= 0 && type <= 2 && isSourceTypeAvailable(static_cast<ImagePickerSourceType>(type));
+}
+
+ImagePickerController::ImagePickerController() = default;
+
+ImagePickerController::~ImagePickerController() {
+  if (session_) session_->stopRunning();
+}
+
+void ImagePickerController::setSourceType(ImagePickerSourceType type) {
+  if (!isSourceTypeAvailable(type)) {
+    Log::line("ImagePickerController: source type " + std::to_string(static_cast<int>(type)) +
+              " is not available on this device");
+    return;
+  }
+  sourceType_ = type;
+}
+
+ImagePtr ImagePickerController::upright(const ImagePtr& image) {
+  if (!image) return nullptr;
+  if (image->orientation() == ImageOrientation::Up && image->scale() == 1) return image;
+  const Size size = image->size();
+  const int w = static_cast<int>(std::lround(size.width * image->scale()));
+  const int h = static_cast<int>(std::lround(size.height * image->scale()));
+  Context context(w, h, 1);
+  context.drawImage(*image, Rect(0, 0, w, h), InterpolationQuality::High);
+  auto drawn = context.makeImage();
+  return drawn ? drawn->withAlphaFlag(image->hasAlpha()) : nullptr;
+}
+
+ImagePtr ImagePickerController::squareCrop(const ImagePtr& image) {
+  auto straight = upright(image);
+  if (!straight) return nullptr;
+  const int w = straight->pixelWidth(), h = straight->pixelHeight();
+  const int side = std::min(w, h);
+  if (side <= 0) return nullptr;
+  Context context(side, side, 1);
+  context.drawBitmap(*straight, Rect(-(w - side) / 2.0, -(h - side) / 2.0, w, h));
+  auto drawn = context.makeImage();
+  return drawn ? drawn->withAlphaFlag(straight->hasAlpha()) : nullptr;
+}
+
+void ImagePickerController::viewDidLoad() {
+  ViewController::viewDidLoad();
+  const Rect bounds = view()->bounds();
+  view()->setBackgroundColor(Color::white());
+  auto bar = std::make_shared<View>(Rect(0, 0, bounds.width(), kBarHeight));
+  bar->setBackgroundColor(Color::fromRGBA8(247, 247, 247));
+  view()->addSubview(bar);
+  auto title = std::make_shared<Label>(Rect(80, 20, bounds.width() - 160, 44));
+  title->setTextAlignment(TextAlignment::Center);
+  title->setText(sourceType_ == ImagePickerSourceType::Camera             ? "相机"
+                 : sourceType_ == ImagePickerSourceType::SavedPhotosAlbum ? "相机胶卷"
+                                                                          : "照片");
+  bar->addSubview(title);
+  auto cancel = std::make_shared<Button>(Rect(bounds.width() - 70, 20, 60, 44));
+  cancel->setTitle(std::string(kCancelTitle));
+  cancel->setTitleColor(Color::fromRGBA8(78, 148, 201));
+  std::weak_ptr<ImagePickerController> weak = std::static_pointer_cast<ImagePickerController>(sharedViewController());
+  cancel->addTarget(
+      [weak](Control&) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto delegate = self->delegate())
+          delegate->imagePickerControllerDidCancel(*self);
+        else
+          self->dismissViewControllerAnimated(true);
+      },
+      ControlEvents::TouchUpInside);
+  bar->addSubview(cancel);
+  message_ = std::make_shared<Label>(Rect(20, kBarHeight + 40, bounds.width() - 40, 60));
+  message_->setTextAlignment(TextAlignment::Center);
+  message_->setNumberOfLines(0);
+  message_->setHidden(true);
+  view()->addSubview(message_);
+  if (sourceType_ == ImagePickerSourceType::Camera)
+    buildCamera();
+  else
+    buildLibrary();
+}
+
+void ImagePickerController::viewWillDisappear(bool animated) {
+  ViewController::viewWillDisappear(animated);
+  if (session_) session_->stopRunning();
+}
+
+void ImagePickerController::buildLibrary() {
+  const Rect bounds = view()->bounds();
+  grid_ = std::make_shared<ScrollView>(Rect(0, kBarHeight, bounds.width(), bounds.height() - kBarHeight));
+  view()->addSubview(grid_);
+  if (!PhotoAlbum::isAccessAllowed()) {
+    listed_ = true;
+    message_->setText("此应用没有权限访问您的照片");
+    message_->setHidden(false);
+    return;
+  }
+  const bool savedOnly = sourceType_ == ImagePickerSourceType::SavedPhotosAlbum;
+  std::weak_ptr<ImagePickerController> weak = std::static_pointer_cast<ImagePickerController>(sharedViewController());
+  DispatchQueue::global()->async([weak, savedOnly] {
+    auto all = savedOnly ? PhotoAlbum::savedPhotos() : PhotoAlbum::allAssets();
+    std::erase_if(all, [](const PhotoAsset& asset) { return asset.isVideo; });
+    DispatchQueue::main()->async([weak, all = std::move(all)]() mutable {
+      if (auto self = weak.lock()) self->showAssets(std::move(all));
+    });
+  });
+}
+
+void ImagePickerController::showAssets(std::vector<PhotoAsset> assets) {
+  assets_ = std::move(assets);
+  listed_ = true;
+  const double width = grid_->bounds().width();
+  const double side = (width - (kColumns + 1) * 4) / kColumns;
+  std::weak_ptr<ImagePickerController> weak = std::static_pointer_cast<ImagePickerController>(sharedViewController());
+  for (std::size_t i = 0; i < assets_.size(); ++i) {
+    const double x = 4 + static_cast<double>(i % kColumns) * (side + 4);
+    const double y = 4 + static_cast<double>(i / kColumns) * (side + 4);
+    auto cell = std::make_shared<Button>(Rect(x, y, side, side));
+    cell->setTag(static_cast<std::int64_t>(i));
+    cell->setBackgroundColor(Color::lightGray());
+    cell->addTarget(
+        [weak, i](Control&) {
+          if (auto self = weak.lock()) self->pickAsset(i);
+        },
+        ControlEvents::TouchUpInside);
+    grid_->addSubview(cell);
+    cells_.push_back(cell);
+    // Thumbnails decode off the main thread; the cell takes its picture when it is ready.
+    std::weak_ptr<Button> weakCell = cell;
+    const PhotoAsset asset = assets_[i];
+    const int pixels = static_cast<int>(side * 2);
+    DispatchQueue::global()->async([asset, pixels, weakCell] {
+      auto thumbnail = asset.thumbnail(pixels);
+      DispatchQueue::main()->async([weakCell, thumbnail] {
+        if (auto c = weakCell.lock()) c->setBackgroundImage(thumbnail ? thumbnail->withScale(2) : nullptr);
+      });
+    });
+  }
+  const std::size_t rows = (assets_.size() + kColumns - 1) / kColumns;
+  grid_->setContentSize({width, 4 + static_cast<double>(rows) * (side + 4)});
+  if (assets_.empty()) {
+    message_->setText("没有照片");
+    message_->setHidden(false);
+  }
+}
+
+std::shared_ptr<Button> ImagePickerController::cellAtIndex(std::size_t index) const {
+  return index < cells_.size() ? cells_[index] : nullptr;
+}
+
+void ImagePickerController::pickAsset(std::size_t index) {
+  if (busy_ || index >= assets_.size()) return;
+  busy_ = true;
+  std::weak_ptr<ImagePickerController> weak = std::static_pointer_cast<ImagePickerController>(sharedViewController());
+  const PhotoAsset asset = assets_[index];
+  DispatchQueue::global()->async([weak, asset] {
+    auto picture = upright(asset.image());
+    DispatchQueue::main()->async([weak, picture] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->busy_ = false;
+      if (!picture) {
+        self->message_->setText("无法读取这张照片");
+        self->message_->setHidden(false);
+        return;
+      }
+      self->finish(picture);
+    });
+  });
+}
+
+void ImagePickerController::buildCamera() {
+  const Rect bounds = view()->bounds();
+  session_ = std::make_shared<CaptureSession>();
+  std::string error;
+  if (auto input = CaptureDeviceInput::deviceInputWithDevice(CaptureDevice::defaultDevice(), &error)) {
+    session_->addInput(input);
+  } else {
+    message_->setText("无法打开相机");
+    message_->setHidden(false);
+    Log::line("ImagePickerController: " + error);
+  }
+  output_ = std::make_shared<CaptureStillImageOutput>();
+  session_->addOutput(output_);
+  auto preview = CaptureVideoPreviewView::make(session_, Rect(0, kBarHeight, bounds.width(), bounds.height() - kBarHeight - 100));
+  view()->insertSubview(preview, 0);
+  auto shutter = std::make_shared<Button>(Rect((bounds.width() - 80) / 2, bounds.height() - 90, 80, 80));
+  shutter->setTitle(std::string(kShutterTitle));
+  shutter->setTitleColor(Color::black());
+  std::weak_ptr<ImagePickerController> weak = std::static_pointer_cast<ImagePickerController>(sharedViewController());
+  shutter->addTarget(
+      [weak](Control&) {
+        if (auto self = weak.lock()) self->takePicture();
+      },
+      ControlEvents::TouchUpInside);
+  view()->addSubview(shutter);
+  session_->startRunning();
+}
+
+void ImagePickerController::takePicture() {
+  if (busy_ || !output_) return;
+  auto connection = output_->connectionWithVideo();
+  if (!connection) return;
+  busy_ = true;
+  std::weak_ptr<ImagePickerController> weak = std::static_pointer_cast<ImagePickerController>(sharedViewController());
+  output_->captureStillImageAsynchronouslyFromConnection(
+      connection, [weak](ImagePtr sample, const std::optional<std::string>& error) {
+        auto picture = upright(sample);
+        if (error) Log::line("ImagePickerController: " + *error);
+        DispatchQueue::main()->async([weak, picture] {
+          auto self = weak.lock();
+          if (!self) return;
+          self->busy_ = false;
+          if (picture) self->finish(picture);
+        });
+      });
+}
+
+void ImagePickerController::finish(const ImagePtr& original) {
+  ImagePickingInfo info;
+  info.originalImage = original;
+  if (allowsEditing_) info.editedImage = squareCrop(original);
+  auto delegate = this->delegate();
+  if (!delegate) {
+    dismissViewControllerAnimated(true);
+    return;
+  }
+  delegate->imagePickerControllerDidFinishPicking(*this, allowsEditing_ ? info.editedImage : original, info);
+}
+
+}  // namespace kit

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/graphics/Image.h"
+#include "kit/media/PhotoAlbum.h"
+#include "kit/ui/ViewController.h"
+
+namespace kit {
+
+class Button;
+class CaptureSession;
+class CaptureStillImageOutput;
+class ImagePickerController;
+class Label;
+class ScrollView;
+
+enum class ImagePickerSourceType { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbum = 2 };
+
+// What a pick hands over.
+struct ImagePickingInfo {
+  std::string mediaType = "public.image";
+  ImagePtr originalImage;  // upright, scale 1
+  ImagePtr editedImage;    // the square crop, when editing is on
+};
+
+class ImagePickerControllerDelegate {
+ public:
+  virtual ~ImagePickerControllerDelegate() = default;
+  // `image` is the edited square when editing is on, else the original.
+  virtual void imagePickerControllerDidFinishPicking(ImagePickerController& picker, const ImagePtr& image,
+                                                     const ImagePickingInfo& info) = 0;
+  // The picker stays on screen; the delegate dismisses it.
+  virtual void imagePickerControllerDidCancel(ImagePickerController& picker) = 0;
+};
+
+// The system picker: a grid of the album's photos (every album, or the saved photos only), or the
+// camera with a shutter. Videos are not offered. A refused album shows the refusal instead of a
+// grid. Editing crops the middle square. The listing and the decoding run off the main thread;
+// the delegate hears on the main queue. The presenter dismisses it. Main thread only.
+class ImagePickerController : public ViewController {
+ public:
+  static constexpr const char* kCancelTitle = "取消";
+  static constexpr const char* kShutterTitle = "拍照";
+  static constexpr double kBarHeight = 64;
+  static constexpr int kColumns = 4;
+
+  static bool isSourceTypeAvailable(ImagePickerSourceType type);
+  static bool isSourceTypeAvailable(int type);
+
+  ImagePickerController();
+  ~ImagePickerController() override;
+
+  ImagePickerSourceType sourceType() const { return sourceType_; }
+  // Ignored for a source this machine lacks (logged); set it before the view loads.
+  void setSourceType(ImagePickerSourceType type);
+  bool allowsEditing() const { return allowsEditing_; }
+  void setAllowsEditing(bool allows) { allowsEditing_ = allows; }
+  std::shared_ptr<ImagePickerControllerDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(std::weak_ptr<ImagePickerControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+
+  void viewDidLoad() override;
+  void viewWillDisappear(bool animated) override;
+
+  // What the grid offers (once listed), oldest first, and its cells (tag = index).
+  const std::vector<PhotoAsset>& assets() const { return assets_; }
+  bool isListed() const { return listed_; }
+  std::shared_ptr<Button> cellAtIndex(std::size_t index) const;
+  const std::shared_ptr<Label>& messageLabel() const { return message_; }
+
+  // Square middle of an upright picture.
+  static ImagePtr squareCrop(const ImagePtr& image);
+  // The picture drawn upright at scale 1 (itself when already so).
+  static ImagePtr upright(const ImagePtr& image);
+
+ private:
+  void buildLibrary();
+  void buildCamera();
+  void showAssets(std::vector<PhotoAsset> assets);
+  void pickAsset(std::size_t index);
+  void takePicture();
+  void finish(const ImagePtr& original);
+
+  ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;
+  bool allowsEditing_ = false;
+  std::weak_ptr<ImagePickerControllerDelegate> delegate_;
+  std::vector<PhotoAsset> assets_;
+  bool listed_ = false;
+  bool busy_ = false;
+  std::shared_ptr<ScrollView> grid_;
+  std::vector<std::shared_ptr<Button>> cells_;
+  std::shared_ptr<Label> message_;
+  std::shared_ptr<CaptureSession> session_;
+  std::shared_ptr<CaptureStillImageOutput> output_;
+};
+
+}  // namespace kit

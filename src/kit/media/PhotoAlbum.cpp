@@ -1,0 +1,171 @@
+#include "kit/media/PhotoAlbum.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <cstdlib>
+#include <ctime>
+#include <system_error>
+
+#include "kit/foundation/DispatchQueue.h"
+#include "kit/foundation/Log.h"
+#include "kit/foundation/Paths.h"
+#include "kit/graphics/Context.h"
+
+namespace kit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<PhotoAlbum::AuthorizationStatus> gStatus{PhotoAlbum::AuthorizationStatus::Authorized};
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool isPhotoExtension(const std::string& ext) { return ext == ".jpg" || ext == ".jpeg" || ext == ".png"; }
+bool isVideoExtension(const std::string& ext) {
+  return ext == ".mp4" || ext == ".mov" || ext == ".m4v" || ext == ".avi" || ext == ".mkv" || ext == ".webm";
+}
+
+bool newerFirstLess(const PhotoAsset& a, const PhotoAsset& b) {
+  if (a.modifiedNanoseconds != b.modifiedNanoseconds) return a.modifiedNanoseconds < b.modifiedNanoseconds;
+  return a.path.filename().string() < b.path.filename().string();
+}
+
+}  // namespace
+
+ImagePtr PhotoAsset::image() const {
+  if (isVideo) return nullptr;
+  return Image::fromFile(path.string(), 1);
+}
+
+ImagePtr PhotoAsset::thumbnail(int side) const {
+  auto picture = image();
+  if (!picture || side <= 0) return nullptr;
+  const Size size = picture->size();
+  if (size.isEmpty()) return nullptr;
+  const double ratio = std::max(side / size.width, side / size.height);
+  const double w = size.width * ratio, h = size.height * ratio;
+  Context context(side, side, 1);
+  context.drawImage(*picture, Rect((side - w) / 2, (side - h) / 2, w, h), InterpolationQuality::Medium);
+  return context.makeImage();
+}
+
+fs::path PhotoAlbum::picturesDirectory() {
+  if (const char* home = std::getenv("FILMFRAME_HOME"); home && *home) return fs::path(home) / "Pictures";
+  if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && *xdg) return xdg;
+  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / "Pictures";
+  return fs::path("Pictures");
+}
+
+fs::path PhotoAlbum::savedPhotosDirectory() { return picturesDirectory() / kSavedPhotosName; }
+
+PhotoAlbum::AuthorizationStatus PhotoAlbum::authorizationStatus() { return gStatus.load(); }
+void PhotoAlbum::setAuthorizationStatus(AuthorizationStatus status) { gStatus = status; }
+bool PhotoAlbum::isAccessAllowed() {
+  const auto status = authorizationStatus();
+  return status == AuthorizationStatus::Authorized || status == AuthorizationStatus::NotDetermined;
+}
+void PhotoAlbum::reset() { gStatus = AuthorizationStatus::Authorized; }
+
+std::vector<PhotoAsset> PhotoAlbum::assetsInFolder(const fs::path& folder, const std::string& groupName) {
+  std::vector<PhotoAsset> assets;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return assets;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.front() == '.') continue;
+    if (!entry.is_regular_file(ec)) continue;
+    const std::string ext = lower(entry.path().extension().string());
+    const bool video = isVideoExtension(ext);
+    if (!video && !isPhotoExtension(ext)) continue;
+    const auto time = entry.last_write_time(ec);
+    if (ec) continue;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+    assets.push_back(PhotoAsset{entry.path(), video, static_cast<std::int64_t>(ns), groupName});
+  }
+  std::sort(assets.begin(), assets.end(), newerFirstLess);
+  return assets;
+}
+
+std::vector<PhotoAsset> PhotoAlbum::savedPhotos() { return assetsInFolder(savedPhotosDirectory(), kSavedPhotosName); }
+
+std::vector<PhotoAsset> PhotoAlbum::allAssets() {
+  std::vector<PhotoAsset> all = savedPhotos();
+  const fs::path pictures = picturesDirectory();
+  auto loose = assetsInFolder(pictures, pictures.filename().string());
+  all.insert(all.end(), loose.begin(), loose.end());
+  std::vector<fs::path> folders;
+  std::error_code ec;
+  if (fs::is_directory(pictures, ec)) {
+    for (const auto& entry : fs::directory_iterator(pictures, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_directory(ec) && name != kSavedPhotosName && !name.empty() && name.front() != '.') {
+        folders.push_back(entry.path());
+      }
+    }
+  }
+  std::sort(folders.begin(), folders.end());
+  for (const auto& folder : folders) {
+    auto assets = assetsInFolder(folder, folder.filename().string());
+    all.insert(all.end(), assets.begin(), assets.end());
+  }
+  return all;
+}
+
+std::optional<fs::path> PhotoAlbum::writeImage(const ImagePtr& image, std::string* error) {
+  auto fail = [error](const std::string& reason) -> std::optional<fs::path> {
+    if (error) *error = reason;
+    Log::line("PhotoAlbum: " + reason);
+    return std::nullopt;
+  };
+  if (!image) return fail("no picture to save");
+  if (!isAccessAllowed()) return fail(kRefusedText);
+  const fs::path folder = savedPhotosDirectory();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!fs::is_directory(folder, ec)) return fail("cannot make the album folder " + folder.string());
+  const auto bytes = image->encodeJPEG(0.9);
+  if (bytes.empty()) return fail("cannot encode the picture");
+
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "IMG_%Y%m%d_%H%M%S", &local);
+  static std::mutex namingMutex;
+  std::lock_guard lock(namingMutex);
+  for (int n = 1; n <= 9999; ++n) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s_%04d.jpg", stamp, n);
+    const fs::path file = folder / name;
+    if (fs::exists(file, ec)) continue;
+    if (!Paths::writeAtomically(file, std::span<const std::uint8_t>(bytes.data(), bytes.size()), false)) {
+      return fail("cannot write " + file.string());
+    }
+    return file;
+  }
+  return fail("no free file name in " + folder.string());
+}
+
+void PhotoAlbum::saveImage(ImagePtr image, SaveCompletion completion) {
+  DispatchQueue::global()->async([image = std::move(image), completion = std::move(completion)] {
+    std::string error;
+    auto file = writeImage(image, &error);
+    DispatchQueue::main()->async([file, error, completion] {
+      if (!completion) return;
+      if (file)
+        completion(file, std::nullopt);
+      else
+        completion(std::nullopt, error);
+    });
+  });
+}
+
+}  // namespace kit
