@@ -309,7 +309,10 @@ std::shared_ptr<kit::ViewController> ScriptRunner::topScreen() {
 
 std::string ScriptRunner::topScreenName() {
   auto screen = topScreen();
-  return screen ? className(typeid(*screen)) : std::string();
+  if (!screen) return {};
+  // Named first: clang warns of a dereference inside typeid.
+  const auto& top = *screen;
+  return className(typeid(top));
 }
 
 bool ScriptRunner::back(std::string& why) {

@@ -327,9 +327,19 @@ TEST_F(StartUpTest, TheVersionCheckAsksOnlyWhenTheServerHasAnotherVersion) {
     } else if (c.reply) {
       kit::testing::sampleServer().setReply("/set/updateVersion", *c.reply);
     }
+    kit::LogCapture log;
     delegate->updata();
     ASSERT_TRUE(delegate->updateRequest());
-    ASSERT_TRUE(app.runUntil([&] { return delegate->updateRequest()->isFinished(); }));
+    // The reply is processed on the data queue (which logs the request's address) and then
+    // handed to the main queue, in one step.
+    const std::string url = delegate->updateRequest()->url();
+    ASSERT_TRUE(app.runUntil([&] {
+      const auto lines = log.lines();
+      return std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+               return line.find(url) != std::string::npos;
+             }) != lines.end();
+    }));
+    kit::DispatchQueue::serial(WJNetworkManager::kDataProcQueueLabel)->sync([] {});
     app.advance(1);
     auto alert = app.visibleAlert();
     if (c.choice < 0) {

@@ -6,8 +6,12 @@
 namespace kit {
 
 // Points, sizes and rectangles in points (not pixels), y growing downward as on a phone screen.
+// Point and Size spell out their constructors, so that Point(x, y) and Size(w, h) also build with
+// compilers without parenthesised aggregate initialisation (clang before 16).
 struct Point {
   double x = 0, y = 0;
+  constexpr Point() = default;
+  constexpr Point(double xValue, double yValue) : x(xValue), y(yValue) {}
   friend bool operator==(const Point&, const Point&) = default;
   Point operator+(const Point& o) const { return {x + o.x, y + o.y}; }
   Point operator-(const Point& o) const { return {x - o.x, y - o.y}; }
@@ -15,6 +19,8 @@ struct Point {
 
 struct Size {
   double width = 0, height = 0;
+  constexpr Size() = default;
+  constexpr Size(double widthValue, double heightValue) : width(widthValue), height(heightValue) {}
   friend bool operator==(const Size&, const Size&) = default;
   bool isEmpty() const { return width <= 0 || height <= 0; }
 };
