@@ -1,6 +1,7 @@
 #include "app/HomeStandInViewController.h"
 
 #include "core/WJNetworkManager.h"
+#include "core/WJUtility.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/View.h"
@@ -40,6 +41,20 @@ void HomeStandInViewController::viewDidLoad() {
       },
       kit::ControlEvents::TouchUpInside);
   view()->addSubview(aboutButton_);
+
+  studioButton_ = std::make_shared<kit::Button>(kit::Rect((bounds.width() - 160) / 2, 280, 160, 44));
+  studioButton_->setTitle(std::string(kStudioTitle));
+  studioButton_->setTitleColor(kit::Color::white());
+  studioButton_->setBackgroundColor(kit::Color::fromHex("84ccc9"));
+  studioButton_->setCornerRadius(6);
+  studioButton_->addTarget(
+      weakSelf,
+      [](kit::Control&) {
+        WJUtility::sharedInstance()->pushControllerWithIdentifier(
+            "CommenMainFunc2ViewController", kit::Value{{"movieId", kStudioMovieId}, {"isToRoot", "1"}});
+      },
+      kit::ControlEvents::TouchUpInside);
+  view()->addSubview(studioButton_);
 }
 
 void HomeStandInViewController::viewWillAppear(bool animated) {

@@ -14,6 +14,9 @@ class HomeStandInViewController : public StandInViewController {
   static constexpr const char* kScanTitle = "扫一扫";
   static constexpr const char* kAboutTitle = "关于我们";
   static constexpr const char* kAboutPath = "/web/about.html";
+  // Until the home page's tiles exist: the composer on the first sample movie.
+  static constexpr const char* kStudioTitle = "常规模板";
+  static constexpr const char* kStudioMovieId = "1001";
 
   HomeStandInViewController() : StandInViewController(kIdentifier) {}
 
@@ -23,10 +26,12 @@ class HomeStandInViewController : public StandInViewController {
   void backAction(kit::Responder* sender) override;
 
   const std::shared_ptr<kit::Button>& aboutButton() const { return aboutButton_; }
+  const std::shared_ptr<kit::Button>& studioButton() const { return studioButton_; }
 
  private:
   void openLaunchActivityIfAsked();
   void openAbout();
 
   std::shared_ptr<kit::Button> aboutButton_;
+  std::shared_ptr<kit::Button> studioButton_;
 };

@@ -6,6 +6,7 @@
 #include "app/StandInViewController.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
+#include "studio/StudioScenes.h"
 #include "ui/share/ShareScenes.h"
 #include "ui/web/WebScenes.h"
 
@@ -14,7 +15,7 @@ namespace MainStoryboard {
 const std::vector<std::string>& standInScenes() {
   static const std::vector<std::string> scenes = {
       // Template studio
-      "CommenMainFunc2ViewController", "MainFuctionViewController", "AddressSearchViewController",
+      "MainFuctionViewController", "AddressSearchViewController",
       // Home and movie content
       "PiankuViewController",
       // User account
@@ -38,6 +39,7 @@ void registerScenes() {
   }
   registerWebScenes(*storyboard);
   registerShareScenes(*storyboard);
+  registerStudioScenes(*storyboard);
   storyboard->registerScene<HomeStandInViewController>(HomeStandInViewController::kIdentifier);
 
   std::weak_ptr<kit::Storyboard> weakStoryboard = storyboard;
