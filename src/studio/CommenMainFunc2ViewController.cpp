@@ -103,7 +103,6 @@ void CommenMainFunc2ViewController::viewDidLoad() {
         if (auto screen = weak.lock()) screen->moreButtonClick();
       },
       kit::ControlEvents::TouchUpInside);
-  navTitleLabel()->setUserInteractionEnabled(true);
   navTitleLabel()->addSubview(moreButton_);
 
   setupScreenLayout();
@@ -440,7 +439,14 @@ void CommenMainFunc2ViewController::placeDownloadedStill(const std::shared_ptr<J
 void CommenMainFunc2ViewController::placeMoreButton(double extra) {
   const auto label = navTitleLabel();
   const kit::Size text = StringSize::boundingRectWithSize(*label, label->bounds().size);
-  moreButton_->setCenter({text.width / 2 + label->bounds().width() / 2 + extra, label->bounds().height() / 2});
+  kit::Point centre{text.width / 2 + label->bounds().width() / 2 + extra, label->bounds().height() / 2};
+  // The title label spans the whole bar here, so letting it take touches would hide the bar's
+  // buttons: the button sits beside the label, at the same place, where the bar is on screen.
+  if (auto bar = label->superview()) {
+    if (moreButton_->superview() != bar) bar->addSubview(moreButton_);
+    centre = {label->frame().x() + centre.x, label->frame().y() + centre.y};
+  }
+  moreButton_->setCenter(centre);
 }
 
 void CommenMainFunc2ViewController::moreButtonClick() {
