@@ -17,6 +17,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/Window.h"
+#include "studio/CommenMainFunc2ViewController.h"
 #include "ui/scan/ScannViewController.h"
 #include "ui/web/D3WebController.h"
 #include "ui/web/D3WebModel.h"
@@ -229,6 +230,18 @@ TEST_F(MainScreensTest, HomeOpensTheAboutPageAndComesBack) {
   page->backAction(nullptr);
   app.advance(1);
   EXPECT_TRUE(std::dynamic_pointer_cast<HomeStandInViewController>(app.topViewController()));
+}
+
+TEST_F(MainScreensTest, HomeOpensTheComposerOnTheFirstSampleMovie) {
+  auto& app = serverApp;
+  app.advance(0.5);
+  ASSERT_TRUE(app.tapButton(HomeStandInViewController::kStudioTitle));
+  app.advance(1);
+  auto composer = std::dynamic_pointer_cast<CommenMainFunc2ViewController>(app.topViewController());
+  ASSERT_TRUE(composer);
+  ASSERT_TRUE(composer->pageQueryData());
+  EXPECT_EQ((*composer->pageQueryData())["movieId"], "1001");
+  EXPECT_EQ((*composer->pageQueryData())["isToRoot"], "1");
 }
 
 TEST_F(MainScreensTest, ScreensOpenedByIdentifierFromTheHomePageResolve) {

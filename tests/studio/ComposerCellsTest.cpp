@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/StatusOverlay.h"
 #include "kit/ui/TableView.h"
+#include "kit/ui/Touch.h"
 #include "kit/ui/Window.h"
 #include "studio/MoviePosterCell.h"
 #include "studio/MoviewPosterViewController.h"
@@ -155,6 +157,29 @@ TEST_F(ComposerTest, MaskedCellFitsThePictureAndTakesTouchesOnlyInsideItsWindow)
   cell->setImageViewData(nullptr);
   EXPECT_FALSE(cell->imageview()->image());
   EXPECT_EQ(cell->imageview()->frame(), kit::Rect(0, 0, 200, 100)) << "a cleared picture keeps the layout";
+}
+
+TEST_F(ComposerTest, PinchStepsAccumulateAndFingersThatMeetChangeNothing) {
+  auto cell = RizivImageEditView::create({0, 100, 300, 200});
+  kit::Path whole;
+  whole.addRect({0, 0, 300, 200});
+  cell->setRealCellArea(whole);
+  cell->setImageViewData(kit::Image::blank({300, 200}, kit::Color::red()));
+  app.window()->addSubview(cell);
+  auto window = app.window();
+  window->sendTouches(kit::TouchPhase::Began, {{1, {100, 200}}, {2, {200, 200}}});
+  app.advance(0.1);
+  window->sendTouches(kit::TouchPhase::Moved, {{1, {50, 200}}, {2, {250, 200}}});
+  EXPECT_NEAR(cell->imageview()->transform().a, 2, 1e-9);
+  app.advance(0.1);
+  window->sendTouches(kit::TouchPhase::Moved, {{1, {150, 200}}, {2, {150, 200}}});
+  EXPECT_NEAR(cell->imageview()->transform().a, 2, 1e-9) << "a step of 0 is skipped";
+  app.advance(0.1);
+  window->sendTouches(kit::TouchPhase::Moved, {{1, {100, 200}}, {2, {200, 200}}});
+  window->sendTouches(kit::TouchPhase::Ended, {{1, {100, 200}}, {2, {200, 200}}});
+  const auto t = cell->imageview()->transform();
+  EXPECT_TRUE(std::isfinite(t.a) && std::isfinite(t.d));
+  EXPECT_TRUE(t.isInvertible()) << "the picture can still be scaled back";
 }
 
 TEST_F(ComposerCellsTest, TriangleStillUnderTheOverlayThenTheSecondOverlayAfterAPhoto) {
