@@ -1,6 +1,8 @@
 #include "TemplatePictures.h"
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "PictureMaker.h"
@@ -117,6 +119,25 @@ std::optional<std::string> TemplatePictures::draw(const std::string& path, const
 }
 
 std::optional<std::string> TemplatePictures::drawRecord(const nlohmann::json& record, const std::string& name) {
+  // Drawing and encoding a full overlay takes a while; the same record always gives the same
+  // picture, so each is drawn once per run.
+  // Never destroyed: a request still being answered while the process ends may look here.
+  static auto* mutex = new std::mutex;
+  static auto* drawn = new std::map<std::string, std::string>;
+  const std::string key = name + "\n" + record.dump();
+  {
+    std::lock_guard lock(*mutex);
+    if (auto it = drawn->find(key); it != drawn->end()) return it->second;
+  }
+  auto bytes = drawFresh(record, name);
+  if (bytes) {
+    std::lock_guard lock(*mutex);
+    drawn->emplace(key, *bytes);
+  }
+  return bytes;
+}
+
+std::optional<std::string> TemplatePictures::drawFresh(const nlohmann::json& record, const std::string& name) {
   int width = kWidth, height = kHeight;
   std::uint8_t r = 38, g = 44, b = 58;  // the frame before a photo
   if (name == "basemap2") {

@@ -25,6 +25,9 @@ class TemplatePictures {
   static std::optional<std::string> draw(const std::string& path, const nlohmann::json& templates);
   // The same for one record and picture name.
   static std::optional<std::string> drawRecord(const nlohmann::json& record, const std::string& name);
+
+ private:
+  static std::optional<std::string> drawFresh(const nlohmann::json& record, const std::string& name);
 };
 
 }  // namespace filmframe::server

@@ -95,6 +95,9 @@ void RizivImageEditView::layOutPicture(const kit::Image& /*picture*/, bool offse
 }
 
 void RizivImageEditView::setImageViewData(kit::ImagePtr image) {
+  // A picture handed over directly is newer than one still on its way from a URL: the late one
+  // must not replace it.
+  kit::cancelImageLoad(*imageview_);
   imageview_->setImage(image);
   if (!image) return;
   layOutPicture(*image, true);

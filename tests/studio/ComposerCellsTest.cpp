@@ -272,7 +272,7 @@ TEST_F(ComposerCellsTest, StillPickerRowsAndOnePopAfterTwoTaps) {
   ASSERT_TRUE(app.runUntil([&] {
     auto image = composer->imageJzEditView()->imageview()->image();
     return image && image->pixelWidth() == 1242 && near(image->getPixel(0, 0), 61, 98, 217);
-  })) << "still 3 in the still cell";
+  }, std::chrono::seconds(15))) << "still 3 in the still cell";
 }
 
 TEST_F(ComposerCellsTest, ALateDownloadOfAnEarlierStillChangesNothing) {
@@ -287,7 +287,7 @@ TEST_F(ComposerCellsTest, ALateDownloadOfAnEarlierStillChangesNothing) {
   ASSERT_TRUE(app.runUntil([&] {
     auto image = composer->imageJzEditView()->imageview()->image();
     return image && image->pixelWidth() == 1242 && near(image->getPixel(0, 0), 61, 98, 217);
-  }));
+  }, std::chrono::seconds(15)));
   kit::DispatchQueue::waitForBackgroundWork();
   app.drain();
   auto image = composer->imageJzEditView()->imageview()->image();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,7 +129,8 @@ TEST_F(ComposerTest, AutomaticModeWritesEveryTemplate) {
   kit::DispatchQueue::waitForBackgroundWork();
   for (std::size_t i = 0; i < 12; ++i) EXPECT_TRUE(TemplateCache::hasFileForIndex(i)) << i;
   // The writer had the thumbnails and overlays fetched ahead of use.
-  EXPECT_TRUE(app.runUntil([&] { return server().requests("/tpl/tpl-11/basemap2.png").size() >= 1; }));
+  EXPECT_TRUE(app.runUntil([&] { return server().requests("/tpl/tpl-11/basemap2.png").size() >= 1; },
+                          std::chrono::seconds(30)));
 }
 
 TEST_F(ComposerTest, OfflineTemplatesComeFromTheCacheInListingOrder) {

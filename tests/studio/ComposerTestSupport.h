@@ -80,12 +80,13 @@ class ComposerTest : public ::testing::Test {
 
   // Until the templates are in (or the load ended in an error).
   bool waitForTemplates(const CommenMainFunc2ViewController& composer) {
-    return app.runUntil([&] { return !composer.formBoardArr().empty(); });
+    return app.runUntil([&] { return !composer.formBoardArr().empty(); }, std::chrono::seconds(15));
   }
 
   // Until the composition area shows about that colour at (x, y) of the area.
   bool waitForColor(CommenMainFunc2ViewController& composer, double x, double y, int r, int g, int b) {
-    return app.runUntil([&] { return near(colorAt(renderArea(composer), x, y), r, g, b); });
+    // The sample server draws each overlay when first asked, which takes a while on a busy machine.
+    return app.runUntil([&] { return near(colorAt(renderArea(composer), x, y), r, g, b); }, std::chrono::seconds(30));
   }
 
   // The composition area drawn at the screen's scale; colours read at points of the area.
