@@ -442,9 +442,14 @@ void CommenMainFunc2ViewController::placeMoreButton(double extra) {
   kit::Point centre{text.width / 2 + label->bounds().width() / 2 + extra, label->bounds().height() / 2};
   // The title label spans the whole bar here, so letting it take touches would hide the bar's
   // buttons: the button sits beside the label, at the same place, where the bar is on screen.
+  // The bar is shared by every screen of the stack, so the button leaves it with this screen
+  // (viewWillDisappear) and comes back when it appears again.
+  moreButtonExtra_ = extra;
   if (auto bar = label->superview()) {
     if (moreButton_->superview() != bar) bar->addSubview(moreButton_);
     centre = {label->frame().x() + centre.x, label->frame().y() + centre.y};
+  } else if (moreButton_->superviewPtr() != label.get()) {
+    label->addSubview(moreButton_);
   }
   moreButton_->setCenter(centre);
 }
@@ -561,8 +566,14 @@ void CommenMainFunc2ViewController::backAction(kit::Responder*) {
     navigation->popViewControllerAnimated(true);
 }
 
+void CommenMainFunc2ViewController::viewDidAppear(bool animated) {
+  BaseViewController::viewDidAppear(animated);
+  if (commonMainFuctionModel_) placeMoreButton(moreButtonExtra_);
+}
+
 void CommenMainFunc2ViewController::viewWillDisappear(bool animated) {
   BaseViewController::viewWillDisappear(animated);
+  if (moreButton_) moreButton_->removeFromSuperview();
   closeMoreMovies();
   if (viewIfLoaded()) viewIfLoaded()->endEditing(true);
 }

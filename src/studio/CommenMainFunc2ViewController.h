@@ -46,6 +46,7 @@ class CommenMainFunc2ViewController : public BaseViewController,
   ~CommenMainFunc2ViewController() override;
 
   void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void backAction(kit::Responder* sender) override;
 
@@ -140,6 +141,7 @@ class CommenMainFunc2ViewController : public BaseViewController,
   std::shared_ptr<kit::Button> quweiButton_;
   std::shared_ptr<kit::ScrollView> formBoardScroll_;
   std::shared_ptr<kit::Button> moreButton_;
+  double moreButtonExtra_ = 15;
   std::shared_ptr<kit::ScrollView> moreMovieScrollView_;
   std::shared_ptr<kit::View> removeScrollView_;
 };

@@ -255,6 +255,7 @@ TEST_F(ComposerCellsTest, StillPickerRowsAndOnePopAfterTwoTaps) {
   auto picker = std::dynamic_pointer_cast<MoviewPosterViewController>(navigation->topViewController());
   ASSERT_TRUE(picker);
   EXPECT_EQ(picker->navTitleLabel()->text(), "长夜将尽");
+  EXPECT_FALSE(composer->moreButton()->window()) << "the movie button leaves the bar with the composer";
   EXPECT_EQ(picker->dataSorce().size(), 4u);
   EXPECT_EQ(picker->heightForRowAtIndexPath(*picker->tableView(), {0, 0}), 205.0);
   picker->tableView()->layoutIfNeeded();
@@ -267,6 +268,7 @@ TEST_F(ComposerCellsTest, StillPickerRowsAndOnePopAfterTwoTaps) {
   ASSERT_TRUE(app.tap(*cell->imgView())) << "a second tap during the wait";
   app.advance(1.5);
   EXPECT_EQ(navigation->topViewController(), composer) << "only the picker went";
+  EXPECT_TRUE(composer->moreButton()->window()) << "and comes back with it";
   EXPECT_EQ(navigation->viewControllers().size(), 2u);
   EXPECT_EQ(composer->jzModel(), composer->jzArr()[2]);
   ASSERT_TRUE(app.runUntil([&] {
