@@ -51,6 +51,16 @@ class ComposerTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // Thumbnails, overlays and prefetches the screen asked for may still be on the wire; the
+    // process must not end under a request the in-process server is reading: wait for a second
+    // without a new one.
+    std::size_t seen = server().requests().size();
+    for (int quiet = 0, rounds = 0; quiet < 5 && rounds < 100; ++rounds) {
+      app.runUntil([] { return false; }, std::chrono::milliseconds(200));
+      const std::size_t now = server().requests().size();
+      quiet = now == seen ? quiet + 1 : 0;
+      seen = now;
+    }
     // Cache writes and still downloads end before this test's home goes.
     kit::DispatchQueue::waitForBackgroundWork();
     app.drain();
