@@ -3,6 +3,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -256,6 +257,96 @@ std::string PictureMaker::encode(const Spec& spec) {
 
 const char* PictureMaker::contentType(Format format) {
   return format == Format::Jpeg ? "image/jpeg" : "image/png";
+}
+
+PictureMaker::Canvas::Canvas(int width, int height)
+    : width_(width), height_(height), rgba_(static_cast<std::size_t>(width) * height * 4, 0) {}
+
+void PictureMaker::Canvas::set(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  std::uint8_t* p = rgba_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
+  p[0] = r;
+  p[1] = g;
+  p[2] = b;
+  p[3] = a;
+}
+
+void PictureMaker::Canvas::fill(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) set(x, y, r, g, b, a);
+}
+
+void PictureMaker::Canvas::fillRect(double x, double y, double w, double h, std::uint8_t r, std::uint8_t g,
+                                    std::uint8_t b, std::uint8_t a) {
+  fillPolygon({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}, r, g, b, a);
+}
+
+void PictureMaker::Canvas::fillPolygon(const std::vector<Point>& points, std::uint8_t r, std::uint8_t g,
+                                       std::uint8_t b, std::uint8_t a) {
+  if (points.size() < 3) return;
+  double minY = points[0].y, maxY = points[0].y;
+  for (const auto& p : points) {
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  const int top = std::max(0, static_cast<int>(std::floor(minY)));
+  const int bottom = std::min(height_ - 1, static_cast<int>(std::ceil(maxY)));
+  std::vector<double> crossings;
+  for (int y = top; y <= bottom; ++y) {
+    // Even-odd spans of the row through the pixel centres.
+    const double cy = y + 0.5;
+    crossings.clear();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const Point& p = points[i];
+      const Point& q = points[(i + 1) % points.size()];
+      if ((p.y <= cy) != (q.y <= cy)) crossings.push_back(p.x + (cy - p.y) * (q.x - p.x) / (q.y - p.y));
+    }
+    std::sort(crossings.begin(), crossings.end());
+    for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+      const int from = std::max(0, static_cast<int>(std::ceil(crossings[i] - 0.5)));
+      const int to = std::min(width_ - 1, static_cast<int>(std::floor(crossings[i + 1] - 0.5)));
+      for (int x = from; x <= to; ++x) set(x, y, r, g, b, a);
+    }
+  }
+}
+
+void PictureMaker::Canvas::fillCircle(Point centre, double radius, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                      std::uint8_t a) {
+  if (radius <= 0) return;
+  const int top = std::max(0, static_cast<int>(std::floor(centre.y - radius)));
+  const int bottom = std::min(height_ - 1, static_cast<int>(std::ceil(centre.y + radius)));
+  const int left = std::max(0, static_cast<int>(std::floor(centre.x - radius)));
+  const int right = std::min(width_ - 1, static_cast<int>(std::ceil(centre.x + radius)));
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) {
+      const double dx = x + 0.5 - centre.x, dy = y + 0.5 - centre.y;
+      if (dx * dx + dy * dy <= radius * radius) set(x, y, r, g, b, a);
+    }
+  }
+}
+
+std::array<std::uint8_t, 4> PictureMaker::Canvas::pixel(int x, int y) const {
+  const std::uint8_t* p = rgba_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+std::string PictureMaker::Canvas::encodePng() const {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width_);
+  image.height = static_cast<png_uint_32>(height_);
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba_.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return {};
+  }
+  std::string bytes(size, '\0');
+  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba_.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return {};
+  }
+  bytes.resize(size);
+  return bytes;
 }
 
 }  // namespace filmframe::server

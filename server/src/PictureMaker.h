@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace filmframe::server {
 
@@ -34,6 +36,32 @@ class PictureMaker {
   // The encoded picture; empty when the encoder failed.
   static std::string encode(const Spec& spec);
   static const char* contentType(Format format);
+
+  // A picture with an alpha channel, drawn shape by shape and encoded as PNG.
+  class Canvas {
+   public:
+    struct Point {
+      double x = 0, y = 0;
+    };
+    Canvas(int width, int height);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Every pixel whose centre lies inside the shape takes the colour (alpha 0 cuts a hole).
+    void fill(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+    void fillRect(double x, double y, double w, double h, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                  std::uint8_t a);
+    void fillPolygon(const std::vector<Point>& points, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+    void fillCircle(Point centre, double radius, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+    // Red, green, blue, alpha of one pixel.
+    std::array<std::uint8_t, 4> pixel(int x, int y) const;
+    std::string encodePng() const;
+
+   private:
+    void set(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+    int width_;
+    int height_;
+    std::vector<std::uint8_t> rgba_;
+  };
 };
 
 }  // namespace filmframe::server

@@ -18,6 +18,7 @@
 #include "FaultTable.h"
 #include "PictureMaker.h"
 #include "RequestLog.h"
+#include "TemplatePictures.h"
 #include "UrlCodec.h"
 
 namespace filmframe::server {
@@ -268,6 +269,13 @@ Reply Server::Impl::normalReply(const std::string& path,
     std::string bytes = PictureMaker::encode(*spec);
     if (bytes.empty()) return jsonReply({{"code", "1"}, {"comment", "图片生成失败"}}, 500);
     return {200, PictureMaker::contentType(spec->format), std::move(bytes)};
+  }
+  if (TemplatePictures::handles(path)) {
+    auto templates = data.route("/set/templateGeneral", {});
+    auto bytes = TemplatePictures::draw(
+        path, templates.body.is_object() ? templates.body.value("allRecord", nlohmann::json()) : nlohmann::json());
+    if (!bytes) return jsonReply({{"code", "1"}, {"comment", "图片不存在"}}, 404);
+    return {200, "image/png", std::move(*bytes)};
   }
   if (startsWith(path, "/web/")) {
     if (auto file = data.webFile(path.substr(5), base)) {

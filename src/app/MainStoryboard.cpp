@@ -8,6 +8,7 @@
 #include "content/HomePageViewController.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
+#include "studio/StudioScenes.h"
 #include "ui/share/ShareScenes.h"
 #include "ui/web/WebScenes.h"
 
@@ -16,7 +17,7 @@ namespace MainStoryboard {
 const std::vector<std::string>& standInScenes() {
   static const std::vector<std::string> scenes = {
       // Template studio
-      "CommenMainFunc2ViewController", "MainFuctionViewController", "AddressSearchViewController",
+      "MainFuctionViewController", "AddressSearchViewController",
       // User account
       "LoginViewController", "RegisterViewController", "ResetPSWViewController", "ResetPhoneViewController",
       "ResetUserInfoViewController", "AccountViewController", "MineViewController", "SetViewController",
@@ -39,6 +40,7 @@ void registerScenes() {
   registerWebScenes(*storyboard);
   registerShareScenes(*storyboard);
   registerContentScenes(*storyboard);
+  registerStudioScenes(*storyboard);
 
   std::weak_ptr<kit::Storyboard> weakStoryboard = storyboard;
   storyboard->registerScene(kInitialScene, [weakStoryboard]() -> std::shared_ptr<kit::ViewController> {

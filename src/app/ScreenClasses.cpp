@@ -11,6 +11,8 @@
 #include "content/MovieTrailerController.h"
 #include "content/PiankuViewController.h"
 #include "content/SearchViewController.h"
+#include "studio/CommenMainFunc2ViewController.h"
+#include "studio/MoviewPosterViewController.h"
 #include "kit/ui/ClassRegistry.h"
 #include "ui/pages/MeetMeetingController.h"
 #include "ui/pages/PostViewController.h"
@@ -41,6 +43,9 @@ void registerAll() {
   KIT_REGISTER_CLASS(MovieTrailerController);
   KIT_REGISTER_CLASS(PiankuViewController);
   KIT_REGISTER_CLASS(SearchViewController);
+  // Template studio
+  KIT_REGISTER_CLASS(CommenMainFunc2ViewController);
+  KIT_REGISTER_CLASS(MoviewPosterViewController);
   // Start-up
   KIT_REGISTER_CLASS(GuideViewController);
   KIT_REGISTER_CLASS(LaunchViewController);

@@ -138,6 +138,10 @@ bool assign(T& out, const kit::Value& json) {
     T items;
     items.reserve(json.size());
     for (const auto& element : json) {
+      // A null element would become a null record that every reader then has to guard against.
+      if constexpr (IsSharedPtr<typename T::value_type>::value) {
+        if (!element.is_object()) continue;
+      }
       typename T::value_type item{};
       if (assign(item, element)) items.push_back(std::move(item));
     }

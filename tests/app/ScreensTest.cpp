@@ -9,6 +9,7 @@
 #include "app/LaunchViewController.h"
 #include "app/MainStoryboard.h"
 #include "app/StandInViewController.h"
+#include "content/ContentRoutes.h"
 #include "content/HomePageViewController.h"
 #include "content/PiankuViewController.h"
 #include "core/WJUtility.h"
@@ -24,6 +25,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/Window.h"
+#include "studio/CommenMainFunc2ViewController.h"
 #include "ui/pages/MeetMeetingController.h"
 #include "ui/pages/PostViewController.h"
 #include "ui/scan/ScannViewController.h"
@@ -252,6 +254,18 @@ TEST_F(MainScreensTest, HomeOpensABannersPageAndComesBack) {
   page->backAction(nullptr);
   app.advance(1);
   EXPECT_EQ(app.topViewController(), home);
+}
+
+TEST_F(MainScreensTest, HomeOpensTheComposerOnTheFirstSampleMovie) {
+  auto& app = serverApp;
+  app.advance(0.5);
+  ContentRoutes::openComposer("1001", "1");
+  app.advance(1);
+  auto composer = std::dynamic_pointer_cast<CommenMainFunc2ViewController>(app.topViewController());
+  ASSERT_TRUE(composer);
+  ASSERT_TRUE(composer->pageQueryData());
+  EXPECT_EQ((*composer->pageQueryData())["movieId"], "1001");
+  EXPECT_EQ((*composer->pageQueryData())["isToRoot"], "1");
 }
 
 TEST_F(MainScreensTest, ScreensOpenedByIdentifierFromTheHomePageResolve) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
 #include <memory>
 #include <string>
 
@@ -68,9 +71,18 @@ class ContentTest : public ::testing::Test {
     app.setRoot(std::make_shared<kit::NavigationController>(screen));
   }
   // The top screen as a stand-in of that name, with its query.
-  std::shared_ptr<StandInViewController> topStandIn(const std::string& identifier) {
-    auto screen = std::dynamic_pointer_cast<StandInViewController>(app.topViewController());
-    return screen && screen->identifier() == identifier ? screen : nullptr;
+  // The top screen when it is the screen named `identifier`: a stand-in of that name, or a screen
+  // of that class once the real one is built.
+  std::shared_ptr<BaseViewController> topStandIn(const std::string& identifier) {
+    auto screen = std::dynamic_pointer_cast<BaseViewController>(app.topViewController());
+    if (!screen) return nullptr;
+    if (auto standIn = std::dynamic_pointer_cast<StandInViewController>(screen)) {
+      return standIn->identifier() == identifier ? screen : nullptr;
+    }
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(*screen).name(), nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name && identifier == name.get() ? screen : nullptr;
   }
   void waitFor(const std::function<bool()>& done, const char* what) {
     ASSERT_TRUE(app.runUntil(done, std::chrono::seconds(10))) << what;

@@ -43,7 +43,7 @@ fi
 grep -qF 'network access is ready isWAN 0 isWifi 1' "$work/filmframe.err" ||
   { cat "$work/filmframe.err"; echo "the network monitor never reported"; exit 1; }
 for shot in 01-guide.png 03-home.png 04-discover.png 05-trailer-page.png 06-film-library.png \
-  07-about-page.png 08-activity-page.png; do
+  07-about-page.png 08-activity-page.png 09-composer.png; do
   [[ -s "$work/shots/$shot" ]] || { echo "no screenshot $shot"; exit 1; }
 done
 echo "tour passed"

@@ -1,0 +1,8 @@
+#include "studio/StudioScenes.h"
+
+#include "kit/ui/Storyboard.h"
+#include "studio/CommenMainFunc2ViewController.h"
+
+void registerStudioScenes(kit::Storyboard& storyboard) {
+  storyboard.registerScene<CommenMainFunc2ViewController>(CommenMainFunc2ViewController::kIdentifier);
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/WJUtility.h"
+#include "kit/foundation/DispatchQueue.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Image.h"
+#include "kit/net/ImageCache.h"
+#include "kit/testing/Harness.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Renderer.h"
+#include "kit/ui/Storyboard.h"
+#include "studio/CommenMainFunc2ViewController.h"
+#include "studio/StudioScenes.h"
+#include "ui/base/BaseViewController.h"
+
+namespace studiotest {
+
+// The composer opened the way the app opens it: by its scene identifier through the navigation
+// utility, on a navigation stack in the window, talking to the sample server.
+class ComposerTest : public ::testing::Test {
+ protected:
+  ComposerTest() : app(options()) {}
+
+  static kit::testing::App::Options options() {
+    kit::testing::App::Options o;
+    o.useSampleServer = true;
+    return o;
+  }
+
+  void SetUp() override {
+    server().clearRequests();
+    server().clearFaults();
+    server().clearReplies();
+    kit::ImageCache::shared().clearMemory();
+    kit::ImageCache::shared().clearDisk();
+    setNetwork(true, false);
+    registerStudioScenes(*kit::Storyboard::storyboardWithName("Main"));
+    root = std::make_shared<BaseViewController>();
+    navigation = std::make_shared<kit::NavigationController>(root);
+    app.setRoot(navigation);
+    WJUtility::sharedInstance()->setCurrentNavigationController(navigation);
+  }
+
+  void TearDown() override {
+    // Thumbnails, overlays and prefetches the screen asked for may still be on the wire; the
+    // process must not end under a request the in-process server is reading: wait for a second
+    // without a new one.
+    std::size_t seen = server().requests().size();
+    for (int quiet = 0, rounds = 0; quiet < 5 && rounds < 100; ++rounds) {
+      app.runUntil([] { return false; }, std::chrono::milliseconds(200));
+      const std::size_t now = server().requests().size();
+      quiet = now == seen ? quiet + 1 : 0;
+      seen = now;
+    }
+    // Cache writes and still downloads end before this test's home goes.
+    kit::DispatchQueue::waitForBackgroundWork();
+    app.drain();
+    kit::DispatchQueue::waitForBackgroundWork();
+    server().clearFaults();
+    server().clearReplies();
+  }
+
+  static filmframe::server::Server& server() { return kit::testing::sampleServer(); }
+
+  static void setNetwork(bool online, bool wifi) {
+    kit::UserDefaults::standard().setBool("networkStatus", online);
+    kit::UserDefaults::standard().setBool("networkStatusWifi", wifi);
+  }
+
+  // Pushes the composer with that query and lets the slide end.
+  std::shared_ptr<CommenMainFunc2ViewController> open(std::optional<kit::Value> query) {
+    WJUtility::sharedInstance()->pushControllerWithIdentifier(CommenMainFunc2ViewController::kIdentifier,
+                                                              std::move(query));
+    app.advance(0.4);
+    return std::dynamic_pointer_cast<CommenMainFunc2ViewController>(navigation->topViewController());
+  }
+
+  std::shared_ptr<CommenMainFunc2ViewController> openMovie(const std::string& movieId) {
+    return open(kit::Value{{"movieId", movieId}, {"isToRoot", "1"}});
+  }
+
+  // Until the templates are in (or the load ended in an error).
+  bool waitForTemplates(const CommenMainFunc2ViewController& composer) {
+    return app.runUntil([&] { return !composer.formBoardArr().empty(); }, std::chrono::seconds(15));
+  }
+
+  // Until the composition area shows about that colour at (x, y) of the area.
+  bool waitForColor(CommenMainFunc2ViewController& composer, double x, double y, int r, int g, int b) {
+    // The sample server draws each overlay when first asked, which takes a while on a busy machine.
+    return app.runUntil([&] { return near(colorAt(renderArea(composer), x, y), r, g, b); }, std::chrono::seconds(30));
+  }
+
+  // The composition area drawn at the screen's scale; colours read at points of the area.
+  kit::ImagePtr renderArea(CommenMainFunc2ViewController& composer) {
+    return kit::renderToImage(*composer.contentView(), 2);
+  }
+  static kit::Color colorAt(const kit::ImagePtr& image, double x, double y) {
+    return image->getPixel(static_cast<int>(x * 2), static_cast<int>(y * 2));
+  }
+  static bool near(kit::Color color, int r, int g, int b, int tolerance = 40) {
+    auto close = [&](double channel, int expected) { return std::abs(static_cast<int>(channel * 255 + 0.5) - expected) <= tolerance; };
+    return close(color.r, r) && close(color.g, g) && close(color.b, b);
+  }
+
+  kit::testing::App app;
+  std::shared_ptr<BaseViewController> root;
+  std::shared_ptr<kit::NavigationController> navigation;
+};
+
+}  // namespace studiotest
