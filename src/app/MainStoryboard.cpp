@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "account/AccountScenes.h"
 #include "app/HomeStandInViewController.h"
 #include "app/StandInViewController.h"
 #include "kit/ui/NavigationController.h"
@@ -18,7 +19,7 @@ const std::vector<std::string>& standInScenes() {
       // Home and movie content
       "PiankuViewController",
       // User account
-      "LoginViewController", "RegisterViewController", "ResetPSWViewController", "ResetPhoneViewController",
+      "ResetPSWViewController", "ResetPhoneViewController",
       "ResetUserInfoViewController", "AccountViewController", "MineViewController", "SetViewController",
       "FeedBackViewController", "AboutUSViewController",
       // Points mall and orders
@@ -37,6 +38,7 @@ void registerScenes() {
     });
   }
   registerWebScenes(*storyboard);
+  registerAccountScenes(*storyboard);
   registerShareScenes(*storyboard);
   storyboard->registerScene<HomeStandInViewController>(HomeStandInViewController::kIdentifier);
 
