@@ -20,8 +20,7 @@ const std::vector<std::string>& standInScenes() {
       "PiankuViewController",
       // User account
       "ResetPSWViewController", "ResetPhoneViewController",
-      "ResetUserInfoViewController", "AccountViewController", "MineViewController", "SetViewController",
-      "FeedBackViewController", "AboutUSViewController",
+      "ResetUserInfoViewController", "AccountViewController",
       // Points mall and orders
       "IntegralShopViewController", "MyIntegrationViewController", "IntegrationDescriptionViewController",
       "MyOrderViewController", "MyOrderDetailViewController", "MyRecAddViewCtroller", "UpdateRecAddViewController",
