@@ -18,9 +18,6 @@ const std::vector<std::string>& standInScenes() {
       "CommenMainFunc2ViewController", "MainFuctionViewController", "AddressSearchViewController",
       // Home and movie content
       "PiankuViewController",
-      // User account
-      "ResetPSWViewController", "ResetPhoneViewController",
-      "ResetUserInfoViewController", "AccountViewController",
       // Points mall and orders
       "IntegralShopViewController", "MyIntegrationViewController", "IntegrationDescriptionViewController",
       "MyOrderViewController", "MyOrderDetailViewController", "MyRecAddViewCtroller", "UpdateRecAddViewController",

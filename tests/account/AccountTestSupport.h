@@ -44,7 +44,7 @@ class AccountTest : public ::testing::Test {
     auto storyboard = kit::Storyboard::storyboardWithName("Main");
     registerAccountScenes(*storyboard);
     // Scenes of other areas the flows lead to, as plain screens.
-    for (const char* scene : {"ResetUserInfoViewController", "MyIntegrationViewController", "MyOrderViewController",
+    for (const char* scene : {"MyIntegrationViewController", "MyOrderViewController",
                               "MyRecAddViewCtroller"}) {
       if (!storyboard->hasScene(scene)) storyboard->registerScene<BaseViewController>(scene);
     }

@@ -88,8 +88,8 @@ TEST_F(ProfileScreensTest, TheCentreShowsTheProfileAndSignsInOnceADay) {
   ASSERT_TRUE(until([&] { return centre->IntegralLabel()->text() == "0"; }));
 
   ASSERT_TRUE(app.tapButton("   签到"));
-  ASSERT_TRUE(until([&] { return alertView::isShowingAlert(); }));
-  EXPECT_TRUE(centre->redTipLab()->isHidden());
+  ASSERT_TRUE(until([&] { return centre->redTipLab()->isHidden(); }));
+  EXPECT_TRUE(alertView::isShowingAlert());
   ASSERT_TRUE(until([&] { return centre->IntegralLabel()->text() == "10"; }));
   EXPECT_EQ(UserInfoUtil::getUserInfo().integral(), "10");
   app.advance(3);
