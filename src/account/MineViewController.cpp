@@ -62,7 +62,6 @@ void MineViewController::viewDidLoad() {
   nickName_->setReturnKeyType(kit::ReturnKeyType::Done);
   header->addSubview(nickName_);
   nickEditImg_ = std::make_shared<kit::ImageView>(kit::Rect(300, 32, 16, 16));
-  nickEditImg_->setImage(kit::NamedImage::named("修改-解绑"));
   header->addSubview(nickEditImg_);
   sexImage_ = std::make_shared<kit::ImageView>(kit::Rect(125, 65, 20, 20));
   header->addSubview(sexImage_);

@@ -28,7 +28,8 @@ namespace accounttest {
 // sample server answering, a scripted social service and the app online.
 class AccountTest : public ::testing::Test {
  protected:
-  AccountTest() : app(options()) {}
+  AccountTest() : AccountTest(options()) {}
+  explicit AccountTest(kit::testing::App::Options o) : app(o) {}
 
   static kit::testing::App::Options options() {
     kit::testing::App::Options o;
