@@ -108,6 +108,7 @@ void AccountViewController::viewDidLoad() {
   phoneLabel_ = AccountViews::addLabel(*phoneRow, kit::Rect(20, 0, width - 120, 50), "未绑定", 15);
   btn1_ = std::make_shared<kit::Button>(buttonFrame, kit::ButtonType::Custom);
   btn1_->titleLabel()->setFont(kit::Font::systemFont(12));
+  btn1_->setTag(999);
   phoneRow->addSubview(btn1_);
   AccountViews::onTap(*btn1_, *this, [this] { changePhone(); });
   auto passwordRow = addRow(66);

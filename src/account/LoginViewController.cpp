@@ -102,6 +102,9 @@ void LoginViewController::viewDidLoad() {
     AccountViews::onTap(*button, *this, [this, tag] { thirdLogin(tag); });
     thirdButtons_[platform.tag - 1] = std::move(button);
   }
+  nameText_->setTag(11);
+  pswText_->setTag(12);
+  loginBtn_->setTag(13);
   layout();
 
   auto self = std::static_pointer_cast<LoginViewController>(sharedViewController());

@@ -47,6 +47,7 @@ void MineViewController::viewDidLoad() {
   navTitleLabel()->setText("个人中心");
   rightBtn()->setImage(kit::NamedImage::named("个人中心-设置"));
   rightBtn()->setHidden(false);
+  rightBtn()->setTag(kSettingsTag);
 
   auto header = std::make_shared<kit::View>(kit::Rect(0, 0, width, 150));
   header->setBackgroundColor(kit::Color::white());

@@ -25,6 +25,7 @@ class MineViewController : public BaseViewController, public kit::TextFieldDeleg
   static constexpr const char* kIdentifier = "MineViewController";
   static constexpr const char* kLoginTitle = "点击登录";
   static constexpr const char* kLoginTitle2 = "注册领取新人礼";
+  static constexpr int kSettingsTag = 501;
 
   const std::shared_ptr<kit::ImageView>& userImage() const { return userImage_; }
   const std::shared_ptr<kit::TextField>& nickName() const { return nickName_; }

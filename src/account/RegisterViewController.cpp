@@ -88,6 +88,11 @@ void RegisterViewController::viewDidLoad() {
   for (const auto& field : {phoneText_, checkCodetext_, pswText_, rePswText_}) {
     field->setDelegate(std::weak_ptr<kit::TextFieldDelegate>(self));
   }
+  // Tags let scripted runs reach the fields wherever the keyboard has moved the view.
+  phoneText_->setTag(101);
+  checkCodetext_->setTag(102);
+  pswText_->setTag(103);
+  rePswText_->setTag(104);
   checkCodeBtn_->setCornerRadius(4);
   registerBtn_->setCornerRadius(4);
   countdown_ = VerificationCountdown::make(checkCodeBtn_);

@@ -49,6 +49,9 @@ void ResetPSWViewController::viewDidLoad() {
   text1_ = AccountViews::addField(*content, kit::Rect(20, 30, width - 40, 44), "请输入原密码", true);
   text2_ = AccountViews::addField(*content, kit::Rect(20, 84, width - 40, 44), "请输入新密码", true);
   text3_ = AccountViews::addField(*content, kit::Rect(20, 138, width - 40, 44), "请再次输入新密码", true);
+  text1_->setTag(301);
+  text2_->setTag(302);
+  text3_->setTag(303);
   upBtn_ = AccountViews::addMainButton(*content, kit::Rect(20, 210, width - 40, 44), kSubmitTitle);
   upBtn_->setCornerRadius(5);
   view_msg()->setHidden(true);

@@ -38,6 +38,8 @@ void ResetPhoneViewController::viewDidLoad() {
   getCheckCodeBtn_->titleLabel()->setFont(kit::Font::systemFont(13));
   upBtn_ = AccountViews::addMainButton(*content, kit::Rect(20, 160, width - 40, 44), kSubmitTitle);
   upBtn_->setCornerRadius(5);
+  phoneText_->setTag(401);
+  codeText_->setTag(402);
   countdown_ = VerificationCountdown::make(getCheckCodeBtn_);
   AccountViews::onTap(*getCheckCodeBtn_, *this, [this] { getCheckCodeClick(); });
   AccountViews::onTap(*upBtn_, *this, [this] { up(); });

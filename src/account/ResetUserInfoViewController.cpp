@@ -32,6 +32,7 @@ void ResetUserInfoViewController::viewDidLoad() {
   avatarImgView_->setUserInteractionEnabled(true);
   content->addSubview(avatarImgView_);
   nickText_ = AccountViews::addField(*content, kit::Rect(30, 140, width - 60, 44), "请输入昵称", false);
+  nickText_->setTag(201);
 
   nanImage_ = std::make_shared<kit::ImageView>(kit::Rect(width / 2 - 90, 205, 60, 60));
   nvImage_ = std::make_shared<kit::ImageView>(kit::Rect(width / 2 + 30, 205, 60, 60));

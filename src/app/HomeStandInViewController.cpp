@@ -1,6 +1,7 @@
 #include "app/HomeStandInViewController.h"
 
 #include "core/WJNetworkManager.h"
+#include "core/WJUtility.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/View.h"
@@ -25,6 +26,8 @@ void HomeStandInViewController::viewDidLoad() {
   StandInViewController::viewDidLoad();
   leftBtn()->setImage(nullptr);
   leftBtn()->setTitle(std::string(kScanTitle));
+  rightBtn()->setTitle(std::string(kMineTitle));
+  rightBtn()->setHidden(false);
 
   const kit::Rect bounds = view()->bounds();
   aboutButton_ = std::make_shared<kit::Button>(kit::Rect((bounds.width() - 160) / 2, 220, 160, 44));
@@ -61,6 +64,10 @@ void HomeStandInViewController::backAction(kit::Responder*) {
   auto scanner = std::make_shared<ScannViewController>();
   leftBtn()->setEnabled(true);
   if (auto navigation = navigationController()) navigation->pushViewController(scanner, true);
+}
+
+void HomeStandInViewController::rightAction(kit::Responder*) {
+  WJUtility::sharedInstance()->pushControllerWithIdentifier("MineViewController", std::nullopt);
 }
 
 void HomeStandInViewController::openAbout() {

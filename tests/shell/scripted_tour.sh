@@ -2,11 +2,15 @@
 # Plays the tour against the sample server the way scripts/run does without a display: a fresh app
 # home, the server on a free loopback port, filmframe headless with the script. Passes when the
 # script passes and left its screenshots.
-#   scripted_tour.sh SERVER FILMFRAME TOUR
+#   scripted_tour.sh SERVER FILMFRAME TOUR [SCREENSHOT...]
+# Without screenshot names, those of scripts/tour.ffscript are expected.
 set -euo pipefail
 server=$1
 filmframe=$2
 tour=$3
+shift 3
+shots=("$@")
+if ((${#shots[@]} == 0)); then shots=(01-guide.png 03-home.png 04-about-page.png 05-home-again.png); fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/filmframe-tour-test.XXXXXX")
 server_pid=
@@ -38,7 +42,7 @@ if [[ $status -ne 0 ]]; then
   echo "filmframe exited with $status"
   exit 1
 fi
-for shot in 01-guide.png 03-home.png 04-about-page.png 05-home-again.png; do
+for shot in "${shots[@]}"; do
   [[ -s "$work/shots/$shot" ]] || { echo "no screenshot $shot"; exit 1; }
 done
 echo "tour passed"
