@@ -11,12 +11,14 @@
 #include "account/AccountFlow.h"
 #include "account/AccountScenes.h"
 #include "core/LSUserModel.h"
+#include "core/StatusOverlayBridge.h"
 #include "core/WJUtility.h"
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/services/ScriptedSocialService.h"
 #include "kit/testing/Harness.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/StatusOverlay.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/TextField.h"
 #include "ui/base/BaseViewController.h"
@@ -51,6 +53,9 @@ class AccountTest : public ::testing::Test {
     }
     WJUtility::sharedInstance()->setupAOPHooks();
     defaults().setBool("networkStatus", true);
+    // As the app's start-up does: the gateway's offline notice goes to the status overlay.
+    StatusOverlayBridge::install({.dismiss = [] { kit::StatusOverlay::dismiss(); },
+                                  .showError = [](const std::string& text) { kit::StatusOverlay::showErrorWithStatus(text); }});
     home = std::make_shared<BaseViewController>();
     app.setRoot(std::make_shared<kit::NavigationController>(home));
     app.advance(1);
@@ -59,6 +64,7 @@ class AccountTest : public ::testing::Test {
   void TearDown() override {
     kit::DispatchQueue::waitForBackgroundWork();
     kit::SocialService::setShared(nullptr);
+    StatusOverlayBridge::install({});
     server().clearFaults();
     server().clearReplies();
   }

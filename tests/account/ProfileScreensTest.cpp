@@ -170,6 +170,24 @@ TEST_F(ProfileScreensTest, AnEmptyUserRecordKeepsTheStoredValues) {
   EXPECT_EQ(centre->ageLabel()->text(), "1岁");
 }
 
+TEST_F(ProfileScreensTest, OfflineAnEditSaysSoAndStoresNothing) {
+  registerAndLogIn("13677770004");
+  auto centre = open<MineViewController>(MineViewController::kIdentifier);
+  ASSERT_TRUE(centre);
+  ASSERT_TRUE(until([&] { return !centre->IntegralLabel()->text().empty(); }));
+  const UserInfoModel before = UserInfoUtil::getUserInfo();
+  server().clearRequests();
+  defaults().setBool("networkStatus", false);
+  centre->nickName()->setText("离线昵称");
+  centre->textFieldDidEndEditing(*centre->nickName());
+  centre->birthdayChosen("20", "2006-01-01");
+  EXPECT_TRUE(until([&] { return app.statusOverlayText() == "无网络"; }));
+  app.advance(2);
+  EXPECT_EQ(UserInfoUtil::getUserInfo(), before);
+  EXPECT_TRUE(server().requests("/user/updateNick").empty());
+  EXPECT_TRUE(server().requests("/user/updateBirthday").empty());
+}
+
 TEST(Age, WholeYearsOfThreeHundredSixtyFiveDaysPlusOne) {
   auto clock = std::make_shared<kit::ManualClock>();
   kit::Clock::setCurrent(clock);
@@ -182,7 +200,7 @@ TEST(Age, WholeYearsOfThreeHundredSixtyFiveDaysPlusOne) {
     long long age;
   };
   const Case cases[] = {
-      {daysBack(364), 1}, {daysBack(366), 2}, {daysBack(1), 1}, {"", 1}, {"not a date", 1},
+      {daysBack(364), 1}, {daysBack(365), 2}, {daysBack(366), 2}, {daysBack(1), 1}, {"", 1}, {"not a date", 1},
       // Seventy years back is more seconds than 32 bits hold.
       {daysBack(365 * 70 + 1), 71},
   };
