@@ -117,11 +117,11 @@ TEST_F(AccountSecurityTest, APlatformAccountOfAnotherUserAndRefusalsBindNothing)
   server().clearRequests();
   auto screen = open<AccountViewController>(AccountViewController::kIdentifier);
   ASSERT_TRUE(screen);
+  alertView::hideAlert(*screen);
   social->scriptLogin("别人的微博");
   app.tap(*screen->platformButton(1002));
-  ASSERT_TRUE(until([&] { return server().requests("/user/thirdLogin").size() == 1; }));
-  app.advance(0.5);
-  EXPECT_TRUE(alertView::isShowingAlert());
+  ASSERT_TRUE(until([&] { return alertView::isShowingAlert(); })) << "the already-bound notice";
+  EXPECT_EQ(server().requests("/user/thirdLogin").size(), 1u);
   EXPECT_EQ(UserInfoUtil::getUserInfo().isBindXinLang(), "0");
 
   filmframe::server::Fault broken;
