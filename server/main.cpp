@@ -1,5 +1,5 @@
 // filmframe-server: the sample API server on loopback, until SIGINT or SIGTERM.
-//   filmframe-server [--port N] [--data DIR] [--quiet]
+//   filmframe-server [--port N] [--data DIR] [--state FILE] [--quiet]
 // With --port 0 it picks a free port; the "listening on" line tells which.
 #include <signal.h>
 
@@ -16,9 +16,10 @@ constexpr int kDefaultPort = 8960;  // the app's default API base
 
 void usage(std::FILE* to) {
   std::fprintf(to,
-               "usage: filmframe-server [--port N] [--data DIR] [--quiet]\n"
+               "usage: filmframe-server [--port N] [--data DIR] [--state FILE] [--quiet]\n"
                "  --port N    port on 127.0.0.1 (default %d; 0 picks a free one)\n"
                "  --data DIR  data folder (default %s)\n"
+               "  --state FILE  SQLite file of accounts, codes and points (default: in memory)\n"
                "  --quiet     no line per request on stderr\n",
                kDefaultPort, filmframe::server::Server::defaultDataDir().c_str());
 }
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--data" && i + 1 < argc) {
       options.dataDir = argv[++i];
+    } else if (arg == "--state" && i + 1 < argc) {
+      options.state = argv[++i];
     } else {
       std::fprintf(stderr, "filmframe-server: unknown argument '%s'\n", arg.c_str());
       usage(stderr);

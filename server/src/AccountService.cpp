@@ -4,161 +4,428 @@
 #include <iostream>
 #include <random>
 
+#include "StateStore.h"
+#include "StateText.h"
+
 namespace filmframe::server {
 
 namespace {
+
+// The profile columns and the binding flags (by platform type) of one account.
+constexpr const char* kAccountSelect =
+    "SELECT a.id, a.mobile, a.password, a.nickName, a.avatar, a.avatarCount, a.sex, a.birthday, "
+    "a.createtime, a.integral, "
+    "EXISTS(SELECT 1 FROM social_accounts s WHERE s.account_id = a.id AND s.type = '1') "
+    "AS isBindWeiXin, "
+    "EXISTS(SELECT 1 FROM social_accounts s WHERE s.account_id = a.id AND s.type = '2') "
+    "AS isBindQQ, "
+    "EXISTS(SELECT 1 FROM social_accounts s WHERE s.account_id = a.id AND s.type = '3') "
+    "AS isBindXinLang, "
+    "EXISTS(SELECT 1 FROM social_accounts s WHERE s.account_id = a.id AND s.type = '4') "
+    "AS isBindDouBan "
+    "FROM accounts a ";
 
 const char* const kUserFields[] = {
     "id",       "nickName",     "avatar",        "sex",          "birthday", "createtime",
     "isBindQQ", "isBindWeiXin", "isBindXinLang", "isBindDouBan", "mobile",   "integral"};
 
-std::string param(const std::map<std::string, std::string>& params, const char* key) {
+std::string param(const AccountService::Params& params, const char* key) {
   auto it = params.find(key);
   return it == params.end() ? std::string() : it->second;
 }
 
-nlohmann::json failure(const std::string& comment) { return {{"code", "1"}, {"comment", comment}}; }
+nlohmann::json failure(const std::string& comment, const char* code = "1") {
+  return {{"code", code}, {"comment", comment}};
+}
 
-// Mainland mobile numbers: eleven digits starting with 1.
-bool isMobileNumber(const std::string& text) {
-  if (text.size() != 11 || text.front() != '1') return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
+nlohmann::json success(const std::string& comment) { return {{"code", "0"}, {"comment", comment}}; }
+
+bool isPlatformType(const std::string& type) {
+  return type == "1" || type == "2" || type == "3" || type == "4";
+}
+
+// "男"/"女" as the profile fill-in sends them, "0"/"1" as the personal centre does.
+std::optional<std::string> sexCode(const std::string& sex) {
+  if (sex == "0" || sex == "男") return "0";
+  if (sex == "1" || sex == "女") return "1";
+  return std::nullopt;
+}
+
+std::optional<std::string> pictureType(const std::string& bytes) {
+  if (bytes.size() > 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF) {
+    return "image/jpeg";
   }
-  return true;
-}
-
-std::string nowText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
-
-std::string text(const nlohmann::json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_null()) return "";
-  return value.dump();
-}
-
-// The user's fields as the app reads them: every value a text, never the password.
-nlohmann::json userFields(const nlohmann::json& account) {
-  nlohmann::json user = nlohmann::json::object();
-  for (const char* field : kUserFields) user[field] = text(account.value(field, nlohmann::json()));
-  return user;
+  if (bytes.size() > 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) return "image/png";
+  return std::nullopt;
 }
 
 }  // namespace
 
-AccountService::AccountService(const nlohmann::json& seedAccounts, std::string fixedCode)
-    : fixedCode_(std::move(fixedCode)) {
-  if (!seedAccounts.is_array()) return;
-  for (const auto& entry : seedAccounts) {
-    if (!entry.is_object() || !entry.contains("mobile") || !entry["mobile"].is_string()) {
-      std::cerr << "filmframe-server: an account without a mobile number is skipped\n";
-      continue;
-    }
-    accounts_[entry["mobile"].get<std::string>()] = entry;
-  }
-}
+AccountService::AccountService(StateStore& store, std::string fixedCode)
+    : store_(store), fixedCode_(std::move(fixedCode)) {}
 
 bool AccountService::handles(const std::string& path) {
-  return path == "/user/login" || path == "/user/sendYzm" || path == "/user/wjmmSendYzm" ||
-         path == "/user/regist" || path == "/user/forgetPw" || path == "/user/getTMuser";
+  static const char* const paths[] = {
+      "/user/login",        "/user/sendYzm",         "/user/wjmmSendYzm",
+      "/user/regist",       "/user/forgetPw",        "/user/thirdLogin",
+      "/user/getTMuser",    "/user/putTMuser",       "/user/updateNick",
+      "/user/updateSex",    "/user/updateBirthday",  "/user/updateMobile",
+      "/user/updateBindMobilePwd", "/user/unbundlingThird", "/user/updateAvatar"};
+  for (const char* known : paths) {
+    if (path == known) return true;
+  }
+  return false;
 }
 
-nlohmann::json AccountService::reply(const std::string& path,
-                                     const std::map<std::string, std::string>& params) {
-  std::lock_guard lock(mutex_);
+nlohmann::json AccountService::reply(const std::string& path, const Params& params,
+                                     const std::vector<RecordedFile>& files) {
+  auto lock = store_.lock();
   if (path == "/user/login") return login(params);
   if (path == "/user/sendYzm") return sendCode(params, Purpose::NewNumber);
   if (path == "/user/wjmmSendYzm") return sendCode(params, Purpose::KnownNumber);
   if (path == "/user/regist") return registerAccount(params);
   if (path == "/user/forgetPw") return resetPassword(params);
+  if (path == "/user/thirdLogin") return socialLogin(params);
+  if (path == "/user/updateBindMobilePwd") return bindMobile(params);
+  if (path == "/user/updateMobile") return changeMobile(params);
   if (path == "/user/getTMuser") return userRecord(params);
+  if (path == "/user/putTMuser") return putProfile(params);
+  if (path == "/user/unbundlingThird") return unbindSocial(params);
+  if (path == "/user/updateAvatar") return updateAvatar(params, files);
+  if (path == "/user/updateNick" || path == "/user/updateSex" || path == "/user/updateBirthday") {
+    return updateField(path, params);
+  }
   return failure("接口不存在");
 }
 
-nlohmann::json AccountService::login(const std::map<std::string, std::string>& params) {
+std::optional<nlohmann::json> AccountService::userFields(const std::string& id) const {
+  auto row = store_.queryOne(std::string(kAccountSelect) + "WHERE a.id = ?", {id});
+  if (!row) return std::nullopt;
+  nlohmann::json user = nlohmann::json::object();
+  for (const char* field : kUserFields) user[field] = columnText(*row, field);
+  return user;
+}
+
+nlohmann::json AccountService::login(const Params& params) {
   const std::string mobile = param(params, "mobile");
   if (mobile.empty()) return failure("请输入手机号码");
-  auto it = accounts_.find(mobile);
-  if (it == accounts_.end()) return failure("用户不存在");
+  auto row = store_.queryOne("SELECT id, password FROM accounts WHERE mobile = ?", {mobile});
+  if (!row) return failure("用户不存在");
   const std::string password = param(params, "password");
-  if (password.empty() || password != text(it->second.value("password", nlohmann::json()))) {
-    return failure("密码错误");
-  }
+  if (password.empty() || password != columnText(*row, "password")) return failure("密码错误");
   // The user's fields travel beside "code", where the login reads them; "allRecord" carries them
   // too for screens that read a user record from there.
-  nlohmann::json reply = userFields(it->second);
-  reply["allRecord"] = userFields(it->second);
+  nlohmann::json reply = *userFields(columnText(*row, "id"));
+  reply["allRecord"] = reply;
   reply["code"] = "0";
   reply["comment"] = "登录成功";
   return reply;
 }
 
-nlohmann::json AccountService::sendCode(const std::map<std::string, std::string>& params,
-                                        Purpose purpose) {
+nlohmann::json AccountService::sendCode(const Params& params, Purpose purpose) {
   const std::string mobile = param(params, "mobile");
   if (!isMobileNumber(mobile)) return failure("请输入正确的手机号码");
-  const bool known = accounts_.count(mobile) > 0;
+  const bool known = store_.queryOne("SELECT id FROM accounts WHERE mobile = ?", {mobile}).has_value();
   if (purpose == Purpose::NewNumber && known) return failure("该手机号已注册");
   if (purpose == Purpose::KnownNumber && !known) return failure("用户不存在");
   const std::string code = newCode();
-  codes_[mobile] = PendingCode{code, purpose};
+  store_.execute("INSERT OR REPLACE INTO sms_codes(mobile, code, purpose) VALUES(?, ?, ?)",
+                 {mobile, code, purpose == Purpose::NewNumber ? "new" : "known"});
+  // What the phone would receive; scripts read it here, so it is written even when quiet.
+  std::cout << "SMS " << mobile << " " << code << std::endl;
   return {{"code", "0"}, {"comment", "验证码已发送"}, {"allRecord", {{"yzm", code}}}};
 }
 
-std::optional<nlohmann::json> AccountService::checkCode(
-    const std::string& mobile, Purpose purpose,
-    const std::map<std::string, std::string>& params) const {
-  auto it = codes_.find(mobile);
-  if (it == codes_.end() || it->second.purpose != purpose) return failure("请先获取验证码");
-  if (auto sent = params.find("yzm"); sent != params.end() && sent->second != it->second.code) {
+std::optional<nlohmann::json> AccountService::checkCode(const std::string& mobile,
+                                                        Purpose purpose,
+                                                        const Params& params) const {
+  auto row = store_.queryOne("SELECT code, purpose FROM sms_codes WHERE mobile = ?", {mobile});
+  const char* wanted = purpose == Purpose::NewNumber ? "new" : "known";
+  if (!row || columnText(*row, "purpose") != wanted) return failure("请先获取验证码");
+  if (auto sent = params.find("yzm"); sent != params.end() && sent->second != columnText(*row, "code")) {
     return failure("验证码错误");
   }
   return std::nullopt;
 }
 
-nlohmann::json AccountService::registerAccount(const std::map<std::string, std::string>& params) {
+void AccountService::useCode(const std::string& mobile) {
+  store_.execute("DELETE FROM sms_codes WHERE mobile = ?", {mobile});
+}
+
+nlohmann::json AccountService::registerAccount(const Params& params) {
   const std::string mobile = param(params, "mobile");
   if (!isMobileNumber(mobile)) return failure("请输入正确的手机号码");
-  if (accounts_.count(mobile)) return failure("该手机号已注册");
+  if (store_.queryOne("SELECT id FROM accounts WHERE mobile = ?", {mobile})) {
+    return failure("该手机号已注册");
+  }
   const std::string password = param(params, "password");
   if (password.empty()) return failure("请输入密码");
   if (auto refusal = checkCode(mobile, Purpose::NewNumber, params)) return *refusal;
 
   const std::string id = nextId();
-  nlohmann::json account = {{"id", id},
-                            {"mobile", mobile},
-                            {"password", password},
-                            {"nickName", "影迷" + mobile.substr(mobile.size() - 4)},
-                            {"avatar", "{{base}}/pic/avatar-" + id + ".png?w=160&h=160"},
-                            {"sex", "0"},
-                            {"birthday", ""},
-                            {"createtime", nowText()},
-                            {"isBindQQ", "0"},
-                            {"isBindWeiXin", "0"},
-                            {"isBindXinLang", "0"},
-                            {"isBindDouBan", "0"},
-                            {"integral", "0"}};
-  accounts_[mobile] = account;
-  codes_.erase(mobile);
-  return {{"code", "0"}, {"comment", "注册成功"}, {"id", id}, {"allRecord", userFields(account)}};
+  const bool added = store_.transaction([&] {
+    useCode(mobile);
+    return store_
+        .execute(
+            "INSERT INTO accounts(id, mobile, password, nickName, avatar, createtime) "
+            "VALUES(?, ?, ?, ?, ?, ?)",
+            {id, mobile, password, "影迷" + mobile.substr(mobile.size() - 4),
+             "{{base}}/pic/avatar-" + id + ".png?w=160&h=160", nowText()})
+        .ok;
+  });
+  if (!added) return failure("注册失败");
+  return {{"code", "0"}, {"comment", "注册成功"}, {"id", id}, {"allRecord", *userFields(id)}};
 }
 
-nlohmann::json AccountService::resetPassword(const std::map<std::string, std::string>& params) {
+nlohmann::json AccountService::resetPassword(const Params& params) {
   const std::string mobile = param(params, "mobile");
-  auto it = accounts_.find(mobile);
-  if (it == accounts_.end()) return failure("用户不存在");
+  auto row = store_.queryOne("SELECT id FROM accounts WHERE mobile = ?", {mobile});
+  if (mobile.empty() || !row) return failure("用户不存在");
   const std::string password = param(params, "password");
   if (password.empty()) return failure("请输入密码");
-  if (auto refusal = checkCode(mobile, Purpose::KnownNumber, params)) return *refusal;
-  it->second["password"] = password;
-  codes_.erase(mobile);
-  return {{"code", "0"}, {"comment", "密码修改成功"}};
+  if (params.count("yzm")) {
+    if (auto refusal = checkCode(mobile, Purpose::KnownNumber, params)) return *refusal;
+  }
+  store_.transaction([&] {
+    useCode(mobile);
+    return store_.execute("UPDATE accounts SET password = ? WHERE id = ?",
+                          {password, columnText(*row, "id")}).ok;
+  });
+  return success("密码修改成功");
+}
+
+nlohmann::json AccountService::socialLogin(const Params& params) {
+  const std::string type = param(params, "type");
+  const std::string openId = param(params, "open_id");
+  if (!isPlatformType(type)) return failure("不支持的登录方式");
+  if (openId.empty()) return failure("授权信息不完整");
+  auto owner = store_.queryOne(
+      "SELECT account_id FROM social_accounts WHERE type = ? AND open_id = ?", {type, openId});
+
+  if (params.count("uid")) {
+    // Binding the platform account to a logged-in user.
+    const std::string uid = param(params, "uid");
+    if (uid.empty() || !store_.queryOne("SELECT id FROM accounts WHERE id = ?", {uid})) {
+      return failure("用户不存在");
+    }
+    if (owner && columnText(*owner, "account_id") != uid) {
+      return failure("此账号已与其他账号绑定", "2");
+    }
+    if (!owner) {
+      const auto bound = store_.execute(
+          "INSERT INTO social_accounts(type, open_id, account_id, name, icon) VALUES(?, ?, ?, ?, ?)",
+          {type, openId, uid, param(params, "oauth_name"), param(params, "oauth_iconurl")});
+      if (!bound.ok) return failure("该账号已绑定此平台，请先解绑");
+    }
+    nlohmann::json reply = *userFields(uid);
+    reply["isFirst"] = 0;
+    reply["code"] = "0";
+    reply["comment"] = "绑定成功";
+    return reply;
+  }
+
+  std::string id;
+  bool created = false;
+  if (owner) {
+    id = columnText(*owner, "account_id");
+  } else {
+    id = nextId();
+    const std::string name = param(params, "oauth_name");
+    created = store_.transaction([&] {
+      return store_
+                 .execute(
+                     "INSERT INTO accounts(id, mobile, nickName, avatar, createtime) "
+                     "VALUES(?, NULL, ?, ?, ?)",
+                     {id, name.empty() ? "影迷" + id : name, param(params, "oauth_iconurl"),
+                      nowText()})
+                 .ok &&
+             store_
+                 .execute(
+                     "INSERT INTO social_accounts(type, open_id, account_id, name, icon) "
+                     "VALUES(?, ?, ?, ?, ?)",
+                     {type, openId, id, name, param(params, "oauth_iconurl")})
+                 .ok;
+    });
+    if (!created) return failure("登录失败");
+  }
+  nlohmann::json reply = *userFields(id);
+  reply["isFirst"] = created ? 1 : 0;
+  reply["code"] = "0";
+  reply["comment"] = "登录成功";
+  return reply;
+}
+
+nlohmann::json AccountService::bindMobile(const Params& params) {
+  const std::string id = param(params, "id");
+  auto account = store_.queryOne("SELECT mobile FROM accounts WHERE id = ?", {id});
+  if (id.empty() || !account) return failure("用户不存在");
+  const std::string mobile = param(params, "bingmobile");
+  if (!isMobileNumber(mobile)) return failure("请输入正确的手机号码");
+  if (!columnText(*account, "mobile").empty()) return failure("该账号已绑定手机号");
+  if (store_.queryOne("SELECT id FROM accounts WHERE mobile = ?", {mobile})) {
+    return failure("该手机号已注册");
+  }
+  const std::string password = param(params, "password");
+  if (password.empty()) return failure("请输入密码");
+  if (auto refusal = checkCode(mobile, Purpose::NewNumber, params)) return *refusal;
+  const bool bound = store_.transaction([&] {
+    useCode(mobile);
+    return store_.execute("UPDATE accounts SET mobile = ?, password = ? WHERE id = ?",
+                          {mobile, password, id}).changes == 1;
+  });
+  return bound ? success("绑定手机号成功") : failure("该手机号已注册");
+}
+
+nlohmann::json AccountService::changeMobile(const Params& params) {
+  const std::string id = param(params, "id");
+  if (id.empty() || !store_.queryOne("SELECT id FROM accounts WHERE id = ?", {id})) {
+    return failure("用户不存在");
+  }
+  const std::string mobile = param(params, "mobile");
+  if (!isMobileNumber(mobile)) return failure("请输入正确的手机号码");
+  if (store_.queryOne("SELECT id FROM accounts WHERE mobile = ?", {mobile})) {
+    return failure("该手机号已注册");
+  }
+  if (auto refusal = checkCode(mobile, Purpose::NewNumber, params)) return *refusal;
+  const bool changed = store_.transaction([&] {
+    useCode(mobile);
+    return store_.execute("UPDATE accounts SET mobile = ? WHERE id = ?", {mobile, id}).changes == 1;
+  });
+  return changed ? success("修改手机号成功") : failure("该手机号已注册");
+}
+
+nlohmann::json AccountService::userRecord(const Params& params) {
+  const std::string id = param(params, "id");
+  auto user = id.empty() ? std::nullopt : userFields(id);
+  if (!user) return failure("用户不存在");
+  nlohmann::json record = {{"mobile", (*user)["mobile"]}, {"point", (*user)["integral"]},
+                           {"headphoto", (*user)["avatar"]}, {"avatar", (*user)["avatar"]},
+                           {"nick", (*user)["nickName"]}, {"sex", (*user)["sex"]},
+                           {"birthday", (*user)["birthday"]}};
+  return {{"code", "0"}, {"comment", "获取成功"}, {"allRecord", nlohmann::json::array({record})}};
+}
+
+nlohmann::json AccountService::putProfile(const Params& params) {
+  const std::string id = param(params, "id");
+  auto account = store_.queryOne("SELECT nickName, sex, birthday FROM accounts WHERE id = ?", {id});
+  if (id.empty() || !account) return failure("用户不存在");
+  // An empty field keeps what the account has.
+  std::string nick = param(params, "nick");
+  if (nick.empty()) nick = columnText(*account, "nickName");
+  std::string sex = columnText(*account, "sex");
+  if (const std::string sent = param(params, "sex"); !sent.empty()) {
+    auto code = sexCode(sent);
+    if (!code) return failure("性别不正确");
+    sex = *code;
+  }
+  std::string birthday = param(params, "birthday");
+  if (birthday.empty()) {
+    birthday = columnText(*account, "birthday");
+  } else if (!isPastDate(birthday)) {
+    return failure("生日格式不正确");
+  }
+  store_.execute("UPDATE accounts SET nickName = ?, sex = ?, birthday = ? WHERE id = ?",
+                 {nick, sex, birthday, id});
+  return success("保存成功");
+}
+
+nlohmann::json AccountService::updateField(const std::string& path, const Params& params) {
+  const std::string id = param(params, "id");
+  if (id.empty() || !store_.queryOne("SELECT id FROM accounts WHERE id = ?", {id})) {
+    return failure("用户不存在");
+  }
+  if (path == "/user/updateNick") {
+    const std::string nick = param(params, "nick");
+    if (nick.empty()) return failure("昵称不能为空");
+    store_.execute("UPDATE accounts SET nickName = ? WHERE id = ?", {nick, id});
+  } else if (path == "/user/updateSex") {
+    auto sex = sexCode(param(params, "sex"));
+    if (!sex) return failure("性别不正确");
+    store_.execute("UPDATE accounts SET sex = ? WHERE id = ?", {*sex, id});
+  } else {
+    const std::string birthday = param(params, "birthday");
+    if (!isPastDate(birthday)) return failure("生日格式不正确");
+    store_.execute("UPDATE accounts SET birthday = ? WHERE id = ?", {birthday, id});
+  }
+  return success("保存成功");
+}
+
+nlohmann::json AccountService::unbindSocial(const Params& params) {
+  const std::string uid = param(params, "uid");
+  const std::string type = param(params, "type");
+  auto account = store_.queryOne("SELECT mobile FROM accounts WHERE id = ?", {uid});
+  if (uid.empty() || !account) return failure("用户不存在");
+  if (!isPlatformType(type)) return failure("不支持的登录方式");
+  if (!store_.queryOne("SELECT 1 FROM social_accounts WHERE account_id = ? AND type = ?",
+                       {uid, type})) {
+    return failure("未绑定该账号");
+  }
+  // The account must keep a way to sign in.
+  const auto others = store_.query(
+      "SELECT type FROM social_accounts WHERE account_id = ? AND type <> ?", {uid, type});
+  if (columnText(*account, "mobile").empty() && others.empty()) {
+    return failure("不能解绑唯一账号！");
+  }
+  store_.execute("DELETE FROM social_accounts WHERE account_id = ? AND type = ?", {uid, type});
+  return success("解绑成功");
+}
+
+nlohmann::json AccountService::updateAvatar(const Params& params,
+                                            const std::vector<RecordedFile>& files) {
+  std::string id = param(params, "id");
+  if (id.empty()) id = param(params, "uid");
+  auto account = store_.queryOne("SELECT avatarCount FROM accounts WHERE id = ?", {id});
+  if (id.empty() || !account) return failure("用户不存在");
+  // The app sends one JPEG part "avatar" named after the MD5 hex digest of its bytes.
+  const RecordedFile* picture = nullptr;
+  for (const auto& file : files) {
+    if (file.name == "avatar") picture = &file;
+  }
+  const auto isDigestName = [](const std::string& name) {
+    return name.size() == 36 && name.compare(32, 4, ".JPG") == 0 &&
+           name.find_first_not_of("0123456789abcdef") == 32;
+  };
+  const std::optional<std::string> type = picture ? pictureType(picture->bytes) : std::nullopt;
+  if (!picture || !isDigestName(picture->filename) || picture->contentType != "image/jpeg" ||
+      type != "image/jpeg") {
+    return failure("头像格式不正确");
+  }
+  const std::string n = std::to_string(std::stoll(columnText(*account, "avatarCount")) + 1);
+  const std::string url = "{{base}}/avatar/" + id + "-" + n + ".jpg";
+  const bool stored = store_.transaction([&] {
+    return store_.storeBlob(
+               "INSERT INTO avatars(account_id, n, content_type, bytes) "
+               "VALUES(?, CAST(? AS INTEGER), ?, ?)",
+               {id, n, *type}, picture->bytes) &&
+           store_.execute("UPDATE accounts SET avatar = ?, avatarCount = CAST(? AS INTEGER) WHERE id = ?",
+                          {url, n, id}).ok;
+  });
+  if (!stored) return failure("上传失败");
+  return {{"code", "0"}, {"comment", "上传成功"}, {"avatar", url}, {"allRecord", {{"avatar", url}}}};
+}
+
+std::optional<AccountService::Picture> AccountService::avatar(const std::string& path) const {
+  // "/avatar/<id>-<n>.jpg"
+  const std::string prefix = "/avatar/";
+  if (path.compare(0, prefix.size(), prefix) != 0 || path.size() < prefix.size() + 4 ||
+      path.compare(path.size() - 4, 4, ".jpg") != 0) {
+    return std::nullopt;
+  }
+  const std::string name = path.substr(prefix.size(), path.size() - prefix.size() - 4);
+  const std::size_t dash = name.rfind('-');
+  if (dash == std::string::npos || dash == 0 || dash + 1 == name.size() ||
+      name.find_first_not_of("0123456789", dash + 1) != std::string::npos) {
+    return std::nullopt;
+  }
+  const StateStore::Args args = {name.substr(0, dash), name.substr(dash + 1)};
+  auto lock = store_.lock();
+  auto type = store_.queryOne(
+      "SELECT content_type FROM avatars WHERE account_id = ? AND n = CAST(? AS INTEGER)", args);
+  auto bytes = store_.loadBlob(
+      "SELECT bytes FROM avatars WHERE account_id = ? AND n = CAST(? AS INTEGER)", args);
+  if (!type || !bytes) return std::nullopt;
+  return Picture{columnText(*type, "content_type"), std::move(*bytes)};
 }
 
 std::string AccountService::newCode() {
@@ -172,98 +439,35 @@ std::string AccountService::newCode() {
 
 // Ids are decimal texts; a new account takes the next one after the largest.
 std::string AccountService::nextId() const {
+  auto row = store_.queryOne(
+      "SELECT MAX(CAST(id AS INTEGER)) AS largest FROM accounts "
+      "WHERE id <> '' AND id NOT GLOB '*[^0-9]*'");
   long long largest = 10000;
-  for (const auto& [mobile, account] : accounts_) {
-    const std::string id = text(account.value("id", nlohmann::json()));
-    try {
-      std::size_t used = 0;
-      const long long value = std::stoll(id, &used);
-      if (used == id.size() && value > largest) largest = value;
-    } catch (const std::exception&) {
-      // Not a number: it takes no part in the numbering.
-    }
+  if (row && !columnText(*row, "largest").empty()) {
+    largest = std::max(largest, std::stoll(columnText(*row, "largest")));
   }
   return std::to_string(largest + 1);
 }
 
+std::optional<nlohmann::json> AccountService::accountWithId(const std::string& id) const {
+  auto row = store_.queryOne(std::string(kAccountSelect) + "WHERE a.id = ?", {id});
+  if (!row) return std::nullopt;
+  nlohmann::json account = nlohmann::json::object();
+  for (const char* field : kUserFields) account[field] = columnText(*row, field);
+  account["password"] = columnText(*row, "password");
+  return account;
+}
+
 std::optional<nlohmann::json> AccountService::account(const std::string& mobile) const {
-  std::lock_guard lock(mutex_);
-  auto it = accounts_.find(mobile);
-  if (it == accounts_.end()) return std::nullopt;
-  return it->second;
-}
-
-nlohmann::json AccountService::userRecord(const std::map<std::string, std::string>& params) {
-  const std::string id = param(params, "id");
-  for (const auto& [mobile, account] : accounts_) {
-    if (id.empty() || text(account.value("id", nlohmann::json())) != id) continue;
-    nlohmann::json record = userFields(account);
-    // The personal centre reads the same fields under its own names.
-    record["headphoto"] = record["avatar"];
-    record["nick"] = record["nickName"];
-    record["point"] = record["integral"];
-    return {{"code", "0"}, {"comment", "获取成功"}, {"allRecord", nlohmann::json::array({record})}};
-  }
-  return failure("用户不存在");
-}
-
-// ---------------------------------------------------------------------------------------------
-// Avatars
-
-namespace {
-
-bool isAvatarFileName(const std::string& name) {
-  if (name.size() != 36 || name.compare(32, 4, ".JPG") != 0) return false;
-  for (std::size_t i = 0; i < 32; ++i) {
-    const char c = name[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-bool looksLikeJpeg(const std::string& bytes) {
-  return bytes.size() > 4 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-         static_cast<unsigned char>(bytes[1]) == 0xD8;
-}
-
-}  // namespace
-
-nlohmann::json AccountService::updateAvatar(const std::map<std::string, std::string>& params,
-                                            const std::vector<RecordedFile>& files) {
-  std::lock_guard lock(mutex_);
-  const std::string id = param(params, "id");
-  nlohmann::json* account = nullptr;
-  for (auto& [mobile, entry] : accounts_) {
-    if (!id.empty() && text(entry.value("id", nlohmann::json())) == id) account = &entry;
-  }
-  if (!account) return failure("用户不存在");
-  const RecordedFile* avatar = nullptr;
-  for (const auto& file : files) {
-    if (file.name == "avatar") avatar = &file;
-  }
-  if (!avatar || !isAvatarFileName(avatar->filename) || avatar->contentType != "image/jpeg" ||
-      !looksLikeJpeg(avatar->bytes)) {
-    return failure("头像格式不正确");
-  }
-  const std::string name = id + "-" + std::to_string(++avatarCount_) + ".jpg";
-  avatars_[name] = avatar->bytes;
-  (*account)["avatar"] = "{{base}}/avatar/" + name;
-  return {{"code", "0"}, {"comment", "上传成功"}, {"avatar", (*account)["avatar"]}};
-}
-
-std::optional<std::string> AccountService::avatarPicture(const std::string& path) const {
-  std::lock_guard lock(mutex_);
-  if (!servesAvatar(path)) return std::nullopt;
-  auto it = avatars_.find(path.substr(8));
-  if (it == avatars_.end()) return std::nullopt;
-  return it->second;
+  auto row = store_.queryOne("SELECT id FROM accounts WHERE mobile = ?", {mobile});
+  if (!row) return std::nullopt;
+  return accountWithId(columnText(*row, "id"));
 }
 
 std::optional<std::string> AccountService::pendingCode(const std::string& mobile) const {
-  std::lock_guard lock(mutex_);
-  auto it = codes_.find(mobile);
-  if (it == codes_.end()) return std::nullopt;
-  return it->second.code;
+  auto row = store_.queryOne("SELECT code FROM sms_codes WHERE mobile = ?", {mobile});
+  if (!row) return std::nullopt;
+  return columnText(*row, "code");
 }
 
 }  // namespace filmframe::server

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -11,60 +10,68 @@
 
 namespace filmframe::server {
 
-// The account paths: login, SMS codes, registration and password reset, over accounts kept in
-// memory (seeded from the data folder's accounts.json, so every server starts the same).
+class StateStore;
+
+// The account paths: login by phone and by social platform, SMS codes, registration, password
+// reset and change, binding and changing the phone number, binding and unbinding platforms, the
+// profile and the avatar, over the accounts of the server's state.
 //
-// The app checks the typed SMS code on the phone and sends only "mobile" and "password" to
-// "/user/regist" and "/user/forgetPw". The server still insists that a code for that number was
-// asked for through the matching path (a new number through "/user/sendYzm", a known one through
-// "/user/wjmmSendYzm") and not used yet, and when the request carries "yzm" it must equal it.
+// The app checks a typed SMS code on the phone and never sends it. The server still insists that
+// a code was sent to the number a request names (a new number through "/user/sendYzm", a known
+// one through "/user/wjmmSendYzm"), and not used yet; when the request carries "yzm" it must
+// equal it. The password change of a logged-in user goes out as a reset without any code, so
+// "/user/forgetPw" takes one only when it is sent along.
 class AccountService {
  public:
+  using Params = std::map<std::string, std::string>;
+
   // `fixedCode`: the code every request gets; empty: six random digits each time.
-  AccountService(const nlohmann::json& seedAccounts, std::string fixedCode);
+  AccountService(StateStore& store, std::string fixedCode);
 
   static bool handles(const std::string& path);
-  // The reply of an account path (see handles()) for the request's parameters.
-  nlohmann::json reply(const std::string& path, const std::map<std::string, std::string>& params);
+  // The reply of an account path (see handles()) for the request's parameters and file parts.
+  nlohmann::json reply(const std::string& path, const Params& params,
+                       const std::vector<RecordedFile>& files = {});
 
+  struct Picture {
+    std::string contentType;
+    std::string bytes;
+  };
+  // An uploaded avatar by the path "/avatar/<id>-<n>.jpg", if there is one.
+  std::optional<Picture> avatar(const std::string& path) const;
+
+  // The stored fields of an account (password included), by phone number or by id.
   std::optional<nlohmann::json> account(const std::string& mobile) const;
-
-  // --- Avatars: uploads and the pictures they leave, apart from the rest of the account store ---
-  static bool handlesAvatarUpload(const std::string& path) { return path == "/user/updateAvatar"; }
-  static bool servesAvatar(const std::string& path) { return path.rfind("/avatar/", 0) == 0; }
-  // "/user/updateAvatar": "id" and the file part "avatar" (a 32-hex-digit ".JPG" name, image/jpeg).
-  // The account's "avatar" becomes "{{base}}/avatar/<id>-<n>.jpg", a new n for every upload.
-  nlohmann::json updateAvatar(const std::map<std::string, std::string>& params,
-                              const std::vector<RecordedFile>& files);
-  // The bytes of an uploaded avatar by its path ("/avatar/<id>-<n>.jpg").
-  std::optional<std::string> avatarPicture(const std::string& path) const;
+  std::optional<nlohmann::json> accountWithId(const std::string& id) const;
   std::optional<std::string> pendingCode(const std::string& mobile) const;
 
  private:
   enum class Purpose { NewNumber, KnownNumber };
-  struct PendingCode {
-    std::string code;
-    Purpose purpose;
-  };
 
-  nlohmann::json login(const std::map<std::string, std::string>& params);
-  nlohmann::json sendCode(const std::map<std::string, std::string>& params, Purpose purpose);
-  nlohmann::json registerAccount(const std::map<std::string, std::string>& params);
-  nlohmann::json resetPassword(const std::map<std::string, std::string>& params);
-  // "/user/getTMuser": the account of "id" as the first record of "allRecord".
-  nlohmann::json userRecord(const std::map<std::string, std::string>& params);
+  nlohmann::json login(const Params& params);
+  nlohmann::json sendCode(const Params& params, Purpose purpose);
+  nlohmann::json registerAccount(const Params& params);
+  nlohmann::json resetPassword(const Params& params);
+  nlohmann::json socialLogin(const Params& params);
+  nlohmann::json bindMobile(const Params& params);
+  nlohmann::json changeMobile(const Params& params);
+  nlohmann::json userRecord(const Params& params);
+  nlohmann::json putProfile(const Params& params);
+  nlohmann::json updateField(const std::string& path, const Params& params);
+  nlohmann::json unbindSocial(const Params& params);
+  nlohmann::json updateAvatar(const Params& params, const std::vector<RecordedFile>& files);
+
   // Empty when the request may go on, else the refusal to send.
   std::optional<nlohmann::json> checkCode(const std::string& mobile, Purpose purpose,
-                                          const std::map<std::string, std::string>& params) const;
+                                          const Params& params) const;
+  void useCode(const std::string& mobile);
+  // The user fields of the login replies (every value a text, never the password).
+  std::optional<nlohmann::json> userFields(const std::string& id) const;
   std::string newCode();
   std::string nextId() const;
 
-  mutable std::mutex mutex_;
-  std::map<std::string, nlohmann::json> accounts_;  // by mobile
-  std::map<std::string, PendingCode> codes_;        // by mobile
+  StateStore& store_;
   std::string fixedCode_;
-  std::map<std::string, std::string> avatars_;  // by file name
-  int avatarCount_ = 0;
 };
 
 }  // namespace filmframe::server

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
+#include <set>
 #include <vector>
 
 #include "MovieCatalogue.h"
@@ -185,33 +185,8 @@ bool ContentService::handles(const std::string& path) {
   static const std::set<std::string> kPaths = {
       "/main/layer",     "/main/mainpageBanner", "/main/bigPic",        "/main/twoPic",
       "/main/mainpage12pic", "/found/banner",    "/found/showModular",  "/found/foundAdvert",
-      "/movie/getTLibrary", "/movie/yugaodianying", "/movie/searchMovie", "/set/isSign", "/set/sign"};
+      "/movie/getTLibrary", "/movie/yugaodianying", "/movie/searchMovie"};
   return kPaths.count(path) > 0;
-}
-
-std::string ContentService::today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16] = {};
-  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-  return text;
-}
-
-json ContentService::isSign(const Params& params) {
-  const std::string id = param(params, "id");
-  std::lock_guard lock(mutex_);
-  // Without a user there is nothing to sign in to.
-  const bool open = !id.empty() && !signedIn_.count({id, today()});
-  return {{"code", "0"}, {"comment", ""}, {"isSign", open ? "1" : "0"}};
-}
-
-json ContentService::sign(const Params& params) {
-  const std::string id = param(params, "id");
-  if (id.empty()) return refused("请先登录");
-  std::lock_guard lock(mutex_);
-  if (!signedIn_.insert({id, today()}).second) return refused("今天已经签到过了");
-  return {{"code", "0"}, {"comment", "签到成功"}};
 }
 
 json ContentService::reply(const std::string& path, const Params& params, const std::string& base) {
@@ -264,8 +239,6 @@ json ContentService::reply(const std::string& path, const Params& params, const 
     return paged(library(base, type), params);
   }
   if (path == "/movie/searchMovie") return search(params);
-  if (path == "/set/isSign") return isSign(params);
-  if (path == "/set/sign") return sign(params);
   return refused("接口不存在");
 }
 

@@ -16,8 +16,10 @@
 #include "ContentService.h"
 #include "DataFolder.h"
 #include "FaultTable.h"
+#include "MemberService.h"
 #include "PictureMaker.h"
 #include "RequestLog.h"
+#include "StateStore.h"
 #include "TemplatePictures.h"
 #include "UrlCodec.h"
 
@@ -170,8 +172,12 @@ struct Server::Impl {
         (*config)["smsCode"].is_string()) {
       code = (*config)["smsCode"].get<std::string>();
     }
-    accounts = std::make_unique<AccountService>(
-        data.loadJson("accounts.json").value_or(nlohmann::json::array()), code);
+    state = StateStore::open(options.state,
+                             data.loadJson("accounts.json").value_or(nlohmann::json::array()),
+                             stateError);
+    if (!state) return;
+    accounts = std::make_unique<AccountService>(*state, code);
+    members = std::make_unique<MemberService>(*state);
   }
 
   std::string baseUrl() const {
@@ -181,7 +187,8 @@ struct Server::Impl {
   void handle(const httplib::Request& request, httplib::Response& response);
   void handleControl(const httplib::Request& request, httplib::Response& response);
   RecordedRequest record(const httplib::Request& request) const;
-  Reply normalReply(const std::string& path, const std::map<std::string, std::string>& params);
+  Reply normalReply(const std::string& path, const std::map<std::string, std::string>& params,
+                    const std::vector<RecordedFile>& files);
   // False when the server stops during the wait.
   bool sleepUnlessStopping(std::chrono::milliseconds delay);
 
@@ -189,7 +196,10 @@ struct Server::Impl {
   DataFolder data;
   RequestLog log;
   FaultTable faults;
+  std::unique_ptr<StateStore> state;
+  std::string stateError;
   std::unique_ptr<AccountService> accounts;
+  std::unique_ptr<MemberService> members;
   ContentService content;
 
   mutable std::mutex repliesMutex;
@@ -240,7 +250,8 @@ bool Server::Impl::sleepUnlessStopping(std::chrono::milliseconds delay) {
 }
 
 Reply Server::Impl::normalReply(const std::string& path,
-                                const std::map<std::string, std::string>& params) {
+                                const std::map<std::string, std::string>& params,
+                                const std::vector<RecordedFile>& files) {
   const std::string base = baseUrl();
   {
     std::lock_guard lock(repliesMutex);
@@ -250,14 +261,15 @@ Reply Server::Impl::normalReply(const std::string& path,
       return jsonReply(std::move(reply));
     }
   }
-  if (AccountService::handles(path)) {
-    nlohmann::json reply = accounts->reply(path, params);
+  if (AccountService::handles(path) || MemberService::handles(path)) {
+    nlohmann::json reply = AccountService::handles(path) ? accounts->reply(path, params, files)
+                                                         : members->reply(path, params);
     DataFolder::fillBase(reply, base);
     return jsonReply(std::move(reply));
   }
   if (ContentService::handles(path)) return jsonReply(content.reply(path, params, base));
-  if (AccountService::servesAvatar(path)) {
-    if (auto bytes = accounts->avatarPicture(path)) return {200, "image/jpeg", std::move(*bytes)};
+  if (startsWith(path, "/avatar/")) {
+    if (auto picture = accounts->avatar(path)) return {200, picture->contentType, picture->bytes};
     return jsonReply({{"code", "1"}, {"comment", "图片不存在"}}, 404);
   }
   if (startsWith(path, "/pic/")) {
@@ -305,7 +317,7 @@ void Server::Impl::handle(const httplib::Request& request, httplib::Response& re
   RecordedRequest recorded = record(request);
   std::map<std::string, std::string> params = recorded.query;
   for (const auto& [key, value] : recorded.form) params[key] = value;
-  const std::vector<RecordedFile> files = recorded.files;
+  std::vector<RecordedFile> files = recorded.files;
   log.add(std::move(recorded));
 
   const std::optional<Fault> fault = faults.take(request.path);
@@ -350,14 +362,7 @@ void Server::Impl::handle(const httplib::Request& request, httplib::Response& re
     });
     return;
   }
-  Reply reply;
-  if (AccountService::handlesAvatarUpload(request.path)) {
-    nlohmann::json uploaded = accounts->updateAvatar(params, files);
-    DataFolder::fillBase(uploaded, baseUrl());
-    reply = jsonReply(std::move(uploaded));
-  } else {
-    reply = normalReply(request.path, params);
-  }
+  Reply reply = normalReply(request.path, params, files);
   if (fault && fault->action == Fault::Action::Truncated) {
     // The headers promise the whole reply; half of it goes out, then the connection closes.
     response.status = fault->status ? fault->status : reply.status;
@@ -444,12 +449,19 @@ void Server::Impl::handleControl(const httplib::Request& request, httplib::Respo
     else
       replies.erase(path);
     send({{"ok", true}});
+  } else if (command == "sms") {
+    if (auto code = accounts->pendingCode(get("mobile")))
+      send({{"mobile", get("mobile")}, {"code", *code}});
+    else
+      send({{"error", "no code for that number"}}, 404);
   } else if (command == "account") {
     auto account = accounts->account(get("mobile"));
-    if (account)
+    if (account) {
+      DataFolder::fillBase(*account, baseUrl());
       send(*account);
-    else
+    } else {
       send({{"error", "no such account"}}, 404);
+    }
   } else {
     send({{"error", "unknown control command"}}, 404);
   }
@@ -469,6 +481,10 @@ bool Server::start() {
   std::error_code error;
   if (!std::filesystem::is_directory(impl.options.dataDir, error)) {
     std::cerr << "filmframe-server: no data folder at " << impl.options.dataDir.string() << "\n";
+    return false;
+  }
+  if (!impl.state) {
+    std::cerr << "filmframe-server: " << impl.stateError << "\n";
     return false;
   }
 
@@ -596,11 +612,27 @@ void Server::clearReplies() {
 }
 
 std::optional<nlohmann::json> Server::account(const std::string& mobile) const {
-  return impl_->accounts->account(mobile);
+  if (!impl_->accounts) return std::nullopt;
+  auto account = impl_->accounts->account(mobile);
+  if (account) DataFolder::fillBase(*account, baseUrl());
+  return account;
+}
+
+std::optional<nlohmann::json> Server::accountWithId(const std::string& id) const {
+  if (!impl_->accounts) return std::nullopt;
+  auto account = impl_->accounts->accountWithId(id);
+  if (account) DataFolder::fillBase(*account, baseUrl());
+  return account;
 }
 
 std::optional<std::string> Server::smsCode(const std::string& mobile) const {
+  if (!impl_->accounts) return std::nullopt;
   return impl_->accounts->pendingCode(mobile);
+}
+
+std::vector<nlohmann::json> Server::feedback() const {
+  if (!impl_->members) return {};
+  return impl_->members->feedback();
 }
 
 }  // namespace filmframe::server

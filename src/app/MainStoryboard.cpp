@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "account/AccountScenes.h"
 #include "app/ScreenClasses.h"
 #include "app/StandInViewController.h"
 #include "content/ContentScenes.h"
@@ -18,10 +19,6 @@ const std::vector<std::string>& standInScenes() {
   static const std::vector<std::string> scenes = {
       // Template studio
       "MainFuctionViewController", "AddressSearchViewController",
-      // User account
-      "LoginViewController", "RegisterViewController", "ResetPSWViewController", "ResetPhoneViewController",
-      "ResetUserInfoViewController", "AccountViewController", "MineViewController", "SetViewController",
-      "FeedBackViewController", "AboutUSViewController",
       // Points mall and orders
       "IntegralShopViewController", "MyIntegrationViewController", "IntegrationDescriptionViewController",
       "MyOrderViewController", "MyOrderDetailViewController", "MyRecAddViewCtroller", "UpdateRecAddViewController",
@@ -38,6 +35,7 @@ void registerScenes() {
     });
   }
   registerWebScenes(*storyboard);
+  registerAccountScenes(*storyboard);
   registerShareScenes(*storyboard);
   registerContentScenes(*storyboard);
   registerStudioScenes(*storyboard);

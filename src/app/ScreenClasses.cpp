@@ -1,5 +1,15 @@
 #include "app/ScreenClasses.h"
 
+#include "account/AboutUSViewController.h"
+#include "account/AccountViewController.h"
+#include "account/FeedBackViewController.h"
+#include "account/LoginViewController.h"
+#include "account/MineViewController.h"
+#include "account/RegisterViewController.h"
+#include "account/ResetPSWViewController.h"
+#include "account/ResetPhoneViewController.h"
+#include "account/ResetUserInfoViewController.h"
+#include "account/SetViewController.h"
 #include "app/GuideViewController.h"
 #include "app/LaunchViewController.h"
 #include "app/ViewController.h"
@@ -33,6 +43,17 @@ void registerAll() {
   KIT_REGISTER_CLASS(PostViewController);
   KIT_REGISTER_CLASS(ScannViewController);
   KIT_REGISTER_CLASS(ShareViewController);
+  // User account
+  KIT_REGISTER_CLASS(AboutUSViewController);
+  KIT_REGISTER_CLASS(AccountViewController);
+  KIT_REGISTER_CLASS(FeedBackViewController);
+  KIT_REGISTER_CLASS(LoginViewController);
+  KIT_REGISTER_CLASS(MineViewController);
+  KIT_REGISTER_CLASS(RegisterViewController);
+  KIT_REGISTER_CLASS(ResetPSWViewController);
+  KIT_REGISTER_CLASS(ResetPhoneViewController);
+  KIT_REGISTER_CLASS(ResetUserInfoViewController);
+  KIT_REGISTER_CLASS(SetViewController);
   // Cameras
   KIT_REGISTER_CLASS(SCCaptureCameraController);
   KIT_REGISTER_CLASS(SCNavigationController);

@@ -490,10 +490,10 @@ TEST_F(AccountCallTest, RegistrationAndResetSendTheCallersParametersAndReadTheEn
   EXPECT_FALSE(kit::UserDefaults::standard().hasKey("isLogin")) << "registration stores nothing";
 
   Outcome reset;
-  userModel()->PutForgetpwdServiceWithParams({{"mobile", "13600136000"}, {"password", "pw-2"}}, reset.completion());
+  userModel()->PutForgetpwdServiceWithParams({{"mobile", "13600136999"}, {"password", "pw-2"}}, reset.completion());
   ASSERT_TRUE(reset.wait());
-  ASSERT_TRUE(reset.error) << "no reset code was asked for";
-  EXPECT_EQ(reset.error->domain, "请先获取验证码");
+  ASSERT_TRUE(reset.error) << "no account has that number";
+  EXPECT_EQ(reset.error->domain, "用户不存在");
   EXPECT_EQ(reset.envelope->code(), "1");
 
   server().setFault("/user/forgetPw", Fault{.action = Fault::Action::NotJson});

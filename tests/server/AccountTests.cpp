@@ -156,11 +156,11 @@ TEST_F(AccountTest, CodePathsTellNewNumbersFromKnownOnes) {
   }
 }
 
-TEST_F(AccountTest, PasswordResetNeedsTheResetCodeAndReplacesThePassword) {
-  // A registration code is not a reset code.
-  EXPECT_EQ(
-      getJson("/user/forgetPw", {{"mobile", kKnownMobile}, {"password", "new-pass"}})["comment"],
-      "请先获取验证码");
+TEST_F(AccountTest, PasswordResetChecksACodeSentAlongAndReplacesThePassword) {
+  // A code sent along must be a reset code of that number, and the right one.
+  EXPECT_EQ(getJson("/user/forgetPw",
+                    {{"mobile", kKnownMobile}, {"password", "new-pass"}, {"yzm", kSampleCode}})["comment"],
+            "请先获取验证码");
   ASSERT_EQ(sendCode("/user/wjmmSendYzm", kKnownMobile)["code"], "0");
   EXPECT_EQ(
       getJson("/user/forgetPw",
@@ -168,14 +168,19 @@ TEST_F(AccountTest, PasswordResetNeedsTheResetCodeAndReplacesThePassword) {
       "验证码错误");
   EXPECT_EQ(getJson("/user/forgetPw", {{"mobile", "13700000000"}, {"password", "x"}})["comment"],
             "用户不存在");
+  EXPECT_EQ(getJson("/user/forgetPw", {{"mobile", kKnownMobile}, {"password", ""}})["comment"],
+            "请输入密码");
 
   const auto reset =
       getJson("/user/forgetPw", {{"mobile", kKnownMobile}, {"password", "new-pass"}});
   ASSERT_EQ(reset["code"], "0") << reset.dump();
   EXPECT_EQ(login(kKnownMobile, kKnownPassword)["comment"], "密码错误");
   EXPECT_EQ(login(kKnownMobile, "new-pass")["code"], "0");
-  EXPECT_EQ(getJson("/user/forgetPw", {{"mobile", kKnownMobile}, {"password", "again"}})["comment"],
-            "请先获取验证码");
+  EXPECT_FALSE(server().smsCode(kKnownMobile)) << "the reset used the code up";
+  // The logged-in password change goes out without a code.
+  EXPECT_EQ(getJson("/user/forgetPw", {{"mobile", kKnownMobile}, {"password", "again"}})["code"],
+            "0");
+  EXPECT_EQ(login(kKnownMobile, "again")["code"], "0");
 }
 
 TEST(AccountCodes, WithoutAFixedCodeEachRequestGetsSixRandomDigits) {

@@ -134,6 +134,30 @@ TEST(ServerBinary, UsesTheDataFolderItIsGiven) {
   EXPECT_EQ(sample->status, 404);
 }
 
+TEST(ServerBinary, KeepsItsStateFileAndPrintsEachSmsCodeEvenWhenQuiet) {
+  TempDataDir folder;
+  const std::string state = (folder.path() / "state.sqlite").string();
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Child child({"--port", "0", "--quiet", "--state", state});
+    const std::string line = child.readLine(10s);
+    const auto colon = line.rfind(':');
+    ASSERT_NE(colon, std::string::npos) << line;
+    httplib::Client client("127.0.0.1", std::stoi(line.substr(colon + 1)));
+    if (run == 0) {
+      ASSERT_TRUE(client.Get("/user/sendYzm?mobile=13755550000"));
+      EXPECT_EQ(child.readLine(10s), "SMS 13755550000 246810");
+      ASSERT_TRUE(client.Get("/user/regist?mobile=13755550000&password=pw"));
+    } else {
+      auto reply = client.Get("/user/login?mobile=13755550000&password=pw");
+      ASSERT_TRUE(reply);
+      EXPECT_EQ(nlohmann::json::parse(reply->body)["code"], "0") << reply->body;
+    }
+    child.signal(SIGTERM);
+    EXPECT_EQ(child.waitForExit(10s), 0);
+  }
+}
+
 TEST(ServerBinary, BadArgumentsAndAMissingDataFolderEndWithAnError) {
   struct Case {
     std::vector<std::string> args;
@@ -145,6 +169,8 @@ TEST(ServerBinary, BadArgumentsAndAMissingDataFolderEndWithAnError) {
       {{"--port"}, 2},
       {{"--colour"}, 2},
       {{"--port", "0", "--data", "/nonexistent/filmframe-data"}, 1},
+      {{"--port", "0", "--state", "/nonexistent/filmframe-state/s.sqlite"}, 1},
+      {{"--state"}, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());

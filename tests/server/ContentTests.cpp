@@ -95,15 +95,5 @@ TEST_F(ContentTest, SearchMatchesTrimmedKeysIgnoringAsciiCase) {
   EXPECT_EQ(getJson("/movie/searchMovie", {{"searchkey", "长夜将尽"}})["allRecord"][0]["id"], "1001");
 }
 
-TEST_F(ContentTest, SignInIsOpenOncePerUserAndDay) {
-  EXPECT_EQ(getJson("/set/isSign", {{"id", "7"}})["isSign"], "1");
-  EXPECT_EQ(getJson("/set/isSign", {{"id", ""}})["isSign"], "0");
-  EXPECT_EQ(getJson("/set/sign", {{"id", "7"}})["code"], "0");
-  EXPECT_EQ(getJson("/set/isSign", {{"id", "7"}})["isSign"], "0");
-  EXPECT_EQ(getJson("/set/isSign", {{"id", "8"}})["isSign"], "1");
-  EXPECT_EQ(getJson("/set/sign", {{"id", "7"}})["code"], "1") << "once a day";
-  EXPECT_EQ(getJson("/set/sign", {{"id", ""}})["code"], "1");
-}
-
 }  // namespace
 }  // namespace filmframe::server::testing

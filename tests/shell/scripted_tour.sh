@@ -2,11 +2,18 @@
 # Plays the tour against the sample server the way scripts/run does without a display: a fresh app
 # home, the server on a free loopback port, filmframe headless with the script. Passes when the
 # script passes and left its screenshots.
-#   scripted_tour.sh SERVER FILMFRAME TOUR
+#   scripted_tour.sh SERVER FILMFRAME TOUR [SCREENSHOT...]
+# Without screenshot names, those of scripts/tour.ffscript are expected.
 set -euo pipefail
 server=$1
 filmframe=$2
 tour=$3
+shift 3
+shots=("$@")
+if ((${#shots[@]} == 0)); then
+  shots=(01-guide.png 03-home.png 04-discover.png 05-trailer-page.png 06-film-library.png 07-about-page.png
+    08-activity-page.png 09-composer.png)
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/filmframe-tour-test.XXXXXX")
 server_pid=
@@ -42,8 +49,7 @@ fi
 # The network manager's monitor started once launching was over and saw the Wi-Fi.
 grep -qF 'network access is ready isWAN 0 isWifi 1' "$work/filmframe.err" ||
   { cat "$work/filmframe.err"; echo "the network monitor never reported"; exit 1; }
-for shot in 01-guide.png 03-home.png 04-discover.png 05-trailer-page.png 06-film-library.png \
-  07-about-page.png 08-activity-page.png 09-composer.png; do
+for shot in "${shots[@]}"; do
   [[ -s "$work/shots/$shot" ]] || { echo "no screenshot $shot"; exit 1; }
 done
 echo "tour passed"

@@ -25,17 +25,26 @@ std::string Log::maskSecrets(std::string_view text) {
   // ("password = "), any case. A quoted value is masked up to its closing quote, spaces and
   // escaped quotes included; a bare one up to the next separator. Scanned by hand: log lines can
   // be long and a backtracking regex would recurse once per character of a long value.
-  static constexpr std::string_view kKey = "password";
+  // The stored login password and a social platform's access token are secrets as well.
+  static constexpr std::string_view kKeys[] = {"password", "userpsw", "access_token"};
   const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
 
   std::string out;
   std::size_t copied = 0;
   std::size_t i = 0;
-  while (i + kKey.size() <= text.size()) {
-    bool isKey = true;
-    for (std::size_t k = 0; k < kKey.size() && isKey; ++k) isKey = lower(text[i + k]) == kKey[k];
-    if (!isKey) {
+  while (i < text.size()) {
+    std::string_view kKey;
+    for (const auto key : kKeys) {
+      if (i + key.size() > text.size()) continue;
+      bool isKey = true;
+      for (std::size_t k = 0; k < key.size() && isKey; ++k) isKey = lower(text[i + k]) == key[k];
+      if (isKey) {
+        kKey = key;
+        break;
+      }
+    }
+    if (kKey.empty()) {
       ++i;
       continue;
     }

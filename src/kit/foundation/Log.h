@@ -14,8 +14,9 @@ class Log {
  public:
   static void line(std::string_view text);
 
-  // Replaces the value of every "password" entry ("password=..." in a query or form,
-  // "password": "..." in JSON text, password = ...; in a "%@" dictionary, any case) with "***".
+  // Replaces the value of every "password", "userPSW" and "access_token" entry ("password=..." in
+  // a query or form, "password": "..." in JSON text, password = ...; in a "%@" dictionary, any
+  // case) with "***".
   static std::string maskSecrets(std::string_view text);
 
   using Sink = std::function<void(const std::string&)>;

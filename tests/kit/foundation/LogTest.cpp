@@ -21,6 +21,10 @@ TEST(LogMask, EveryFormOfAPasswordIsMaskedAndNothingElse) {
       {R"({"password":123456})", R"({"password":***})"},
       {"{\n    mobile = 138;\n    password = hunter2;\n}", "{\n    mobile = 138;\n    password = ***;\n}"},
       {R"({"password": "unterminated)", R"({"password": "***)"},
+      // The stored login password and a social access token.
+      {"userPSW = hunter2; userid = 10001;", "userPSW = ***; userid = 10001;"},
+      {"/user/thirdLogin?access_token=tok-9&open_id=o1&type=2", "/user/thirdLogin?access_token=***&open_id=o1&type=2"},
+      {R"({"access_token": "tok 9"})", R"({"access_token": "***"})"},
       // Nothing to hide: the word alone, an empty value, another key that starts with it.
       {"password reset asked", "password reset asked"},
       {"/user/login?password=&mobile=1", "/user/login?password=&mobile=1"},

@@ -15,7 +15,7 @@
 namespace filmframe::server {
 
 // The sample API server: answers the app's API paths from the JSON data under its data folder,
-// keeps accounts in memory, records every request and can be told to misbehave per path.
+// keeps its state in SQLite, records every request and can be told to misbehave per path.
 //
 //   filmframe::server::Server server;          // the compiled-in sample data, a free port
 //   server.start();
@@ -33,6 +33,9 @@ class Server {
     // and when that has none, six random digits per request.
     std::optional<std::string> smsCode{};
     bool logRequests = false;  // one line per request on stderr (method, path, status)
+    // Where accounts, codes, sign-ins and points live: a SQLite file (made and seeded from the
+    // data folder's accounts.json when new, kept across restarts) or ":memory:" (this run only).
+    std::string state = ":memory:";
   };
 
   // The sample data of the source tree the server was built from.
@@ -77,10 +80,14 @@ class Server {
   void clearReply(const std::string& path);
   void clearReplies();
 
-  // The server's account for a phone number (its stored fields, password included), if any.
+  // The server's account for a phone number or an id (its stored fields, password included,
+  // "{{base}}" filled in), if any.
   std::optional<nlohmann::json> account(const std::string& mobile) const;
+  std::optional<nlohmann::json> accountWithId(const std::string& id) const;
   // The SMS code last sent to a phone number and not used yet.
   std::optional<std::string> smsCode(const std::string& mobile) const;
+  // The feedback received, oldest first: {"id", "feedback", "contact", "time"} each.
+  std::vector<nlohmann::json> feedback() const;
 
  private:
   struct Impl;

@@ -1,0 +1,61 @@
+#include "account/AccountFlow.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "core/WJUtility.h"
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/DateFormat.h"
+#include "kit/foundation/Log.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/ViewController.h"
+
+namespace AccountFlow {
+
+namespace {
+constexpr const char* kLoginScene = "LoginViewController";
+}
+
+std::shared_ptr<kit::ViewController> makeScreen(const std::string& identifier, std::optional<kit::Value> query) {
+  auto screen = WJUtility::sharedInstance()->instantiateViewControllerWithIdentifier(identifier);
+  if (!screen) return nullptr;
+  if (auto receiver = std::dynamic_pointer_cast<WJQueryDataReceiver>(screen)) receiver->setupQueryData(std::move(query));
+  return screen;
+}
+
+void showNext(kit::ViewController& from, const std::string& identifier, std::optional<kit::Value> query) {
+  auto screen = makeScreen(identifier, std::move(query));
+  if (!screen) {
+    kit::Log::line("account: no screen " + identifier);
+    return;
+  }
+  if (auto navigation = from.navigationController()) {
+    navigation->pushViewController(std::move(screen), true);
+    return;
+  }
+  from.presentViewController(std::make_shared<kit::NavigationController>(std::move(screen)), true, {});
+}
+
+void presentLoginScreen() {
+  auto utility = WJUtility::sharedInstance();
+  auto top = utility->currentTopViewController();
+  if (!top) {
+    kit::Log::line("account: no screen to present the login screen from");
+    return;
+  }
+  if (top->storyboardIdentifier() == kLoginScene) return;
+  auto login = utility->instantiateViewControllerWithIdentifier(kLoginScene);
+  if (!login) return;
+  top->presentViewController(std::make_shared<kit::NavigationController>(std::move(login)), true, {});
+}
+
+long long ageOfBirthday(const std::string& birthday) {
+  const auto now = kit::Clock::current()->wallNow();
+  const auto date = kit::DateFormat::parseDate("yyyy-MM-dd", birthday).value_or(now);
+  // 64-bit seconds: a birthday more than 68 years back must not wrap.
+  const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now - date).count();
+  const long long days = std::llabs(seconds) / 86400;
+  return days / 365 + 1;
+}
+
+}  // namespace AccountFlow

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kit/foundation/Value.h"
+
+namespace kit {
+class ViewController;
+}
+
+// How the account screens open the next screen of a login flow. A login screen presented on a
+// navigation controller of its own pushes there; one presented bare (the mall presents the scene
+// itself) has none, and a push on the app's current navigation controller would land under the
+// modal screen, out of sight, so the next screen is presented on a new navigation controller
+// instead. Main thread only.
+namespace AccountFlow {
+
+// A new screen of that "Main" scene, handed the query; nullptr when there is no such scene.
+std::shared_ptr<kit::ViewController> makeScreen(const std::string& identifier, std::optional<kit::Value> query);
+
+// Shows the scene after `from` (see above).
+void showNext(kit::ViewController& from, const std::string& identifier, std::optional<kit::Value> query);
+
+// The login screen in a new navigation controller, presented from the current top screen (the
+// way every screen that needs a login asks for one).
+void presentLoginScreen();
+
+// The picked date's age in years, as the date sheet works it out: whole days between the
+// "yyyy-MM-dd" day and now, over 365, plus 1. An empty or unreadable text counts as now (1).
+long long ageOfBirthday(const std::string& birthday);
+
+}  // namespace AccountFlow

@@ -1,0 +1,64 @@
+#include "account/AccountViews.h"
+
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Font.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/ViewController.h"
+
+namespace AccountViews {
+
+namespace {
+const kit::Color kBlue = kit::Color::fromRGBA8(113, 147, 239);
+}
+
+std::shared_ptr<kit::TextField> addField(kit::View& parent, const kit::Rect& frame, const std::string& placeholder,
+                                         bool secure) {
+  auto field = std::make_shared<kit::TextField>(frame);
+  field->setPlaceholder(placeholder);
+  field->setFont(kit::Font::systemFont(15));
+  field->setSecureTextEntry(secure);
+  field->setBackgroundColor(kit::Color::white());
+  parent.addSubview(field);
+  auto line = std::make_shared<kit::View>(kit::Rect(frame.x(), frame.maxY(), frame.width(), 1));
+  line->setBackgroundColor(kit::Color::fromRGBA8(221, 221, 221));
+  parent.addSubview(line);
+  return field;
+}
+
+std::shared_ptr<kit::Button> addMainButton(kit::View& parent, const kit::Rect& frame, const std::string& title) {
+  auto button = std::make_shared<kit::Button>(frame, kit::ButtonType::Custom);
+  button->setTitle(title);
+  button->setTitleColor(kit::Color::white());
+  button->titleLabel()->setFont(kit::Font::systemFont(16));
+  button->setBackgroundColor(kBlue);
+  button->setCornerRadius(4);
+  parent.addSubview(button);
+  return button;
+}
+
+std::shared_ptr<kit::Button> addTextButton(kit::View& parent, const kit::Rect& frame, const std::string& title) {
+  auto button = std::make_shared<kit::Button>(frame, kit::ButtonType::Custom);
+  button->setTitle(title);
+  button->setTitleColor(kit::Color::fromRGBA8(102, 102, 102));
+  button->titleLabel()->setFont(kit::Font::systemFont(14));
+  parent.addSubview(button);
+  return button;
+}
+
+std::shared_ptr<kit::Label> addLabel(kit::View& parent, const kit::Rect& frame, const std::string& text, double size) {
+  auto label = std::make_shared<kit::Label>(frame);
+  label->setText(text);
+  label->setFont(kit::Font::systemFont(size));
+  label->setTextColor(kit::Color::fromRGBA8(51, 51, 51));
+  parent.addSubview(label);
+  return label;
+}
+
+void onTap(kit::Button& button, kit::ViewController& owner, std::function<void()> action) {
+  button.addTarget(std::weak_ptr<void>(owner.sharedViewController()),
+                   [action = std::move(action)](kit::Control&) { action(); }, kit::ControlEvents::TouchUpInside);
+}
+
+}  // namespace AccountViews

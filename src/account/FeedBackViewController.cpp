@@ -1,0 +1,85 @@
+#include "account/FeedBackViewController.h"
+
+#include <cmath>
+
+#include "account/AccountReply.h"
+#include "account/AccountViews.h"
+#include "core/LSUserModel.h"
+#include "kit/graphics/Font.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/StatusOverlay.h"
+
+void FeedBackViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  navTitleLabel()->setText("反馈意见");
+  auto content = view();
+  content->setBackgroundColor(kit::Color::fromRGBA8(245, 245, 245));
+  const double width = content->bounds().width();
+  feedText_ = std::make_shared<kit::TextView>(kit::Rect(15, 20, width - 30, 180));
+  feedText_->setBackgroundColor(kit::Color::white());
+  content->addSubview(feedText_);
+  placeLabel_ = AccountViews::addLabel(*content, kit::Rect(22, 26, width - 44, 20), "请输入您的意见和建议", 14);
+  placeLabel_->setTextColor(kit::Color::fromRGBA8(170, 170, 170));
+  placeLabel_->setUserInteractionEnabled(false);
+  phoneText_ = AccountViews::addField(*content, kit::Rect(15, 215, width - 30, 44), "请输入邮箱/QQ/手机号", false);
+  upBtn_ = AccountViews::addMainButton(*content, kit::Rect(15, 285, width - 30, 44), kSendTitle);
+  upBtn_->setCornerRadius(5);
+  auto self = std::static_pointer_cast<FeedBackViewController>(sharedViewController());
+  feedText_->setDelegate(std::weak_ptr<kit::TextViewDelegate>(self));
+  phoneText_->setDelegate(std::weak_ptr<kit::TextFieldDelegate>(self));
+  AccountViews::onTap(*upBtn_, *this, [this] { up(); });
+}
+
+void FeedBackViewController::textViewDidChange(kit::TextView& textView) { placeLabel_->setHidden(!textView.text().empty()); }
+
+void FeedBackViewController::removeKey() {
+  feedText_->resignFirstResponder();
+  phoneText_->resignFirstResponder();
+}
+
+void FeedBackViewController::textFieldDidBeginEditing(kit::TextField&) {
+  const auto& screen = kit::Screen::main();
+  const long w = std::lround(screen.bounds().width() * screen.scale());
+  const long h = std::lround(screen.bounds().height() * screen.scale());
+  if (w == 640 && h == 960) animateup(-140);
+  if (w == 640 && h == 1136) animateup(-50);
+}
+
+void FeedBackViewController::textFieldDidEndEditing(kit::TextField&) { animatedown(); }
+
+void FeedBackViewController::up() {
+  if (feedText_->text().empty()) {
+    kit::StatusOverlay::showErrorWithStatus("请输入返回内容");
+    return;
+  }
+  if (phoneText_->text().empty()) {
+    kit::StatusOverlay::showErrorWithStatus("请输入邮箱/QQ/手机号");
+    return;
+  }
+  kit::StatusOverlay::showWithStatus("正在提交反馈");
+  std::weak_ptr<kit::ViewController> weak = sharedViewController();
+  LSUserModel::sharedUserModel()->GetOrvelDataMethod(
+      "/set/feedback",
+      kit::Value{{"feedback", feedText_->text()},
+                 {"contack", phoneText_->text()},
+                 {"id", LSUserModel::sharedUserModel()->userId()}},
+      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
+             const std::shared_ptr<kit::HttpRequest>&) {
+        if (error) {
+          kit::StatusOverlay::showErrorWithStatus(error->domain);
+          return;
+        }
+        // A refusal keeps the form as it is, so the text is not lost.
+        if (!AccountReply::accepted(reply)) {
+          kit::StatusOverlay::showErrorWithStatus(AccountReply::refusal(reply));
+          return;
+        }
+        kit::StatusOverlay::showSuccessWithStatus("反馈成功");
+        if (auto self = weak.lock()) {
+          if (auto navigation = self->navigationController()) navigation->popViewControllerAnimated(true);
+        }
+      });
+}

@@ -1,0 +1,281 @@
+#include "account/RegisterViewController.h"
+
+#include <cmath>
+
+#include "account/AccountFlow.h"
+#include "account/AccountViews.h"
+#include "account/VerificationCountdown.h"
+#include "core/LSUserModel.h"
+#include "core/UserInfoUtil.h"
+#include "kit/foundation/DispatchQueue.h"
+#include "kit/foundation/Log.h"
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/StatusOverlay.h"
+#include "ui/categories/NSString+MTDLib.h"
+
+namespace {
+
+std::string keyOf(const std::optional<kit::Value>& query) {
+  if (!query) return "";
+  return kit::optionalStringForKey(*query, "key").value_or("");
+}
+
+bool replyAccepted(const kit::Value& reply) {
+  return reply.is_object() && reply.contains("code") && kit::intValue(kit::valueForKey(reply, "code")) == 0;
+}
+
+std::string refusalText(const kit::Value& reply) {
+  const std::string comment = reply.is_object() ? kit::optionalStringForKey(reply, "comment").value_or("") : "";
+  return comment.empty() ? "操作失败，请稍后再试" : comment;
+}
+
+long pixelHeight() {
+  const auto& screen = kit::Screen::main();
+  if (std::lround(screen.bounds().width() * screen.scale()) != 640) return 0;
+  return std::lround(screen.bounds().height() * screen.scale());
+}
+
+}  // namespace
+
+RegisterViewController::RegisterViewController() = default;
+
+RegisterViewController::~RegisterViewController() {
+  if (countdown_) countdown_->stop();
+}
+
+std::string RegisterViewController::mode() const {
+  const std::string key = keyOf(pageQueryData());
+  if (key == kBindMode || key == kResetMode) return key;
+  return kRegisterMode;
+}
+
+void RegisterViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  auto content = view();
+  content->setBackgroundColor(kit::Color::fromRGBA8(245, 245, 245));
+  const double width = content->bounds().width();
+  const double side = 20;
+  phoneText_ = AccountViews::addField(*content, kit::Rect(side, 84, width - 2 * side, 44), "请输入手机号码", false);
+  phoneText_->setKeyboardType(kit::KeyboardType::PhonePad);
+  checkCodetext_ = AccountViews::addField(*content, kit::Rect(side, 138, width - 2 * side - 110, 44), "请输入验证码", false);
+  checkCodetext_->setKeyboardType(kit::KeyboardType::NumberPad);
+  checkCodeBtn_ = AccountViews::addMainButton(*content, kit::Rect(width - side - 100, 142, 100, 36),
+                                              VerificationCountdown::kIdleTitle);
+  checkCodeBtn_->titleLabel()->setFont(kit::Font::systemFont(13));
+  pswText_ = AccountViews::addField(*content, kit::Rect(side, 192, width - 2 * side, 44), "请输入密码", true);
+  rePswText_ = AccountViews::addField(*content, kit::Rect(side, 246, width - 2 * side, 44), "请再次输入密码", true);
+  registerBtn_ = AccountViews::addMainButton(*content, kit::Rect(side, 320, width - 2 * side, 44), kRegisterButtonTitle);
+
+  navTitleLabel()->setText(kRegisterMode);
+  rightBtn()->setHidden(true);
+  const std::string key = keyOf(pageQueryData());
+  if (key == kBindMode) {
+    navTitleLabel()->setText(key);
+    registerBtn_->setTitle("提交");
+    rightBtn()->setTitle(kSkipTitle);
+    const kit::Value* type = pageQueryData() ? kit::findValue(*pageQueryData(), "type") : nullptr;
+    rightBtn()->setHidden(!(type && kit::intValue(*type) == 1));
+  } else if (key == kResetMode) {
+    navTitleLabel()->setText(key);
+    registerBtn_->setTitle("完成");
+  }
+
+  auto self = std::static_pointer_cast<RegisterViewController>(sharedViewController());
+  for (const auto& field : {phoneText_, checkCodetext_, pswText_, rePswText_}) {
+    field->setDelegate(std::weak_ptr<kit::TextFieldDelegate>(self));
+  }
+  // Tags let scripted runs reach the fields wherever the keyboard has moved the view.
+  phoneText_->setTag(101);
+  checkCodetext_->setTag(102);
+  pswText_->setTag(103);
+  rePswText_->setTag(104);
+  checkCodeBtn_->setCornerRadius(4);
+  registerBtn_->setCornerRadius(4);
+  countdown_ = VerificationCountdown::make(checkCodeBtn_);
+  AccountViews::onTap(*checkCodeBtn_, *this, [this] { getCheckCode(); });
+  AccountViews::onTap(*registerBtn_, *this, [this] { up(); });
+}
+
+void RegisterViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, animated);
+}
+
+void RegisterViewController::removeKey() {
+  for (const auto& field : {phoneText_, checkCodetext_, pswText_, rePswText_}) field->resignFirstResponder();
+}
+
+void RegisterViewController::getCheckCode() {
+  const std::string mobile = phoneText_->text();
+  if (!MTDLib::isValidPhoneNumber(mobile)) {
+    kit::StatusOverlay::showErrorWithStatus("请输入正确的手机号码");
+    return;
+  }
+  view()->endEditing(true);
+  const std::string key = keyOf(pageQueryData());
+  kit::StatusOverlay::show();
+  std::weak_ptr<kit::ViewController> weak = sharedViewController();
+  LSUserModel::sharedUserModel()->userCheckCodeParams(
+      kit::Value{{"mobile", mobile}, {"type", key.empty() ? std::string(kRegisterMode) : key}},
+      [weak, mobile](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
+                     const std::shared_ptr<kit::HttpRequest>&) {
+        if (error) {
+          kit::StatusOverlay::showErrorWithStatus(error->domain);
+          return;
+        }
+        kit::StatusOverlay::dismiss();
+        auto self = std::static_pointer_cast<RegisterViewController>(weak.lock());
+        if (!self) return;
+        const auto code = kit::optionalStringForKey(kit::valueForKey(reply, "allRecord"), "yzm");
+        if (!code || code->empty()) {
+          kit::StatusOverlay::showErrorWithStatus("验证码获取失败，请稍后再试");
+          return;
+        }
+        self->verificationCode_ = code;
+        self->codeMobile_ = mobile;
+        self->countdown_->start();
+      });
+}
+
+void RegisterViewController::up() {
+  const struct {
+    bool failed;
+    const char* text;
+  } tests[] = {
+      {phoneText_->text().empty(), "请输入手机号码"},
+      {checkCodetext_->text().empty(), "请输入验证码"},
+      {pswText_->text().empty(), "请输入密码"},
+      {pswText_->text() != rePswText_->text(), "两次密码输入不一致"},
+      // The code proves the number it went to, not whatever the field holds now.
+      {!verificationCode_ || *verificationCode_ != checkCodetext_->text() || codeMobile_ != phoneText_->text(),
+       "验证码输入错误"},
+  };
+  for (const auto& test : tests) {
+    if (test.failed) {
+      kit::StatusOverlay::showErrorWithStatus(test.text);
+      return;
+    }
+  }
+  const std::string mode = this->mode();
+  if (mode == kResetMode) {
+    resetPsw();
+  } else if (mode == kBindMode) {
+    goBindMobile();
+  } else {
+    goRegister();
+  }
+}
+
+void RegisterViewController::resetPsw() {
+  kit::StatusOverlay::showWithStatus("正在修改密码");
+  std::weak_ptr<kit::ViewController> weak = sharedViewController();
+  LSUserModel::sharedUserModel()->PutForgetpwdServiceWithParams(
+      kit::Value{{"mobile", phoneText_->text()}, {"password", pswText_->text()}},
+      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value,
+             const std::shared_ptr<kit::HttpRequest>&) {
+        if (error) {
+          kit::StatusOverlay::showErrorWithStatus(error->domain);
+          return;
+        }
+        kit::StatusOverlay::showSuccessWithStatus("修改密码成功，请登录");
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto navigation = self->navigationController()) navigation->popToRootViewControllerAnimated(true);
+      });
+}
+
+void RegisterViewController::goRegister() {
+  kit::StatusOverlay::showWithStatus("正在注册");
+  std::weak_ptr<kit::ViewController> weak = sharedViewController();
+  LSUserModel::sharedUserModel()->RegisterServiceWithParams(
+      kit::Value{{"mobile", phoneText_->text()}, {"password", pswText_->text()}},
+      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value,
+             const std::shared_ptr<kit::HttpRequest>&) {
+        if (error) {
+          kit::StatusOverlay::showErrorWithStatus(error->domain);
+          return;
+        }
+        kit::StatusOverlay::showSuccessWithStatus("注册成功，请登录");
+        if (auto self = std::static_pointer_cast<RegisterViewController>(weak.lock())) self->login();
+      });
+}
+
+void RegisterViewController::login() {
+  kit::StatusOverlay::showWithStatus("正在登录");
+  std::weak_ptr<kit::ViewController> weak = sharedViewController();
+  LSUserModel::sharedUserModel()->userLoginWithParams(
+      kit::Value{{"mobile", phoneText_->text()}, {"password", pswText_->text()}},
+      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
+             const std::shared_ptr<LSUserModel>&, const std::shared_ptr<kit::HttpRequest>&) {
+        if (error) {
+          kit::StatusOverlay::showErrorWithStatus(error->domain);
+          return;
+        }
+        kit::StatusOverlay::dismiss();
+        if (auto self = weak.lock()) AccountFlow::showNext(*self, "ResetUserInfoViewController", std::nullopt);
+      });
+}
+
+void RegisterViewController::goBindMobile() {
+  view()->endEditing(true);
+  const std::string mobile = phoneText_->text();
+  std::weak_ptr<kit::ViewController> weak = sharedViewController();
+  LSUserModel::sharedUserModel()->GetOrvelDataMethod(
+      "/user/updateBindMobilePwd",
+      kit::Value{{"id", kit::UserDefaults::standard().stringForKey("userid").value_or("")},
+                 {"bingmobile", mobile},
+                 {"password", pswText_->text()}},
+      [weak, mobile](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
+                     const std::shared_ptr<kit::HttpRequest>&) {
+        if (error) {
+          kit::StatusOverlay::showErrorWithStatus(error->domain);
+          return;
+        }
+        if (!replyAccepted(reply)) {
+          kit::StatusOverlay::showErrorWithStatus(refusalText(reply));
+          return;
+        }
+        kit::StatusOverlay::showSuccessWithStatus("绑定手机号成功");
+        UserInfoModel info = UserInfoUtil::getUserInfo();
+        info.setMobile(mobile);
+        UserInfoUtil::updateUserInfo(info);
+        // The phone login's number follows, so a later password change is for this number.
+        kit::UserDefaults::standard().setString("userMobile", mobile);
+        kit::UserDefaults::standard().synchronize();
+        LSUserModel::sharedUserModel()->setUserMobile(mobile);
+        kit::DispatchQueue::main()->after(std::chrono::seconds(1), [weak] {
+          if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
+        });
+      });
+}
+
+void RegisterViewController::rightAction(kit::Responder*) {
+  if (mode() != kBindMode || rightBtn()->isHidden()) return;
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.setBool("isLogin", true);
+  defaults.synchronize();
+  auto model = LSUserModel::sharedUserModel();
+  model->setUserId(defaults.stringForKey("userid").value_or(""));
+  model->setUserPsw(defaults.stringForKey("userPSW").value_or(""));
+  model->setHasLogin(true);
+  dismissViewControllerAnimated(true);
+  kit::NotificationCenter::defaultCenter().post(kUserLoginNotification);
+}
+
+void RegisterViewController::textFieldDidBeginEditing(kit::TextField& field) {
+  const long height = pixelHeight();
+  if (&field == rePswText_.get()) {
+    if (height == 960) animateup(-80);
+    if (height == 1136) animateup(-50);
+  } else if (&field == pswText_.get()) {
+    if (height == 960) animateup(-40);
+  } else {
+    animatedown();
+  }
+}
+
+void RegisterViewController::textFieldDidEndEditing(kit::TextField&) { animatedown(); }

@@ -1,0 +1,80 @@
+#include "account/VerificationCountdown.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "kit/foundation/DispatchQueue.h"
+#include "kit/foundation/Timer.h"
+#include "kit/graphics/Color.h"
+#include "kit/ui/Button.h"
+
+namespace {
+
+void setButton(const std::weak_ptr<kit::Button>& weakButton, const std::string& title, bool counting) {
+  auto button = weakButton.lock();
+  if (!button) return;
+  button->setBackgroundColor(counting ? kit::Color::lightGray() : kit::Color::fromRGBA8(113, 147, 239));
+  button->setUserInteractionEnabled(!counting);
+  button->setTitle(title);
+}
+
+}  // namespace
+
+std::shared_ptr<VerificationCountdown> VerificationCountdown::make(std::weak_ptr<kit::Button> button) {
+  return std::shared_ptr<VerificationCountdown>(new VerificationCountdown(std::move(button)));
+}
+
+VerificationCountdown::VerificationCountdown(std::weak_ptr<kit::Button> button) : button_(std::move(button)) {}
+
+VerificationCountdown::~VerificationCountdown() {
+  if (timer_) timer_->invalidate();
+}
+
+std::string VerificationCountdown::titleFor(int secondsLeft) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%.2d", secondsLeft % kSeconds);
+  std::string text = digits;
+  if (text == "00") text = "60";
+  return text + "秒后重发";
+}
+
+void VerificationCountdown::start() {
+  // The held timer goes first, so an old count can never tick into the new one.
+  if (timer_) timer_->invalidate();
+  counter_ = kSeconds;
+  running_ = true;
+  std::weak_ptr<VerificationCountdown> weak = weak_from_this();
+  timer_ = kit::Timer::scheduled(
+      std::chrono::seconds(1), true,
+      [weak](kit::Timer&) {
+        if (auto self = weak.lock()) self->tick();
+      },
+      kit::DispatchQueue::global());
+  timer_->fire();
+}
+
+void VerificationCountdown::stop() {
+  if (timer_) timer_->invalidate();
+  timer_.reset();
+  running_ = false;
+  kit::DispatchQueue::main()->async([button = button_] { setButton(button, kIdleTitle, false); });
+}
+
+bool VerificationCountdown::isRunning() const { return running_; }
+
+void VerificationCountdown::tick() {
+  const int left = counter_.fetch_sub(1);
+  if (left >= 1) {
+    kit::DispatchQueue::main()->async([button = button_, title = titleFor(left)] { setButton(button, title, true); });
+    return;
+  }
+  std::weak_ptr<VerificationCountdown> weak = weak_from_this();
+  kit::DispatchQueue::main()->async([weak, button = button_] {
+    if (auto self = weak.lock()) {
+      if (self->counter_ > 0) return;  // started again meanwhile
+      if (self->timer_) self->timer_->invalidate();
+      self->running_ = false;
+    }
+    setButton(button, kIdleTitle, false);
+  });
+}

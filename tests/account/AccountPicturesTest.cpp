@@ -1,0 +1,131 @@
+// What a person sees of the account screens: drawn at the phone's scale, the main button, the
+// platform icons and the profile pictures land where the screens put them.
+#include <cstdlib>
+#include <string>
+
+#include "AccountTestSupport.h"
+#include "account/AccountViewController.h"
+#include "account/LoginViewController.h"
+#include "account/MineViewController.h"
+#include "core/UserInfoUtil.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Image.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Screen.h"
+
+namespace accounttest {
+namespace {
+
+// The colour of the window's picture in the middle of the view (device pixels).
+kit::Color colourAt(const kit::ImagePtr& shot, const kit::View& view, double scale) {
+  const kit::Rect frame = view.convertRect(view.bounds(), nullptr);
+  const int x = static_cast<int>((frame.x() + frame.width() / 2) * scale);
+  const int y = static_cast<int>((frame.y() + frame.height() / 2) * scale);
+  return kit::Color::fromPremultipliedARGB(shot->pixel(x, y));
+}
+
+bool near(const kit::Color& a, const kit::Color& b) {
+  return std::abs(a.red8() - b.red8()) < 12 && std::abs(a.green8() - b.green8()) < 12 &&
+         std::abs(a.blue8() - b.blue8()) < 12;
+}
+
+class AccountPictures : public AccountTest {};
+
+class SmallScreenTest : public AccountTest {
+ protected:
+  SmallScreenTest() : AccountTest(small()) {}
+  static kit::testing::App::Options small() {
+    auto o = options();
+    o.screenSize = {320, 480};
+    return o;
+  }
+};
+
+TEST_F(AccountPictures, TheLoginScreenShowsItsButtonAndThePlatformIcons) {
+  AccountFlow::presentLoginScreen();
+  app.advance(1);
+  auto login = top<LoginViewController>();
+  ASSERT_TRUE(login);
+  const auto shot = app.screenshot();
+  ASSERT_TRUE(shot);
+  EXPECT_TRUE(near(colourAt(shot, *login->loginBtn(), 2), kit::Color::fromRGBA8(113, 147, 239)));
+  // The platforms' own colours: WeChat green, QQ blue, Weibo red.
+  const kit::Color expected[] = {kit::Color::fromRGBA8(62, 180, 60), kit::Color::fromRGBA8(30, 150, 230),
+                                 kit::Color::fromRGBA8(230, 60, 50)};
+  for (int tag = 1; tag <= 3; ++tag) {
+    auto button = login->thirdLoginButton(tag);
+    const kit::Rect frame = button->convertRect(button->bounds(), nullptr);
+    // Left of the middle, inside the disc and clear of the white mark.
+    const int x = static_cast<int>((frame.x() + 6) * 2 + 4);
+    const int y = static_cast<int>((frame.y() + frame.height() / 2) * 2);
+    EXPECT_TRUE(near(kit::Color::fromPremultipliedARGB(shot->pixel(x, y)), expected[tag - 1])) << tag;
+  }
+  if (const char* folder = std::getenv("FILMFRAME_SHOTS")) shot->writePNG(std::string(folder) + "/login-375.png");
+}
+
+TEST_F(SmallScreenTest, TheLoginScreenKeepsEveryControlInSight) {
+  AccountFlow::presentLoginScreen();
+  app.advance(1);
+  auto login = top<LoginViewController>();
+  ASSERT_TRUE(login);
+  EXPECT_EQ(login->logoTop(), 30) << "640 x 960 keeps the layout's spacing";
+  for (const std::shared_ptr<kit::View>& view : {std::static_pointer_cast<kit::View>(login->loginBtn()),
+                                                 std::static_pointer_cast<kit::View>(login->thirdLoginButton(4))}) {
+    const kit::Rect frame = view->convertRect(view->bounds(), nullptr);
+    EXPECT_LE(frame.maxY(), 480);
+  }
+  const auto shot = app.screenshot();
+  if (const char* folder = std::getenv("FILMFRAME_SHOTS")) shot->writePNG(std::string(folder) + "/login-320.png");
+}
+
+TEST_F(AccountPictures, TheCentreShowsTheDefaultAvatarLoggedOutAndTheProfileLoggedIn) {
+  WJUtility::sharedInstance()->pushControllerWithIdentifier(MineViewController::kIdentifier, std::nullopt);
+  app.advance(1);
+  auto centre = top<MineViewController>();
+  ASSERT_TRUE(centre);
+  auto shot = app.screenshot();
+  // The default avatar is a pale disc with a white figure.
+  EXPECT_TRUE(near(colourAt(shot, *centre->userImage(), 2), kit::Color::white()));
+  if (const char* folder = std::getenv("FILMFRAME_SHOTS")) shot->writePNG(std::string(folder) + "/centre-out.png");
+
+  UserInfoModel info;
+  info.setUserId("10001");
+  info.setSex("1");
+  info.setNickName("光影旅人");
+  UserInfoUtil::updateUserInfo(info);
+  defaults().setString("userid", "10001");
+  LSUserModel::sharedUserModel()->setUserId("10001");
+  centre->backAction(nullptr);
+  app.advance(1);
+  WJUtility::sharedInstance()->pushControllerWithIdentifier(MineViewController::kIdentifier, std::nullopt);
+  app.advance(1);
+  centre = top<MineViewController>();
+  ASSERT_TRUE(until([&] { return !centre->IntegralLabel()->text().empty(); }));
+  EXPECT_EQ(centre->sexLabel()->text(), "女");
+  ASSERT_TRUE(centre->sexImage()->image());
+  shot = app.screenshot();
+  if (const char* folder = std::getenv("FILMFRAME_SHOTS")) shot->writePNG(std::string(folder) + "/centre-in.png");
+}
+
+TEST_F(AccountPictures, AccountSecurityShowsBoundPlatformsInTheirColours) {
+  UserInfoModel info;
+  info.setUserId("10002");
+  info.setMobile("13900139000");
+  info.setIsBindQQ("1");
+  info.setIsBindWeiXin("0");
+  UserInfoUtil::updateUserInfo(info);
+  defaults().setString("userid", "10002");
+  WJUtility::sharedInstance()->pushControllerWithIdentifier(AccountViewController::kIdentifier, std::nullopt);
+  app.advance(1);
+  auto screen = top<AccountViewController>();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->phoneLabel()->text(), "已绑定 139****9000");
+  EXPECT_EQ(screen->platformButton(1001)->currentTitle(), "解绑");
+  EXPECT_EQ(screen->platformButton(1000)->currentTitle(), "绑定");
+  const auto shot = app.screenshot();
+  if (const char* folder = std::getenv("FILMFRAME_SHOTS")) shot->writePNG(std::string(folder) + "/account.png");
+}
+
+}  // namespace
+}  // namespace accounttest

@@ -1,0 +1,256 @@
+// Account security, binding and unbinding, password and phone changes and the profile fill-in,
+// against the sample server.
+#include <httplib.h>
+
+#include <string>
+
+#include "AccountTestSupport.h"
+#include "account/AccountViewController.h"
+#include "account/LoginViewController.h"
+#include "account/RegisterViewController.h"
+#include "account/ResetPSWViewController.h"
+#include "account/ResetPhoneViewController.h"
+#include "account/ResetUserInfoViewController.h"
+#include "account/VerificationCountdown.h"
+#include "core/UserInfoUtil.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
+#include "ui/alert/UIViewController+alertView.h"
+
+namespace accounttest {
+namespace {
+
+class AccountSecurityTest : public AccountTest {
+ protected:
+  // A fresh account with a number, logged in through the user model's login call.
+  void registerAndLogIn(const std::string& mobile, const std::string& password = "pw") {
+    httplib::Client client("127.0.0.1", server().port());
+    ASSERT_TRUE(client.Get(("/user/sendYzm?mobile=" + mobile).c_str()));
+    ASSERT_TRUE(client.Get(("/user/regist?password=" + password + "&mobile=" + mobile).c_str()));
+    bool done = false;
+    LSUserModel::sharedUserModel()->userLoginWithParams(
+        kit::Value{{"mobile", mobile}, {"password", password}},
+        [&](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, const std::shared_ptr<LSUserModel>&,
+            const std::shared_ptr<kit::HttpRequest>&) {
+          EXPECT_FALSE(error);
+          done = true;
+        });
+    ASSERT_TRUE(until([&] { return done; }));
+  }
+
+  template <typename Screen>
+  std::shared_ptr<Screen> open(const std::string& identifier, std::optional<kit::Value> query = std::nullopt) {
+    WJUtility::sharedInstance()->pushControllerWithIdentifier(identifier, std::move(query));
+    app.advance(1);
+    return top<Screen>();
+  }
+
+  std::string userId() { return defaults().stringForKey("userid").value_or(""); }
+};
+
+TEST(UnbindGuard, TheOnlyWayToSignInStays) {
+  struct Case {
+    const char* type;
+    const char* mobile;
+    const char* weixin;
+    const char* qq;
+    const char* sina;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"1", "13800138000", "1", "0", "0", true},  // a number is always a way in
+      {"1", "", "1", "0", "0", false},
+      {"1", "", "1", "1", "0", true},
+      {"2", "", "0", "1", "1", true},
+      {"3", "", "0", "0", "1", false},
+      {"3", "", "", "", "1", false},
+      {"2", "", "2", "1", "0", true},   // any flag but 0 counts here
+      {"4", "", "0", "0", "0", true},   // Douban has no guard
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AccountViewController::mayUnbind(c.type, c.mobile, c.weixin, c.qq, c.sina), c.allowed)
+        << c.type << " " << c.mobile << " " << c.weixin << c.qq << c.sina;
+  }
+  EXPECT_EQ(AccountViewController::maskedMobile("13800138000"), "138****8000");
+  EXPECT_EQ(AccountViewController::maskedMobile("1380"), "1380");
+}
+
+TEST_F(AccountSecurityTest, BindingAndUnbindingPlatformsFollowTheServer) {
+  registerAndLogIn("13655550001");
+  auto screen = open<AccountViewController>(AccountViewController::kIdentifier);
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(until([&] { return screen->phoneLabel()->text() == "已绑定 136****0001"; }));
+  EXPECT_EQ(screen->btn1()->currentTitle(), "修改");
+
+  for (int tag : {1001, 1000}) {
+    social->scriptLogin("安全测试" + std::to_string(tag));
+    app.tap(*screen->platformButton(tag));
+    ASSERT_TRUE(until([&] { return screen->platformButton(tag)->currentTitle() == "解绑"; })) << tag;
+  }
+  EXPECT_EQ(UserInfoUtil::getUserInfo().isBindQQ(), "1");
+  EXPECT_EQ((*server().accountWithId(userId()))["isBindWeiXin"], "1");
+
+  // Cancelling the alert for QQ, then confirming the one for WeChat, unbinds WeChat only.
+  app.tap(*screen->platformButton(1001));
+  ASSERT_TRUE(app.visibleAlert());
+  EXPECT_EQ(app.visibleAlert()->message(), "确定要解除绑定么？");
+  app.visibleAlert()->dismissWithClickedButtonIndex(0, false);
+  app.advance(1);
+  app.tap(*screen->platformButton(1000));
+  ASSERT_TRUE(app.visibleAlert());
+  app.visibleAlert()->dismissWithClickedButtonIndex(1, false);
+  ASSERT_TRUE(until([&] { return screen->platformButton(1000)->currentTitle() == "绑定"; }));
+  EXPECT_EQ(UserInfoUtil::getUserInfo().isBindWeiXin(), "0");
+  EXPECT_EQ(UserInfoUtil::getUserInfo().isBindQQ(), "1");
+  EXPECT_EQ((*server().accountWithId(userId()))["isBindWeiXin"], "0");
+  EXPECT_EQ((*server().accountWithId(userId()))["isBindQQ"], "1");
+  ASSERT_EQ(server().requests("/user/unbundlingThird").size(), 1u);
+}
+
+TEST_F(AccountSecurityTest, APlatformAccountOfAnotherUserAndRefusalsBindNothing) {
+  // Someone else logs in with this Weibo account first.
+  httplib::Client client("127.0.0.1", server().port());
+  const auto other = kit::SocialAccount::make(kit::SocialPlatform::Sina, "别人的微博");
+  ASSERT_TRUE(client.Get(("/user/thirdLogin?type=3&open_id=" + other.openId).c_str()));
+  registerAndLogIn("13655550002");
+  server().clearRequests();
+  auto screen = open<AccountViewController>(AccountViewController::kIdentifier);
+  ASSERT_TRUE(screen);
+  alertView::hideAlert(*screen);
+  social->scriptLogin("别人的微博");
+  app.tap(*screen->platformButton(1002));
+  ASSERT_TRUE(until([&] { return alertView::isShowingAlert(); })) << "the already-bound notice";
+  EXPECT_EQ(server().requests("/user/thirdLogin").size(), 1u);
+  EXPECT_EQ(UserInfoUtil::getUserInfo().isBindXinLang(), "0");
+
+  filmframe::server::Fault broken;
+  broken.action = filmframe::server::Fault::Action::NotJson;
+  server().setFault("/user/thirdLogin", broken);
+  social->scriptLogin("我的豆瓣");
+  app.tap(*screen->platformButton(1003));
+  EXPECT_TRUE(overlayShows("操作失败，请稍后再试"));
+  EXPECT_EQ(UserInfoUtil::getUserInfo().isBindDouBan(), "0");
+}
+
+TEST_F(AccountSecurityTest, ChangingThePasswordChecksTheOldOneAndKeepsItOnARefusal) {
+  registerAndLogIn("13655550003", "old-pw");
+  auto screen = open<ResetPSWViewController>("ResetPSWViewController");
+  ASSERT_TRUE(screen);
+  struct Case {
+    const char* old;
+    const char* fresh;
+    const char* again;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"wrong", "n", "m", "原密码输入错误！"},
+      {"old-pw", "", "", "新密码不能为空！"},
+  };
+  for (const auto& c : cases) {
+    screen->text1()->setText(c.old);
+    screen->text2()->setText(c.fresh);
+    screen->text3()->setText(c.again);
+    ASSERT_TRUE(app.tapButton(ResetPSWViewController::kSubmitTitle));
+    EXPECT_TRUE(overlayShows(c.shown));
+  }
+  screen->text2()->setText("n1");
+  screen->text3()->setText("n2");
+  ASSERT_TRUE(app.tapButton(ResetPSWViewController::kSubmitTitle));
+  EXPECT_FALSE(screen->view_msg()->isHidden());
+  app.advance(1.6);
+  EXPECT_TRUE(screen->view_msg()->isHidden());
+  EXPECT_TRUE(server().requests("/user/forgetPw").empty());
+
+  screen->text3()->setText("n1");
+  server().setReply("/user/forgetPw", {{"code", "1"}, {"comment", "密码修改失败"}});
+  ASSERT_TRUE(app.tapButton(ResetPSWViewController::kSubmitTitle));
+  EXPECT_TRUE(overlayShows("密码修改失败"));
+  EXPECT_EQ(defaults().stringForKey("userPSW"), "old-pw");
+  EXPECT_EQ(app.topViewController(), screen);
+
+  server().clearReplies();
+  ASSERT_TRUE(app.tapButton(ResetPSWViewController::kSubmitTitle));
+  ASSERT_TRUE(until([&] { return app.topViewController() == home; }));
+  EXPECT_EQ(defaults().stringForKey("userPSW"), "n1");
+  EXPECT_EQ((*server().account("13655550003"))["password"], "n1");
+}
+
+TEST_F(AccountSecurityTest, ChangingThePhoneNeedsTheCodeOfTheNewNumberAndMovesTheLoginNumber) {
+  registerAndLogIn("13655550004");
+  auto screen = open<ResetPhoneViewController>("ResetPhoneViewController", kit::Value{{"key", "修改手机号"}});
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->navTitleLabel()->text(), "修改手机号");
+  fill(screen->phoneText(), "13655550005");
+  ASSERT_TRUE(app.tapButton(VerificationCountdown::kIdleTitle));
+  ASSERT_TRUE(until([&] { return screen->verificationCode().has_value(); }));
+  EXPECT_FALSE(screen->getCheckCodeBtn()->isUserInteractionEnabled()) << "the resend wait runs";
+
+  struct Case {
+    const char* mobile;
+    const char* code;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"", "246810", "请输入手机号码"},
+      {"13655550005", "", "请输入手机验证码"},
+      {"13655550005", "111111", "请输入正确的手机验证码"},
+      {"13655550006", "246810", "请输入正确的手机验证码"},  // the code went to another number
+  };
+  for (const auto& c : cases) {
+    screen->phoneText()->setText(c.mobile);
+    screen->codeText()->setText(c.code);
+    ASSERT_TRUE(app.tapButton(ResetPhoneViewController::kSubmitTitle));
+    EXPECT_TRUE(overlayShows(c.shown));
+  }
+  EXPECT_TRUE(server().requests("/user/updateMobile").empty());
+
+  screen->phoneText()->setText("13655550005");
+  screen->codeText()->setText("246810");
+  server().setReply("/user/updateMobile", {{"code", "1"}, {"comment", "该手机号已注册"}});
+  ASSERT_TRUE(app.tapButton(ResetPhoneViewController::kSubmitTitle));
+  EXPECT_TRUE(overlayShows("该手机号已注册"));
+  EXPECT_EQ(UserInfoUtil::getUserInfo().mobile(), "13655550004");
+
+  server().clearReplies();
+  ASSERT_TRUE(app.tapButton(ResetPhoneViewController::kSubmitTitle));
+  EXPECT_TRUE(overlayShows("修改手机号成功"));
+  EXPECT_EQ(UserInfoUtil::getUserInfo().mobile(), "13655550005");
+  EXPECT_EQ(defaults().stringForKey("userMobile"), "13655550005") << "a password change now names this number";
+  ASSERT_TRUE(until([&] { return app.topViewController() == home; }));
+  EXPECT_EQ((*server().account("13655550005"))["id"], userId());
+}
+
+TEST_F(AccountSecurityTest, TheProfileFillInStoresWhatTheServerAccepted) {
+  registerAndLogIn("13655550007");
+  auto screen = open<ResetUserInfoViewController>(ResetUserInfoViewController::kIdentifier);
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->sex(), "男");
+  screen->nickText()->setText("夜场观众");
+  screen->choosesex(1);
+  screen->choosesex(7);
+  EXPECT_EQ(screen->sex(), "女");
+  screen->dateChosen("30", "1996-03-08");
+  EXPECT_EQ(screen->ageBtn()->currentTitle(), "30岁");
+
+  const UserInfoModel before = UserInfoUtil::getUserInfo();
+  server().setReply("/user/putTMuser", {{"code", "1"}, {"comment", "昵称含有敏感词"}});
+  ASSERT_TRUE(app.tapButton(ResetUserInfoViewController::kSubmitTitle));
+  EXPECT_TRUE(overlayShows("昵称含有敏感词"));
+  EXPECT_EQ(UserInfoUtil::getUserInfo(), before);
+
+  server().clearReplies();
+  ASSERT_TRUE(app.tapButton(ResetUserInfoViewController::kSubmitTitle));
+  ASSERT_TRUE(until([&] { return UserInfoUtil::getUserInfo().nickName() == "夜场观众"; }));
+  EXPECT_EQ(UserInfoUtil::getUserInfo().sex(), "1");
+  EXPECT_EQ(UserInfoUtil::getUserInfo().birthday(), "1996-03-08");
+  const auto sent = server().requests("/user/putTMuser").back();
+  EXPECT_EQ(sent.param("sex"), "女");
+  const auto account = *server().account("13655550007");
+  EXPECT_EQ(account["nickName"], "夜场观众");
+  EXPECT_EQ(account["sex"], "1");
+  EXPECT_EQ(account["birthday"], "1996-03-08");
+}
+
+}  // namespace
+}  // namespace accounttest

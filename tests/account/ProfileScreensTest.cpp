@@ -1,0 +1,305 @@
+// The personal centre, the settings and the feedback and about pages against the sample server.
+#include <httplib.h>
+
+#include <chrono>
+#include <string>
+
+#include "AccountTestSupport.h"
+#include "account/AboutUSViewController.h"
+#include "account/AccountPhotoSheet.h"
+#include "account/FeedBackViewController.h"
+#include "account/LoginViewController.h"
+#include "account/MineViewController.h"
+#include "account/SetViewController.h"
+#include "core/UserInfoUtil.h"
+#include "kit/foundation/DateFormat.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/Switch.h"
+#include "kit/ui/TextView.h"
+#include "ui/alert/UIViewController+alertView.h"
+
+namespace accounttest {
+namespace {
+
+class ProfileScreensTest : public AccountTest {
+ protected:
+  void TearDown() override {
+    AccountPhotoSheet::setPresenter({});
+    AccountTest::TearDown();
+  }
+
+  // Logs in through the user model's login call, as the login screen does.
+  void logIn(const std::string& mobile, const std::string& password) {
+    bool done = false;
+    LSUserModel::sharedUserModel()->userLoginWithParams(
+        kit::Value{{"mobile", mobile}, {"password", password}},
+        [&](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, const std::shared_ptr<LSUserModel>&,
+            const std::shared_ptr<kit::HttpRequest>&) {
+          EXPECT_FALSE(error) << error->domain;
+          done = true;
+        });
+    ASSERT_TRUE(until([&] { return done; }));
+  }
+
+  template <typename Screen>
+  std::shared_ptr<Screen> open(const std::string& identifier) {
+    WJUtility::sharedInstance()->pushControllerWithIdentifier(identifier, std::nullopt);
+    app.advance(1);
+    return top<Screen>();
+  }
+
+  // A user of its own for each case that changes one (the sample server lives for the whole run).
+  void registerAndLogIn(const std::string& mobile) {
+    httplib::Client client("127.0.0.1", server().port());
+    ASSERT_TRUE(client.Get(("/user/sendYzm?mobile=" + mobile).c_str()));
+    ASSERT_TRUE(client.Get(("/user/regist?password=pw&mobile=" + mobile).c_str()));
+    logIn(mobile, "pw");
+  }
+};
+
+TEST_F(ProfileScreensTest, LoggedOutTheCentreOffersLoginForEveryRow) {
+  auto centre = open<MineViewController>(MineViewController::kIdentifier);
+  ASSERT_TRUE(centre);
+  EXPECT_FALSE(centre->loginBtn()->isHidden());
+  EXPECT_TRUE(centre->nickName()->isHidden());
+  EXPECT_FALSE(centre->newUserGift()->isHidden());
+  for (const char* row : {"   账号安全", "   签到"}) {
+    SCOPED_TRACE(row);
+    ASSERT_TRUE(app.tapButton(row));
+    ASSERT_TRUE(until([&] { return top<LoginViewController>() != nullptr; }));
+    top<LoginViewController>()->backAction(nullptr);
+    ASSERT_TRUE(until([&] { return app.topViewController() == centre; }));
+  }
+  EXPECT_TRUE(server().requests("/set/sign").empty());
+}
+
+TEST_F(ProfileScreensTest, TheCentreShowsTheProfileAndSignsInOnceADay) {
+  registerAndLogIn("13677770001");
+  auto centre = open<MineViewController>(MineViewController::kIdentifier);
+  ASSERT_TRUE(centre);
+  ASSERT_TRUE(until([&] { return !centre->redTipLab()->isHidden(); })) << "today's sign-in is open";
+  EXPECT_TRUE(centre->newUserGift()->isHidden());
+  EXPECT_EQ(centre->nickName()->text(), "影迷0001");
+  EXPECT_EQ(centre->sexLabel()->text(), "男");
+  EXPECT_EQ(centre->ageLabel()->text(), "1岁");
+  ASSERT_TRUE(until([&] { return centre->IntegralLabel()->text() == "0"; }));
+
+  ASSERT_TRUE(app.tapButton("   签到"));
+  ASSERT_TRUE(until([&] { return centre->redTipLab()->isHidden(); }));
+  EXPECT_TRUE(alertView::isShowingAlert());
+  ASSERT_TRUE(until([&] { return centre->IntegralLabel()->text() == "10"; }));
+  EXPECT_EQ(UserInfoUtil::getUserInfo().integral(), "10");
+  app.advance(3);
+  ASSERT_TRUE(app.tapButton("   签到"));
+  ASSERT_TRUE(until([&] { return server().requests("/set/sign").size() == 2; }));
+  const auto second = server().requests("/set/sign");
+  EXPECT_EQ(second.back().param("id"), defaults().stringForKey("userid"));
+  EXPECT_EQ((*server().account("13677770001"))["integral"], "10") << "points once a day";
+}
+
+TEST_F(ProfileScreensTest, RefusedEditsChangeNothingStored) {
+  registerAndLogIn("13677770002");
+  auto centre = open<MineViewController>(MineViewController::kIdentifier);
+  ASSERT_TRUE(centre);
+  ASSERT_TRUE(until([&] { return !centre->IntegralLabel()->text().empty(); })) << "the user record is in";
+  const UserInfoModel before = UserInfoUtil::getUserInfo();
+  struct Case {
+    const char* name;
+    std::function<void()> edit;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"empty nickname",
+       [&] {
+         centre->nickName()->setText("");
+         centre->textFieldDidEndEditing(*centre->nickName());
+       },
+       "昵称不能为空"},
+      {"birthday in the future", [&] { centre->birthdayChosen("1", "2999-01-01"); }, "生日格式不正确"},
+      {"sex refused",
+       [&] {
+         server().setReply("/user/updateSex", {{"code", "1"}, {"comment", "暂不能修改"}});
+         centre->sexChosen("女");
+       },
+       "暂不能修改"},
+      {"sex reply not JSON",
+       [&] {
+         server().clearReplies();
+         filmframe::server::Fault fault;
+         fault.action = filmframe::server::Fault::Action::NotJson;
+         server().setFault("/user/updateSex", fault);
+         centre->sexChosen("女");
+       },
+       "操作失败，请稍后再试"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.edit();
+    EXPECT_TRUE(overlayShows(c.shown));
+    EXPECT_EQ(UserInfoUtil::getUserInfo(), before);
+    EXPECT_EQ(centre->sexLabel()->text(), "男") << "the labels show what is stored";
+  }
+  server().clearFaults();
+
+  // Accepted edits are stored, the sex as "1"/"0".
+  AccountPhotoSheet::setPresenter([](kit::ViewController&, int type, AccountPhotoSheet::Result result) {
+    if (type == AccountPhotoSheet::kSexType) result("女", nullptr);
+  });
+  centre->chooseSex();
+  ASSERT_TRUE(until([&] { return UserInfoUtil::getUserInfo().sex() == "1"; }));
+  EXPECT_EQ(centre->sexLabel()->text(), "女");
+  EXPECT_EQ(server().requests("/user/updateSex").back().param("sex"), "1");
+  centre->birthdayChosen("37", "1989-06-04");
+  ASSERT_TRUE(until([&] { return UserInfoUtil::getUserInfo().birthday() == "1989-06-04"; }));
+  EXPECT_EQ((*server().account("13677770002"))["birthday"], "1989-06-04");
+}
+
+TEST_F(ProfileScreensTest, AnEmptyUserRecordKeepsTheStoredValues) {
+  registerAndLogIn("13677770003");
+  const UserInfoModel before = UserInfoUtil::getUserInfo();
+  server().setReply("/user/getTMuser", {{"code", "0"}, {"allRecord", nlohmann::json::array()}});
+  auto centre = open<MineViewController>(MineViewController::kIdentifier);
+  ASSERT_TRUE(centre);
+  ASSERT_TRUE(until([&] { return !server().requests("/user/getTMuser").empty(); }));
+  app.advance(1);
+  EXPECT_EQ(UserInfoUtil::getUserInfo(), before);
+  EXPECT_EQ(centre->nickName()->text(), "影迷0003");
+  EXPECT_EQ(centre->ageLabel()->text(), "1岁");
+}
+
+TEST_F(ProfileScreensTest, OfflineAnEditSaysSoAndStoresNothing) {
+  registerAndLogIn("13677770004");
+  auto centre = open<MineViewController>(MineViewController::kIdentifier);
+  ASSERT_TRUE(centre);
+  ASSERT_TRUE(until([&] { return !centre->IntegralLabel()->text().empty(); }));
+  const UserInfoModel before = UserInfoUtil::getUserInfo();
+  server().clearRequests();
+  defaults().setBool("networkStatus", false);
+  centre->nickName()->setText("离线昵称");
+  centre->textFieldDidEndEditing(*centre->nickName());
+  centre->birthdayChosen("20", "2006-01-01");
+  EXPECT_TRUE(until([&] { return app.statusOverlayText() == "无网络"; }));
+  app.advance(2);
+  EXPECT_EQ(UserInfoUtil::getUserInfo(), before);
+  EXPECT_TRUE(server().requests("/user/updateNick").empty());
+  EXPECT_TRUE(server().requests("/user/updateBirthday").empty());
+}
+
+TEST(Age, WholeYearsOfThreeHundredSixtyFiveDaysPlusOne) {
+  auto clock = std::make_shared<kit::ManualClock>();
+  kit::Clock::setCurrent(clock);
+  const auto now = clock->wallNow();
+  const auto daysBack = [&](int days) {
+    return kit::DateFormat::formatDate("yyyy-MM-dd", now - std::chrono::hours(24 * days));
+  };
+  struct Case {
+    std::string birthday;
+    long long age;
+  };
+  const Case cases[] = {
+      {daysBack(364), 1}, {daysBack(365), 2}, {daysBack(366), 2}, {daysBack(1), 1}, {"", 1}, {"not a date", 1},
+      // Seventy years back is more seconds than 32 bits hold.
+      {daysBack(365 * 70 + 1), 71},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AccountFlow::ageOfBirthday(c.birthday), c.age) << c.birthday;
+  kit::Clock::setCurrent(nullptr);
+}
+
+TEST_F(ProfileScreensTest, SettingsWriteEachSwitchAtOnceAndLogoutKeepsThePassword) {
+  logIn("13800138000", "123456");
+  auto settings = open<SetViewController>(SetViewController::kIdentifier);
+  ASSERT_TRUE(settings);
+  EXPECT_FALSE(settings->WIFISwitch()->isOn());
+  EXPECT_TRUE(settings->ConnectSwitch()->isOn()) << "uploads are on until switched off";
+  EXPECT_FALSE(settings->CaramaSoundSwitch()->isOn());
+  EXPECT_FALSE(settings->logoutBtn()->isHidden());
+
+  struct Step {
+    std::shared_ptr<kit::Switch> toggle;
+    std::function<bool()> stored;
+  };
+  const Step steps[] = {
+      {settings->WIFISwitch(), [] { return defaults().boolForKey("isLoadFormBoard"); }},
+      {settings->ConnectSwitch(), [] { return defaults().stringForKey("isConnectOpen") == "NO"; }},
+      {settings->CaramaSoundSwitch(), [] { return defaults().integerForKey("currentSound") == 1200; }},
+  };
+  for (const auto& step : steps) {
+    ASSERT_TRUE(app.tap(*step.toggle));
+    EXPECT_TRUE(step.stored());
+  }
+  ASSERT_TRUE(app.tap(*settings->ConnectSwitch()));
+  EXPECT_EQ(defaults().stringForKey("isConnectOpen"), "YES");
+
+  ASSERT_TRUE(app.tapButton(SetViewController::kLogoutTitle));
+  auto alert = app.visibleAlert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->message(), "确定要退出当前账号么？");
+  alert->dismissWithClickedButtonIndex(1, false);
+  ASSERT_TRUE(until([&] { return app.topViewController() == home; }));
+  EXPECT_FALSE(defaults().boolForKey("isLogin"));
+  EXPECT_EQ(defaults().stringForKey("userid"), "");
+  EXPECT_EQ(defaults().stringForKey("userPSW"), "123456");
+
+  auto again = open<SetViewController>(SetViewController::kIdentifier);
+  EXPECT_TRUE(again->logoutBtn()->isHidden());
+}
+
+TEST_F(ProfileScreensTest, FeedbackIsSentAsTypedAndARefusalKeepsTheText) {
+  auto form = open<FeedBackViewController>(FeedBackViewController::kIdentifier);
+  ASSERT_TRUE(form);
+  struct Case {
+    const char* text;
+    const char* contact;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"", "qq 10001", "请输入返回内容"},
+      {"  ", "", "请输入邮箱/QQ/手机号"},
+  };
+  for (const auto& c : cases) {
+    form->feedText()->setText(c.text);
+    form->phoneText()->setText(c.contact);
+    ASSERT_TRUE(app.tapButton(FeedBackViewController::kSendTitle));
+    EXPECT_TRUE(overlayShows(c.shown));
+  }
+  EXPECT_TRUE(server().requests("/set/feedback").empty());
+
+  form->feedText()->setText("  ");
+  form->phoneText()->setText("a@b.cn");
+  server().setReply("/set/feedback", {{"code", "1"}, {"comment", "提交太频繁"}});
+  ASSERT_TRUE(app.tapButton(FeedBackViewController::kSendTitle));
+  EXPECT_TRUE(overlayShows("提交太频繁"));
+  EXPECT_EQ(app.topViewController(), form);
+  EXPECT_EQ(form->feedText()->text(), "  ");
+
+  server().clearReplies();
+  const auto kept = server().feedback().size();
+  ASSERT_TRUE(app.tapButton(FeedBackViewController::kSendTitle));
+  ASSERT_TRUE(until([&] { return app.topViewController() == home; }));
+  ASSERT_EQ(server().feedback().size(), kept + 1);
+  EXPECT_EQ(server().feedback().back()["feedback"], "  ");
+}
+
+TEST_F(ProfileScreensTest, TheAboutPageShowsTheFirstRecordAndKeepsItsLayoutWithout) {
+  auto about = open<AboutUSViewController>(AboutUSViewController::kIdentifier);
+  ASSERT_TRUE(about);
+  ASSERT_TRUE(until([&] { return about->btn1()->currentTitle() == "400-820-8960"; }));
+  EXPECT_EQ(about->webBtn()->currentTitle(), "www.filmframe.example");
+  EXPECT_FALSE(about->companyProfile()->text().empty());
+
+  about->backAction(nullptr);
+  app.advance(1);
+  server().clearRequests();
+  server().setReply("/set/aboutUs", {{"code", "0"}, {"allRecord", nlohmann::json::array()}});
+  auto empty = open<AboutUSViewController>(AboutUSViewController::kIdentifier);
+  ASSERT_TRUE(until([&] { return !server().requests("/set/aboutUs").empty(); }));
+  app.advance(1);
+  EXPECT_EQ(empty->btn1()->currentTitle(), "");
+  EXPECT_TRUE(empty->companyProfile()->text().empty());
+}
+
+}  // namespace
+}  // namespace accounttest
