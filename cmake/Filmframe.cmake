@@ -1,5 +1,51 @@
 # Helpers that keep every folder's CMakeLists short and alike.
 
+# Precompiled headers: the big standard and third-party headers nearly every file pulls in (the
+# JSON library behind kit::Value above all, GoogleTest in the suites) are parsed once per build
+# instead of once per file. Two families, each compiled once in a target of its own and reused by
+# every library or suite: all our targets share the same flags, which a shared header needs.
+# FILMFRAME_PCH=OFF builds without them, which shows a file that forgets an include it needs.
+# The fuzz build leaves them out: its instrumented code has flags of its own.
+option(FILMFRAME_PCH "Precompile the heavy standard and third-party headers" ON)
+
+set(ff_pch_code_headers
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <filesystem> <fstream>
+  <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <thread>
+  <unordered_map> <utility> <vector>
+  <nlohmann/json.hpp>)
+set(ff_pch_tests_headers ${ff_pch_code_headers} <gtest/gtest.h>)
+
+# ff_precompile(<target> code|tests): the target reuses that family's precompiled header.
+function(ff_precompile target family)
+  if(NOT FILMFRAME_PCH OR FILMFRAME_BUILD_FUZZ)
+    return()
+  endif()
+  if(NOT TARGET ff_pch_${family})
+    # The family's owner: one empty source, compiled with the same warnings as the code.
+    set(stub ${PROJECT_BINARY_DIR}/ff_pch_${family}.cpp)
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// Compiles the ${family} family's precompiled header.\n")
+    add_library(ff_pch_${family} STATIC ${stub})
+    target_link_libraries(ff_pch_${family} PRIVATE nlohmann_json::nlohmann_json Threads::Threads)
+    if(family STREQUAL tests)
+      target_link_libraries(ff_pch_${family} PRIVATE GTest::gtest)
+    endif()
+    target_precompile_headers(ff_pch_${family} PRIVATE ${ff_pch_${family}_headers})
+    ff_warnings(ff_pch_${family})
+    target_compile_options(ff_pch_${family} PRIVATE -pthread)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ff_pch_${family})
+  # Cairo's and GLib's compile flags bring -pthread (so _REENTRANT) to the targets above them;
+  # a precompiled header only serves code compiled with the same macros.
+  target_compile_options(${target} PRIVATE -pthread)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 drops a header's `#pragma GCC diagnostic` from the precompiled header, among them
+    # the ones libstdc++ puts around std::string's copying, whose false alarms then land on
+    # every string concatenation of ours.
+    target_compile_options(${target} PRIVATE
+      -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
+endfunction()
+
 # Warnings apply to our own code only.
 function(ff_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
@@ -21,6 +67,7 @@ function(ff_library)
     target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
     ff_warnings(${A_NAME})
+    ff_precompile(${A_NAME} code)
   else()
     add_library(${A_NAME} INTERFACE)
     target_include_directories(${A_NAME} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -39,6 +86,7 @@ function(ff_tests)
   add_executable(${A_NAME} ${sources})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} ff_testmain GTest::gtest GTest::gmock)
   ff_warnings(${A_NAME})
+  ff_precompile(${A_NAME} tests)
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
