@@ -251,6 +251,8 @@ void SCCaptureCameraController::handlePhoto(const kit::ImagePtr& image) {
   }
   kit::DispatchQueue::main()->after(std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(kReenableDelay)),
                                     reopen);
+  // The screen outlives its close while it slides away; the page below no longer waits for it.
+  if (closed_) return;
   auto navigation = std::dynamic_pointer_cast<SCNavigationController>(navigationController());
   if (!navigation) return;
   if (auto delegate = navigation->scNaigationDelegate()) delegate->didTakePicture(*navigation, image);
@@ -342,9 +344,7 @@ void SCCaptureCameraController::dismissBtnPressed(kit::Button*) {
   auto navigation = navigationController();
   if (!navigation) {
     dismissViewControllerAnimated(true);
-    return;
-  }
-  if (navigation->viewControllers().size() == 1) {
+  } else if (navigation->viewControllers().size() == 1) {
     if (auto sc = std::dynamic_pointer_cast<SCNavigationController>(navigation)) {
       sc->dismissModalViewControllerAnimated(true);
     } else {
@@ -353,6 +353,8 @@ void SCCaptureCameraController::dismissBtnPressed(kit::Button*) {
   } else {
     navigation->popViewControllerAnimated(true);
   }
+  // The home page may refuse to let the camera go; then it is still open and still delivers.
+  closed_ = appearState() != AppearState::Appeared;
 }
 
 void SCCaptureCameraController::tmpBtnPressed(kit::Button*) {

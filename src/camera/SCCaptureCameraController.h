@@ -108,6 +108,8 @@ class SCCaptureCameraController : public kit::ViewController {
   std::shared_ptr<SCSlider> scSlider_;
   std::shared_ptr<kit::Button> shutter_;
   std::shared_ptr<kit::ActivityIndicator> indicator_;
+  // Set once the user has closed the camera: a photo still on its way is kept in the album only.
+  bool closed_ = false;
   std::shared_ptr<kit::ImageView> noCameraView_;
   kit::Point lastTouchPoint_;
   kit::NotificationCenter::Token orientationToken_ = 0;

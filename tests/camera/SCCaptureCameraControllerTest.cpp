@@ -159,11 +159,23 @@ TEST_F(HomeCameraTest, AShotWithoutAPictureReopensTheCameraAtOnce) {
 
 TEST_F(HomeCameraTest, ClosingWhileAPhotoIsOnItsWaySavesItButTellsNobody) {
   open();
+  // The camera keeps the photo until the close tap is in, however fast this machine is.
+  cameras.back->holdStills();
+  struct Release {
+    kit::SyntheticCaptureDevice& camera;
+    ~Release() { camera.releaseStills(); }
+  } release{*cameras.back};
   ASSERT_TRUE(app.tap(*screen->shutterButton()));
   ASSERT_TRUE(app.tap(*screen->cameraBtnSet()[0]));  // close stays active while capturing
   std::weak_ptr<SCCaptureCameraController> weak = screen;
   screen.reset();
   cameraNavigation.reset();
+  // The photo lands while the camera is still sliding away.
+  cameras.back->releaseStills();
+  ASSERT_TRUE(app.runUntil([] { return !kit::PhotoAlbum::savedPhotos().empty(); }, std::chrono::seconds(20)));
+  kit::DispatchQueue::waitForBackgroundWork();
+  app.drain();
+  EXPECT_FALSE(weak.expired());
   ASSERT_TRUE(settle([&] { return weak.expired() && !kit::PhotoAlbum::savedPhotos().empty(); }));
   EXPECT_TRUE(home->photos.empty());
   EXPECT_EQ(app.topViewController(), first);

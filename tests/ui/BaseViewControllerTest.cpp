@@ -11,6 +11,7 @@
 #include "filmframe/server/Server.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/testing/Harness.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/NavigationBar.h"
@@ -208,12 +209,8 @@ TEST(BaseTableViewCellTest, SettingTheRecordFillsTheCellWithoutSelection) {
 
 // --- The request slot, against the sample server ---------------------------------------------
 
-filmframe::server::Server& sampleServer() {
-  static filmframe::server::Server server;
-  static const bool started = server.start();
-  EXPECT_TRUE(started) << "the sample server did not start";
-  return server;
-}
+// The process's one sample server, stopped while the process is whole once the tests are over.
+filmframe::server::Server& sampleServer() { return kit::testing::sampleServer(); }
 
 class BaseScreenRequestTest : public ::testing::Test {
  protected:

@@ -48,8 +48,25 @@ std::shared_ptr<CaptureFrameSource> SyntheticCaptureDevice::makeFrameSource() {
   return std::make_shared<PictureFrameSource>(std::move(frames), std::chrono::milliseconds(33));
 }
 
+void SyntheticCaptureDevice::holdStills() {
+  std::lock_guard lock(holdMutex_);
+  held_ = true;
+}
+
+void SyntheticCaptureDevice::releaseStills() {
+  {
+    std::lock_guard lock(holdMutex_);
+    held_ = false;
+  }
+  holdChanged_.notify_all();
+}
+
 ImagePtr SyntheticCaptureDevice::captureStill(double factor) {
   ++stills_;
+  {
+    std::unique_lock lock(holdMutex_);
+    holdChanged_.wait(lock, [this] { return !held_; });
+  }
   if (captureFails_) return nullptr;
   auto upright = PictureCaptureDevice::zoomed(scene(position(), kStillWidth, kStillHeight, 0), factor);
   if (!upright) return nullptr;

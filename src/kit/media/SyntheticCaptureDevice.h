@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "kit/media/CaptureDevice.h"
@@ -32,6 +34,10 @@ class SyntheticCaptureDevice : public CaptureDevice {
   void setLockFails(bool fails) { setLockRefusal(fails ? "the camera is in use" : ""); }
   void setInputFails(bool fails) { inputFails_ = fails; }
   void setCaptureFails(bool fails) { captureFails_ = fails; }
+  // While held, stills asked for wait inside the camera, as a slow sensor keeps a photo on its
+  // way; releasing lets them all through.
+  void holdStills();
+  void releaseStills();
   // How many stills were asked for.
   int stillCount() const { return stills_; }
 
@@ -44,6 +50,9 @@ class SyntheticCaptureDevice : public CaptureDevice {
   std::atomic<bool> inputFails_{false};
   std::atomic<bool> captureFails_{false};
   std::atomic<int> stills_{0};
+  std::mutex holdMutex_;
+  std::condition_variable holdChanged_;
+  bool held_ = false;
 };
 
 }  // namespace kit

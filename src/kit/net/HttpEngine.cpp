@@ -184,6 +184,7 @@ struct HttpEngine::Impl {
   mutable std::mutex mutex;
   std::vector<std::shared_ptr<HttpRequest>> toStart;
   std::vector<std::shared_ptr<HttpRequest>> toCancel;
+  bool cancelEverything = false;
   std::atomic<std::size_t> pending{0};
   bool stopping = false;
 
@@ -198,14 +199,25 @@ struct HttpEngine::Impl {
   void end(CURL* easy, std::shared_ptr<HttpRequest::Reply> reply);
   void complete(CURL* easy, CURLcode result);
   void abort(const HttpRequest* request);
+  void abortAll();
   void expireIdle();
 };
 
+namespace {
+std::atomic<bool> engineStarted{false};
+}  // namespace
+
 HttpEngine& HttpEngine::shared() {
   // Never destroyed: requests may still be handed in while the process exits.
-  static HttpEngine* engine = new HttpEngine();
+  static HttpEngine* engine = [] {
+    auto* made = new HttpEngine();
+    engineStarted = true;
+    return made;
+  }();
   return *engine;
 }
+
+bool HttpEngine::isStarted() { return engineStarted; }
 
 HttpEngine::HttpEngine() : impl_(std::make_unique<Impl>()) {
   // Sets up TLS, whose own clean-up at exit is registered here, before ours below: so ours runs
@@ -254,18 +266,39 @@ void HttpEngine::cancel(std::shared_ptr<HttpRequest> request) {
 
 std::size_t HttpEngine::pendingCount() const { return impl_->pending; }
 
+void HttpEngine::cancelAll() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->cancelEverything = true;
+  }
+  curl_multi_wakeup(impl_->multi);
+}
+
+bool HttpEngine::waitUntilIdle(std::chrono::milliseconds limit) const {
+  // Real time, not the app's clock: a test's manual clock does not move while this waits.
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (impl_->pending > 0) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 void HttpEngine::run() {
   for (;;) {
     std::vector<std::shared_ptr<HttpRequest>> starts;
     std::vector<std::shared_ptr<HttpRequest>> cancels;
+    bool cancelEverything = false;
     {
       std::lock_guard lock(impl_->mutex);
       if (impl_->stopping) return;
       starts.swap(impl_->toStart);
       cancels.swap(impl_->toCancel);
+      std::swap(cancelEverything, impl_->cancelEverything);
     }
     for (const auto& request : starts) impl_->begin(request);
     for (const auto& request : cancels) impl_->abort(request.get());
+    if (cancelEverything) impl_->abortAll();
 
     int running = 0;
     curl_multi_perform(impl_->multi, &running);
@@ -384,6 +417,16 @@ void HttpEngine::Impl::abort(const HttpRequest* request) {
     reply->error = HttpError::make(HttpError::Cancelled, {}, request->url());
     end(easy, std::move(reply));
     return;
+  }
+}
+
+void HttpEngine::Impl::abortAll() {
+  std::vector<CURL*> all;
+  for (const auto& entry : active) all.push_back(entry.first);
+  for (CURL* easy : all) {
+    auto reply = std::make_shared<HttpRequest::Reply>();
+    reply->error = HttpError::make(HttpError::Cancelled, {}, active.at(easy)->request->url());
+    end(easy, std::move(reply));
   }
 }
 

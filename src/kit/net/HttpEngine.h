@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 
@@ -17,12 +18,21 @@ class HttpRequest;
 class HttpEngine {
  public:
   static HttpEngine& shared();
+  // Whether anything has used the network yet, without starting the engine.
+  static bool isStarted();
 
   void submit(std::shared_ptr<HttpRequest> request);
   void cancel(std::shared_ptr<HttpRequest> request);
 
   // Transfers under way or waiting to start.
   std::size_t pendingCount() const;
+
+  // Ends every transfer under way or waiting to start, each failing as cancelled, so that whoever
+  // owns what their callbacks hold can go away after `waitUntilIdle`: an app (or a test) ending
+  // with downloads in flight.
+  void cancelAll();
+  // Waits up to `limit` of real time until no transfer is left; false when some still are.
+  bool waitUntilIdle(std::chrono::milliseconds limit) const;
 
  private:
   HttpEngine();

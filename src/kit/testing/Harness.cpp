@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <random>
 
+#include "kit/foundation/DispatchQueue.h"
+#include "kit/foundation/Log.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/net/HttpEngine.h"
 #include "kit/net/ImageCache.h"
 #include "kit/media/CaptureDevice.h"
 #include "kit/media/PhotoAlbum.h"
@@ -82,11 +85,49 @@ std::shared_ptr<ViewController> innermost(std::shared_ptr<ViewController> contro
   return controller;
 }
 
+// Requests still on their way when an app ends would otherwise land later: in the next test's
+// app (its run loop, its home folder), or while the process's static objects are destroyed.
+// Each is ended as cancelled, and whatever that sets off in the background (a picture download
+// starting after a look on disk, a decode) is waited for; what it posts to the main run loop is
+// thrown away with that run loop's reset, as it would be with the app's process.
+void endNetworkWork() {
+  if (!HttpEngine::isStarted()) return;
+  auto& engine = HttpEngine::shared();
+  for (int round = 0; round < 5; ++round) {
+    engine.cancelAll();
+    const bool idle = engine.waitUntilIdle(std::chrono::seconds(10));
+    DispatchQueue::waitForBackgroundWork();
+    if (idle && engine.pendingCount() == 0) return;
+  }
+  Log::line("kit::testing: requests were still under way when the app ended");
+}
+
+// Stops the sample server when the tests are over, while the process is whole: its workers may be
+// answering (or holding back, for a delay) a request, and must not run into the destruction of
+// the static objects they use.
+class SampleServerEnd : public ::testing::Environment {
+ public:
+  explicit SampleServerEnd(filmframe::server::Server& server) : server_(server) {}
+  void TearDown() override {
+    endNetworkWork();
+    server_.stop();
+  }
+
+ private:
+  filmframe::server::Server& server_;
+};
+
 }  // namespace
 
 filmframe::server::Server& sampleServer() {
   static filmframe::server::Server server;
-  static const bool started = server.start();
+  static const bool stopsAtEnd = [] {
+    ::testing::AddGlobalTestEnvironment(new SampleServerEnd(server));
+    return true;
+  }();
+  (void)stopsAtEnd;
+  // Started on first use, and again in a repeated run after the last one stopped it.
+  const bool started = server.start();
   EXPECT_TRUE(started) << "the sample server did not start";
   return server;
 }
@@ -146,6 +187,7 @@ App::App(Options options) : options_(options), home_("filmframe-home") {
 }
 
 App::~App() {
+  endNetworkWork();
   if (auto first = Responder::firstResponder()) first->resignFirstResponder();
   StatusOverlay::reset();
   if (window_) {

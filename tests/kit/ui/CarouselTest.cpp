@@ -6,6 +6,7 @@
 
 #include "UiTestSupport.h"
 #include "filmframe/server/Server.h"
+#include "kit/testing/Harness.h"
 #include "kit/ui/Carousel.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/PageControl.h"
@@ -17,12 +18,8 @@ using kit::Rect;
 
 namespace {
 
-filmframe::server::Server& pictureServer() {
-  static filmframe::server::Server server;
-  static const bool started = server.start();
-  EXPECT_TRUE(started) << "the sample server did not start";
-  return server;
-}
+// The process's one sample server, stopped while the process is whole once the tests are over.
+filmframe::server::Server& pictureServer() { return kit::testing::sampleServer(); }
 
 struct Recorder : kit::CarouselDelegate {
   std::vector<int> shown, selected;

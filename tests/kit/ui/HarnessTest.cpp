@@ -1,10 +1,15 @@
 // The screen test harness itself: what it sets up and puts back, and its input helpers.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
+#include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/Paths.h"
+#include "kit/net/HttpEngine.h"
+#include "kit/net/ImageCache.h"
 #include "kit/testing/Harness.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
@@ -51,6 +56,34 @@ TEST(HarnessTest, TheSampleServerCanBeTheApiBase) {
   }
   const char* after = std::getenv("FILMFRAME_API_BASE");
   EXPECT_EQ(after ? after : "", previous);
+}
+
+TEST(HarnessTest, AnAppEndingWithAPictureOnItsWayLeavesNothingBehind) {
+  auto& server = kit::testing::sampleServer();
+  server.clearFaults();
+  server.setFault("/pic/late.jpg", filmframe::server::Fault{.delay = std::chrono::milliseconds(500)});
+  const std::string url = server.baseUrl() + "/pic/late.jpg?w=64&h=64";
+  auto answers = std::make_shared<std::atomic<int>>(0);
+  {
+    kit::testing::App app({.useSampleServer = true});
+    kit::ImageCache::shared().load(url, [answers](const kit::ImageLoadResult&) { ++*answers; },
+                                   kit::DispatchQueue::main());
+    // The server has the request and holds its answer back.
+    ASSERT_TRUE(app.runUntil([&] { return server.requests("/pic/late.jpg").size() == 1; }));
+  }
+  EXPECT_EQ(kit::HttpEngine::shared().pendingCount(), 0u);
+
+  kit::testing::App next({.useSampleServer = true});
+  // Well past the moment the server answers: nothing of the first app lands in this one.
+  next.runUntil([] { return false; }, std::chrono::milliseconds(1000));
+  EXPECT_EQ(*answers, 0);
+  EXPECT_FALSE(std::filesystem::exists(kit::ImageCache::shared().diskPathForUrl(url)));
+  // Nor is the cache left waiting for the ended download: asking again brings the picture.
+  server.clearFaults();
+  std::optional<kit::ImageLoadResult> got;
+  kit::ImageCache::shared().load(url, [&](const kit::ImageLoadResult& r) { got = r; }, kit::DispatchQueue::main());
+  ASSERT_TRUE(next.runUntil([&] { return got.has_value(); }));
+  EXPECT_TRUE(got->image);
 }
 
 class HarnessInputTest : public kit::testing::ScreenTest {};

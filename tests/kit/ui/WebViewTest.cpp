@@ -13,6 +13,7 @@
 #include "kit/ui/Renderer.h"
 #include "kit/ui/WebPage.h"
 #include "kit/ui/WebView.h"
+#include "kit/testing/Harness.h"
 
 using namespace std::chrono_literals;
 using kit::Rect;
@@ -49,12 +50,8 @@ kit::Color hex(unsigned rgb) {
   return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, 1};
 }
 
-filmframe::server::Server& sampleServer() {
-  static filmframe::server::Server server;
-  static const bool started = server.start();
-  EXPECT_TRUE(started) << "the sample server did not start";
-  return server;
-}
+// The process's one sample server, stopped while the process is whole once the tests are over.
+filmframe::server::Server& sampleServer() { return kit::testing::sampleServer(); }
 
 struct Recorder : kit::WebViewDelegate {
   std::vector<std::string> events;
