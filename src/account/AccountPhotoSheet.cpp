@@ -1,24 +1,24 @@
 #include "account/AccountPhotoSheet.h"
 
+#include "camera/VIRChangeUserImageView.h"
 #include "kit/foundation/Log.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/ViewController.h"
 
 namespace AccountPhotoSheet {
 
-namespace {
-Presenter& presenter() {
-  static Presenter current;
-  return current;
-}
-}  // namespace
-
 void show(kit::ViewController& screen, int type, Result result) {
-  if (presenter()) {
-    presenter()(screen, type, std::move(result));
+  auto navigation = screen.navigationController();
+  if (!navigation) {
+    kit::Log::line("account: no navigation controller to show the photo-source sheet in");
     return;
   }
-  kit::Log::line("account: the photo-source sheet (type " + std::to_string(type) + ") is not available yet");
+  auto sheet = VIRChangeUserImageView::viewFromNib();
+  sheet->setFrame(kit::Screen::main().bounds());
+  sheet->setType(type);
+  sheet->setChangeImage(std::move(result));
+  sheet->showInView(navigation->view());
 }
-
-void setPresenter(Presenter newPresenter) { presenter() = std::move(newPresenter); }
 
 }  // namespace AccountPhotoSheet

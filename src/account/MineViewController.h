@@ -28,6 +28,7 @@ class MineViewController : public BaseViewController, public kit::TextFieldDeleg
   static constexpr int kSettingsTag = 501;
 
   const std::shared_ptr<kit::ImageView>& userImage() const { return userImage_; }
+  const std::shared_ptr<kit::Button>& cameraBtn() const { return cameraBtn_; }
   const std::shared_ptr<kit::TextField>& nickName() const { return nickName_; }
   const std::shared_ptr<kit::Label>& sexLabel() const { return sexLabel_; }
   const std::shared_ptr<kit::ImageView>& sexImage() const { return sexImage_; }

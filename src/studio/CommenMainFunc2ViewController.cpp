@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "camera/VIRChangeUserImageView.h"
 #include "core/D3Util.h"
 #include "core/JsonRecord.h"
 #include "core/LSUserModel.h"
@@ -383,9 +384,18 @@ void CommenMainFunc2ViewController::rizivImageEditView(RizivImageEditView& view,
 }
 
 void CommenMainFunc2ViewController::openPhotoSource() {
-  // The photo-source sheet belongs to the cameras; until it is in this build the photo still
-  // arrives through "useEditedImage" from whoever posts it.
-  kit::Log::line("photo source sheet: not in this build");
+  // The sheet's choices end in the filter camera, whose hand-back ("useEditedImage") is what
+  // fills the photo cell; the sheet itself reports nothing to this screen.
+  auto navigation = WJUtility::sharedInstance()->currentNavigationController();
+  if (!navigation) navigation = navigationController();
+  if (!navigation) {
+    kit::Log::line("photo source sheet: no navigation controller to show it in");
+    return;
+  }
+  auto sheet = VIRChangeUserImageView::viewFromNib();
+  sheet->setFrame(kit::Screen::main().bounds());
+  sheet->setType(3);
+  sheet->showInView(navigation->view());
 }
 
 void CommenMainFunc2ViewController::photoArrived(const kit::Notification& notification) {

@@ -6,7 +6,6 @@
 
 #include "AccountTestSupport.h"
 #include "account/AboutUSViewController.h"
-#include "account/AccountPhotoSheet.h"
 #include "account/FeedBackViewController.h"
 #include "account/LoginViewController.h"
 #include "account/MineViewController.h"
@@ -26,11 +25,6 @@ namespace {
 
 class ProfileScreensTest : public AccountTest {
  protected:
-  void TearDown() override {
-    AccountPhotoSheet::setPresenter({});
-    AccountTest::TearDown();
-  }
-
   // Logs in through the user model's login call, as the login screen does.
   void logIn(const std::string& mobile, const std::string& password) {
     bool done = false;
@@ -145,10 +139,9 @@ TEST_F(ProfileScreensTest, RefusedEditsChangeNothingStored) {
   server().clearFaults();
 
   // Accepted edits are stored, the sex as "1"/"0".
-  AccountPhotoSheet::setPresenter([](kit::ViewController&, int type, AccountPhotoSheet::Result result) {
-    if (type == AccountPhotoSheet::kSexType) result("女", nullptr);
-  });
   centre->chooseSex();
+  app.advance(0.5);
+  ASSERT_TRUE(app.tapButton("女")) << "the sex sheet is up over the personal centre";
   ASSERT_TRUE(until([&] { return UserInfoUtil::getUserInfo().sex() == "1"; }));
   EXPECT_EQ(centre->sexLabel()->text(), "女");
   EXPECT_EQ(server().requests("/user/updateSex").back().param("sex"), "1");

@@ -1,15 +1,21 @@
-// The camera entries of the home page, from the storyboard's first screen on, against the sample
-// server: the home camera's photo on the preview page, the filter camera's hand-back, the avatar.
+// The cameras from the screens that open them, from the storyboard's first screen on, against the
+// sample server: the home camera's photo on the preview page, the filter camera's photo landing in
+// the composer's photo cell, an avatar picked in the personal centre and uploaded.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "app/CameraEntryPanel.h"
+#include "account/MineViewController.h"
 #include "app/MainStoryboard.h"
 #include "camera/SCCaptureCameraController.h"
 #include "camera/VuskaroViewController.h"
 #include "content/HomePageViewController.h"
+#include "core/LSUserModel.h"
+#include "core/UserInfoUtil.h"
 #include "core/WJUtility.h"
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/UserDefaults.h"
@@ -22,6 +28,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Storyboard.h"
+#include "studio/CommenMainFunc2ViewController.h"
 #include "ui/pages/PostViewController.h"
 
 namespace {
@@ -30,6 +37,8 @@ class CameraEntriesTest : public ::testing::Test {
  protected:
   CameraEntriesTest() : app(kit::testing::App::Options{.useSampleServer = true}) {}
   void SetUp() override {
+    // Online, as the reachability monitor reports once the app is up.
+    kit::UserDefaults::standard().setBool("networkStatus", true);
     kit::CaptureDevice::setDevices({std::make_shared<kit::SyntheticCaptureDevice>(kit::CaptureDevicePosition::Back),
                                     std::make_shared<kit::SyntheticCaptureDevice>(kit::CaptureDevicePosition::Front)});
     MainStoryboard::registerScenes();
@@ -38,10 +47,12 @@ class CameraEntriesTest : public ::testing::Test {
     app.advance(0.5);
     home = std::dynamic_pointer_cast<HomePageViewController>(app.topViewController());
     ASSERT_TRUE(home);
-    // The sheets' and the filter camera's hand-back are shown by a panel on the home page until
-    // the screens that open them for real take them over.
-    panel = CameraEntryPanel::make(kit::Rect(0, 200, 375, CameraEntryPanel::kHeight), home);
-    home->view()->addSubview(panel);
+    // The day's advert comes first, over the whole window; a person closes it.
+    if (settle([&] { return app.findButton("×") != nullptr; })) {
+      app.advance(1);  // it fades in
+      ASSERT_TRUE(app.tapButton("×"));
+    }
+    app.advance(1);
   }
   void TearDown() override {
     kit::DispatchQueue::waitForBackgroundWork();
@@ -57,8 +68,15 @@ class CameraEntriesTest : public ::testing::Test {
   }
 
   kit::testing::App app;
+  // Opens a screen by its scene identifier, as the app's pages do, and lets the slide end.
+  template <typename Screen>
+  std::shared_ptr<Screen> open(const std::string& identifier, std::optional<kit::Value> query) {
+    WJUtility::sharedInstance()->pushControllerWithIdentifier(identifier, std::move(query));
+    app.advance(1);
+    return std::dynamic_pointer_cast<Screen>(app.topViewController());
+  }
+
   std::shared_ptr<HomePageViewController> home;
-  std::shared_ptr<CameraEntryPanel> panel;
 };
 
 TEST_F(CameraEntriesTest, AHomeCameraShotOpensThePreviewInsideTheCamera) {
@@ -77,10 +95,25 @@ TEST_F(CameraEntriesTest, AHomeCameraShotOpensThePreviewInsideTheCamera) {
   EXPECT_EQ(preview->navigationController(), camera->navigationController());
 }
 
-TEST_F(CameraEntriesTest, TheFilterCamerasPhotoComesBackToTheHomePage) {
-  ASSERT_TRUE(app.tapButton(CameraEntryPanel::kPhotoTitle));
+TEST_F(CameraEntriesTest, TheFilterCamerasPhotoLandsInTheComposersPhotoCell) {
+  auto composer = open<CommenMainFunc2ViewController>(CommenMainFunc2ViewController::kIdentifier,
+                                                      kit::Value{{"movieId", "1001"}, {"isToRoot", "1"}});
+  ASSERT_TRUE(composer);
+  ASSERT_TRUE(settle([&] { return !composer->formBoardArr().empty(); }));
+  app.advance(1);
+  EXPECT_FALSE(composer->xiangjiImgView()->isHidden()) << "an empty photo cell shows the camera mark";
+  // The second template of the strip: a triangle still and a circle photo, whose middle takes the
+  // touch.
+  std::vector<std::shared_ptr<kit::Button>> templates;
+  for (const auto& view : composer->formBoardScroll()->subviews()) {
+    if (auto button = std::dynamic_pointer_cast<kit::Button>(view)) templates.push_back(button);
+  }
+  ASSERT_GE(templates.size(), 2u);
+  ASSERT_TRUE(app.tap(*templates[1]));
+  app.advance(1);
+  ASSERT_TRUE(app.tap(composer->contentView()->convertPoint({281, 337}, nullptr)));
   app.advance(0.5);
-  ASSERT_TRUE(app.tapButton("拍照"));  // the sheet's camera choice lies over the home page's button
+  ASSERT_TRUE(app.tapButton("拍照"));
   app.advance(1);
   auto camera = std::dynamic_pointer_cast<VuskaroViewController>(app.topViewController());
   ASSERT_TRUE(camera);
@@ -89,16 +122,27 @@ TEST_F(CameraEntriesTest, TheFilterCamerasPhotoComesBackToTheHomePage) {
   ASSERT_TRUE(app.tap(*camera->filterItemViews()[1]));
   ASSERT_TRUE(app.tapButton("完成"));
   app.advance(1);
-  EXPECT_EQ(app.topViewController(), home);
-  EXPECT_EQ(panel->resultLabel()->text(), "isFontCamera 1");
-  EXPECT_TRUE(panel->resultView()->image());
-  EXPECT_EQ(panel->resultView()->transform(), kit::AffineTransform::scale(-1, 1));
+  EXPECT_EQ(app.topViewController(), composer);
+  EXPECT_TRUE(composer->selectPhotoImg());
+  EXPECT_TRUE(composer->xiangjiImgView()->isHidden());
+  EXPECT_FALSE(composer->flag()) << "the filter camera's shot is a front-camera one";
 }
 
-TEST_F(CameraEntriesTest, APickedAvatarIsUploadedAndTheAccountShowsIt) {
+TEST_F(CameraEntriesTest, AnAvatarPickedInThePersonalCentreIsUploadedAndShown) {
+  // A logged-in user of the sample server.
+  UserInfoModel info;
+  info.setUserId("10001");
+  info.setMobile("13800138000");
+  UserInfoUtil::updateUserInfo(info);
   kit::UserDefaults::standard().setString("userid", "10001");
+  LSUserModel::sharedUserModel()->setUserId("10001");
   ASSERT_TRUE(kit::PhotoAlbum::writeImage(kit::Image::blank({500, 300}, kit::Color::fromRGBA8(30, 90, 200))));
-  ASSERT_TRUE(app.tapButton(CameraEntryPanel::kAvatarTitle));
+  auto centre = open<MineViewController>(MineViewController::kIdentifier, std::nullopt);
+  ASSERT_TRUE(centre);
+  ASSERT_TRUE(settle([&] { return !centre->IntegralLabel()->text().empty(); })) << "the user record is in";
+  app.advance(1);
+  const kit::ImagePtr before = centre->userImage()->image();
+  ASSERT_TRUE(app.tap(*centre->cameraBtn()));
   app.advance(0.5);
   ASSERT_TRUE(app.tapButton("从相册选择"));
   app.advance(1);
@@ -106,8 +150,12 @@ TEST_F(CameraEntriesTest, APickedAvatarIsUploadedAndTheAccountShowsIt) {
   ASSERT_TRUE(picker);
   ASSERT_TRUE(settle([&] { return picker->isListed(); }));
   ASSERT_TRUE(app.tap(*picker->cellAtIndex(0)));
-  ASSERT_TRUE(settle([&] { return panel->resultLabel()->text() == "头像已上传"; }));
-  EXPECT_EQ(panel->resultView()->image()->pixelWidth(), 750);
+  ASSERT_TRUE(settle([&] {
+    const auto shown = centre->userImage()->image();
+    return shown && shown != before && shown->pixelWidth() == 750;
+  })) << "the uploaded avatar shows in the centre";
+  app.advance(1);
+  EXPECT_EQ(app.topViewController(), centre);
   const auto account = kit::testing::sampleServer().account("13800138000");
   ASSERT_TRUE(account);
   EXPECT_NE(account->value("avatar", "").find("/avatar/10001-"), std::string::npos);

@@ -38,8 +38,10 @@ if [[ $status -ne 0 ]]; then
   echo "filmframe exited with $status"
   exit 1
 fi
-for shot in 10-home-camera.png 11-photo-preview.png; do
+for shot in 10-home-camera.png 11-photo-preview.png 12-filter-camera-lomo.png 13-hand-back.png 14-avatar-upload.png; do
   [[ -s "$work/shots/$shot" ]] || { echo "no screenshot $shot"; exit 1; }
 done
 ls "$work/home/Pictures/filmframe/"IMG_*.jpg >/dev/null 2>&1 || { echo "no photo in the album"; exit 1; }
+uploads=$(curl -s "$base/__control/requests?path=/user/updateAvatar")
+[[ "$uploads" == *'"name":"avatar"'* ]] || { echo "no avatar upload reached the server: $uploads"; exit 1; }
 echo "camera tour passed"
