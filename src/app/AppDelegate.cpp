@@ -16,11 +16,11 @@
 #include "kit/net/HttpClient.h"
 #include "kit/services/LocalPushService.h"
 #include "kit/services/SocialService.h"
-#include "ui/alert/UIView+BUIView.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/StatusOverlay.h"
 #include "kit/ui/Storyboard.h"
+#include "ui/alert/UIView+BUIView.h"
 
 namespace {
 
