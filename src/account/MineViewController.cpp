@@ -257,22 +257,8 @@ void MineViewController::sexChosen(const std::string& sex) {
   sexLabel_->setText(sex);
   sexImage_->setImage(kit::NamedImage::named(sex == "男" ? "个人中心-男" : "个人中心-女"));
   const std::string code = sexLabel_->text() == "女" ? "1" : "0";
-  std::weak_ptr<kit::ViewController> weak = sharedViewController();
-  LSUserModel::sharedUserModel()->GetOrvelDataMethod(
-      "/user/updateSex", kit::Value{{"id", userId()}, {"sex", code}},
-      [weak, code](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-                   const std::shared_ptr<kit::HttpRequest>&) {
-        auto self = std::static_pointer_cast<MineViewController>(weak.lock());
-        if (error || !AccountReply::accepted(reply)) {
-          kit::StatusOverlay::showErrorWithStatus(error ? error->domain : AccountReply::refusal(reply));
-          if (self) self->updateUserInfo();
-          return;
-        }
-        UserInfoModel info = UserInfoUtil::getUserInfo();
-        info.setSex(code);
-        UserInfoUtil::updateUserInfo(info);
-        if (self) self->updateUserInfo();
-      });
+  sendProfileEdit("/user/updateSex", kit::Value{{"id", userId()}, {"sex", code}}, nullptr,
+                  [code](UserInfoModel& info) { info.setSex(code); });
 }
 
 void MineViewController::chooseAge() {
@@ -289,22 +275,8 @@ void MineViewController::chooseAge() {
 void MineViewController::birthdayChosen(const std::string& age, const std::string& date) {
   birthday_ = date;
   ageLabel_->setText(age + "岁");
-  std::weak_ptr<kit::ViewController> weak = sharedViewController();
-  LSUserModel::sharedUserModel()->GetOrvelDataMethod(
-      "/user/updateBirthday", kit::Value{{"id", userId()}, {"birthday", date}},
-      [weak, date](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-                   const std::shared_ptr<kit::HttpRequest>&) {
-        auto self = std::static_pointer_cast<MineViewController>(weak.lock());
-        if (error || !AccountReply::accepted(reply)) {
-          kit::StatusOverlay::showErrorWithStatus(error ? error->domain : AccountReply::refusal(reply));
-          if (self) self->updateUserInfo();
-          return;
-        }
-        UserInfoModel info = UserInfoUtil::getUserInfo();
-        info.setBirthday(date);
-        UserInfoUtil::updateUserInfo(info);
-        if (self) self->updateUserInfo();
-      });
+  sendProfileEdit("/user/updateBirthday", kit::Value{{"id", userId()}, {"birthday", date}}, nullptr,
+                  [date](UserInfoModel& info) { info.setBirthday(date); });
 }
 
 bool MineViewController::textFieldShouldReturn(kit::TextField& field) {
@@ -316,20 +288,27 @@ void MineViewController::textFieldDidEndEditing(kit::TextField& field) {
   if (&field != nickName_.get()) return;
   const std::string nick = field.text();
   kit::Log::line(nick);
+  sendProfileEdit("/user/updateNick", kit::Value{{"id", userId()}, {"nick", nick}}, "保存成功",
+                  [nick](UserInfoModel& info) { info.setNickName(nick); });
+}
+
+void MineViewController::sendProfileEdit(const std::string& path, kit::Value params, const char* successText,
+                                         std::function<void(UserInfoModel&)> keep) {
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
-  LSUserModel::sharedModel()->GetOrvelDataMethod(
-      "/user/updateNick", kit::Value{{"id", userId()}, {"nick", nick}},
-      [weak, nick](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-                   const std::shared_ptr<kit::HttpRequest>&) {
+  LSUserModel::sharedUserModel()->GetOrvelDataMethod(
+      path, std::move(params),
+      [weak, successText, keep = std::move(keep)](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
+                                                  kit::Value reply, const std::shared_ptr<kit::HttpRequest>&) {
         auto self = std::static_pointer_cast<MineViewController>(weak.lock());
+        // A refused edit is shown and stores nothing; the centre shows the stored profile again.
         if (error || !AccountReply::accepted(reply)) {
           kit::StatusOverlay::showErrorWithStatus(error ? error->domain : AccountReply::refusal(reply));
           if (self) self->updateUserInfo();
           return;
         }
-        kit::StatusOverlay::showSuccessWithStatus("保存成功");
+        if (successText) kit::StatusOverlay::showSuccessWithStatus(successText);
         UserInfoModel info = UserInfoUtil::getUserInfo();
-        info.setNickName(nick);
+        keep(info);
         UserInfoUtil::updateUserInfo(info);
         if (self) self->updateUserInfo();
       });

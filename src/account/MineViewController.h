@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "core/UserInfoModel.h"
 #include "kit/foundation/Value.h"
 #include "kit/ui/TextField.h"
 #include "ui/base/BaseViewController.h"
@@ -62,6 +64,10 @@ class MineViewController : public BaseViewController, public kit::TextFieldDeleg
   void sign();
   void signIn();
   void updateUserInfo();
+  // Sends one profile change; an accepted one is kept in the stored profile by `keep`, and
+  // `successText` (when given) is shown.
+  void sendProfileEdit(const std::string& path, kit::Value params, const char* successText,
+                       std::function<void(UserInfoModel&)> keep);
   void showLoggedIn(bool loggedIn);
 
   std::shared_ptr<kit::ImageView> userImage_;
