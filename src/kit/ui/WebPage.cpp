@@ -249,6 +249,16 @@ class WebPageContainer final : public litehtml::document_container {
     std::erase_if(fonts_, [font](const auto& f) { return f.get() == font; });
   }
 
+  // The parser decodes character references itself, and an overflowing one such as
+  // "&#xD9999999999999999;" comes out as bytes that are not UTF-8, though the page we handed it was.
+  static void setLayoutText(PangoLayout* layout, const char* text) {
+    if (g_utf8_validate(text, -1, nullptr)) {
+      pango_layout_set_text(layout, text, -1);
+    } else {
+      pango_layout_set_text(layout, text::validUtf8(text).c_str(), -1);
+    }
+  }
+
   int text_width(const char* text, litehtml::uint_ptr handle) override {
     auto* font = reinterpret_cast<WebFont*>(handle);
     if (!font || !text) return 0;
@@ -258,7 +268,7 @@ class WebPageContainer final : public litehtml::document_container {
       font->widths.clear();
       it = font->widths.emplace(text, 0).first;
     }
-    pango_layout_set_text(font->layout, text, -1);
+    setLayoutText(font->layout, text);
     PangoRectangle logical;
     pango_layout_get_extents(font->layout, nullptr, &logical);
     it->second = int(std::ceil(logical.width / double(PANGO_SCALE)));
@@ -274,7 +284,7 @@ class WebPageContainer final : public litehtml::document_container {
     cairo_t* cr = ctx.cairo();
     const Color c = colorOf(color);
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * ctx.alpha());
-    pango_layout_set_text(font->layout, text, -1);
+    setLayoutText(font->layout, text);
     const double baseline = pos.y + font->metrics.ascent;
     cairo_move_to(cr, pos.x, baseline - pango_layout_get_baseline(font->layout) / double(PANGO_SCALE));
     pango_cairo_show_layout(cr, font->layout);
@@ -496,7 +506,7 @@ class WebPageContainer final : public litehtml::document_container {
   }
 
   // --- the document around the drawing
-  void set_caption(const char* caption) override { title_ = text::trim(caption ? caption : ""); }
+  void set_caption(const char* caption) override { title_ = text::validUtf8(text::trim(caption ? caption : "")); }
   void set_base_url(const char* base) override {
     if (base && *base) baseUrl_ = resolveUrl(url_, base);
   }
@@ -644,7 +654,7 @@ std::string WebPage::text() const {
       out += c;
     }
   }
-  return out;
+  return text::validUtf8(out);
 }
 
 void WebPage::layout(Size viewport) {
@@ -690,7 +700,7 @@ std::string WebPage::linkAt(Point point) const {
     if (!tag || g_ascii_strcasecmp(tag, "a") != 0) continue;
     const char* href = element->get_attr("href");
     if (!href) continue;
-    return impl_->container->resolve(href, nullptr);
+    return text::validUtf8(impl_->container->resolve(href, nullptr));
   }
   return {};
 }
