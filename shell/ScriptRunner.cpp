@@ -107,7 +107,7 @@ void ScriptRunner::wait(double seconds) {
 
 bool ScriptRunner::waitFor(const std::function<bool()>& condition) {
   if (condition()) return true;
-  const int polls = static_cast<int>(std::ceil(kExpectTimeout / kExpectPoll));
+  const int polls = static_cast<int>(std::ceil(env_.expectTimeout / kExpectPoll));
   for (int i = 0; i < polls; ++i) {
     wait(kExpectPoll);
     if (condition()) return true;
@@ -205,7 +205,7 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
         }
         return false;
       });
-      if (!found) why = quoted(command.text) + " is not on screen after " + number(kExpectTimeout) + " seconds";
+      if (!found) why = quoted(command.text) + " is not on screen after " + number(env_.expectTimeout) + " seconds";
       return found;
     }
     case Kind::ExpectScreen: {

@@ -38,9 +38,11 @@ class ScriptRunner {
     // True once the host is going away (window closed, Ctrl+C): the script stops before its next
     // line.
     std::function<bool()> stopped;
+    // How long `expect` and `expect-screen` keep looking (seconds).
+    double expectTimeout = kExpectTimeout;
   };
 
-  // How long `expect` and `expect-screen` keep looking, and how often.
+  // How long `expect` and `expect-screen` keep looking by default, and how often.
   static constexpr double kExpectTimeout = 3;
   static constexpr double kExpectPoll = 0.1;
   // The pause after a tap or a swipe, so the next tap is not taken as a double tap.
