@@ -4,43 +4,21 @@
 # passes, the home camera's photo is in the album and the avatar upload reached the server.
 #   camera_tour.sh SERVER FILMFRAME TOUR
 set -euo pipefail
+source "$(dirname "$0")/sample_server.sh"
 server=$1
 filmframe=$2
 tour=$3
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/filmframe-camera-tour.XXXXXX")
-server_pid=
-cleanup() {
-  if [[ -n "$server_pid" ]]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$server" --port 0 --quiet >"$work/server.out" 2>&1 &
-server_pid=$!
-for _ in $(seq 100); do
-  grep -q '^filmframe-server listening on ' "$work/server.out" && break
-  kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.out"; echo "the sample server exited"; exit 1; }
-  sleep 0.1
-done
-base=$(sed -n 's/^filmframe-server listening on //p' "$work/server.out" | head -n 1)
-[[ -n "$base" ]] || { echo "the sample server did not say where it listens"; exit 1; }
-
-mkdir -p "$work/home" "$work/shots"
+start_sample_server "$server"
 status=0
-(cd "$work/shots" &&
-  env -u DISPLAY -u WAYLAND_DISPLAY FILMFRAME_CAMERA=synthetic FILMFRAME_HOME="$work/home" \
-    FILMFRAME_API_BASE="$base" FILMFRAME_NETWORK_STATUS=wifi "$filmframe" --headless --script "$tour") || status=$?
+run_headless "$filmframe" "$tour" FILMFRAME_CAMERA=synthetic || status=$?
 if [[ $status -ne 0 ]]; then
+  cat "$work/filmframe.err"
   echo "filmframe exited with $status"
   exit 1
 fi
-for shot in 10-home-camera.png 11-photo-preview.png 12-filter-camera-lomo.png 13-hand-back.png 14-avatar-upload.png; do
-  [[ -s "$work/shots/$shot" ]] || { echo "no screenshot $shot"; exit 1; }
-done
+expect_screenshots 10-home-camera.png 11-photo-preview.png 12-filter-camera-lomo.png 13-hand-back.png \
+  14-avatar-upload.png
 ls "$work/home/Pictures/filmframe/"IMG_*.jpg >/dev/null 2>&1 || { echo "no photo in the album"; exit 1; }
 uploads=$(curl -s "$base/__control/requests?path=/user/updateAvatar")
 [[ "$uploads" == *'"name":"avatar"'* ]] || { echo "no avatar upload reached the server: $uploads"; exit 1; }

@@ -5,6 +5,7 @@
 #   scripted_tour.sh SERVER FILMFRAME TOUR [SCREENSHOT...]
 # Without screenshot names, those of scripts/tour.ffscript are expected.
 set -euo pipefail
+source "$(dirname "$0")/sample_server.sh"
 server=$1
 filmframe=$2
 tour=$3
@@ -15,32 +16,9 @@ if ((${#shots[@]} == 0)); then
     08-activity-page.png 09-composer.png)
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/filmframe-tour-test.XXXXXX")
-server_pid=
-cleanup() {
-  if [[ -n "$server_pid" ]]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$server" --port 0 --quiet >"$work/server.out" 2>&1 &
-server_pid=$!
-for _ in $(seq 100); do
-  grep -q '^filmframe-server listening on ' "$work/server.out" && break
-  kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.out"; echo "the sample server exited"; exit 1; }
-  sleep 0.1
-done
-base=$(sed -n 's/^filmframe-server listening on //p' "$work/server.out" | head -n 1)
-[[ -n "$base" ]] || { echo "the sample server did not say where it listens"; exit 1; }
-
-mkdir -p "$work/home" "$work/shots"
+start_sample_server "$server"
 status=0
-(cd "$work/shots" &&
-  env -u DISPLAY -u WAYLAND_DISPLAY FILMFRAME_HOME="$work/home" FILMFRAME_API_BASE="$base" \
-    FILMFRAME_NETWORK_STATUS=wifi "$filmframe" --headless --script "$tour" 2>"$work/filmframe.err") || status=$?
+run_headless "$filmframe" "$tour" || status=$?
 if [[ $status -ne 0 ]]; then
   cat "$work/filmframe.err"
   echo "filmframe exited with $status"
@@ -49,7 +27,5 @@ fi
 # The network manager's monitor started once launching was over and saw the Wi-Fi.
 grep -qF 'network access is ready isWAN 0 isWifi 1' "$work/filmframe.err" ||
   { cat "$work/filmframe.err"; echo "the network monitor never reported"; exit 1; }
-for shot in "${shots[@]}"; do
-  [[ -s "$work/shots/$shot" ]] || { echo "no screenshot $shot"; exit 1; }
-done
+expect_screenshots "${shots[@]}"
 echo "tour passed"

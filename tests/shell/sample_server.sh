@@ -1,0 +1,49 @@
+# Sourced by the scripted-run tests. `start_sample_server SERVER [ARG...]` makes a scratch folder
+# ($work, with home/ and shots/ in it), starts the sample server on a free loopback port and sets
+# $base to its address; the server stops and the folder goes when the test's shell exits.
+# `run_headless FILMFRAME SCRIPT [NAME=VALUE...]` plays a script in the app against that server,
+# from shots/ (where its screenshots land), its log in $work/filmframe.err; its exit status is
+# the app's.
+
+work=
+server_pid=
+cleanup_sample_server() {
+  if [[ -n "$server_pid" ]]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+  [[ -z "$work" ]] || rm -rf "$work"
+}
+trap cleanup_sample_server EXIT
+
+start_sample_server() {
+  local server=$1
+  shift
+  work=$(mktemp -d "${TMPDIR:-/tmp}/filmframe-scripted.XXXXXX")
+  mkdir -p "$work/home" "$work/shots"
+  "$server" --port 0 --quiet "$@" >"$work/server.out" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 100); do
+    grep -q '^filmframe-server listening on ' "$work/server.out" && break
+    kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.out"; echo "the sample server exited"; exit 1; }
+    sleep 0.1
+  done
+  base=$(sed -n 's/^filmframe-server listening on //p' "$work/server.out" | head -n 1)
+  [[ -n "$base" ]] || { echo "the sample server did not say where it listens"; exit 1; }
+}
+
+run_headless() {
+  local filmframe=$1 script=$2
+  shift 2
+  (cd "$work/shots" &&
+    env -u DISPLAY -u WAYLAND_DISPLAY FILMFRAME_HOME="$work/home" FILMFRAME_API_BASE="$base" \
+      FILMFRAME_NETWORK_STATUS=wifi "$@" "$filmframe" --headless --script "$script" 2>"$work/filmframe.err")
+}
+
+# Fails the test unless every named screenshot was written.
+expect_screenshots() {
+  local shot
+  for shot in "$@"; do
+    [[ -s "$work/shots/$shot" ]] || { echo "no screenshot $shot"; exit 1; }
+  done
+}
