@@ -15,8 +15,20 @@ set(ff_pch_code_headers
   <nlohmann/json.hpp>)
 set(ff_pch_tests_headers ${ff_pch_code_headers} <gtest/gtest.h>)
 
+# Test code is compiled at -O1: its speed hardly matters (the code it drives is optimised in its
+# libraries), and a suite's many small functions cost a fifth less to compile than at -O2.
+# (The sanitizer build compiles everything so already.)
+function(ff_test_code target)
+  if(NOT FILMFRAME_SANITIZE)
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
 # ff_precompile(<target> code|tests): the target reuses that family's precompiled header.
 function(ff_precompile target family)
+  if(family STREQUAL tests)
+    ff_test_code(${target})
+  endif()
   if(NOT FILMFRAME_PCH OR FILMFRAME_BUILD_FUZZ)
     return()
   endif()
@@ -28,6 +40,7 @@ function(ff_precompile target family)
     target_link_libraries(ff_pch_${family} PRIVATE nlohmann_json::nlohmann_json Threads::Threads)
     if(family STREQUAL tests)
       target_link_libraries(ff_pch_${family} PRIVATE GTest::gtest)
+      ff_test_code(ff_pch_${family})
     endif()
     target_precompile_headers(ff_pch_${family} PRIVATE ${ff_pch_${family}_headers})
     ff_warnings(ff_pch_${family})

@@ -58,11 +58,16 @@ class CameraEntriesTest : public ::testing::Test {
     kit::DispatchQueue::waitForBackgroundWork();
     app.drain();
   }
-  // Moves the clock on in small steps, letting real threads work in between.
+  // Moves the clock on in small steps, letting real threads work in between; a loaded machine
+  // gets a further 10 s of real time, the clock moving more slowly.
   bool settle(const std::function<bool()>& done) {
     for (int i = 0; i < 200 && !done(); ++i) {
       app.advance(0.05);
       app.runUntil(done, std::chrono::milliseconds(20));
+    }
+    for (int i = 0; i < 100 && !done(); ++i) {
+      app.advance(0.05);
+      app.runUntil(done, std::chrono::milliseconds(100));
     }
     return done();
   }

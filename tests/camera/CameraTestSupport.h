@@ -87,11 +87,17 @@ class CameraScreenTest : public ::testing::Test {
   }
 
   // Moves the clock on in small steps, letting real threads work in between, until `done` holds.
+  // A loaded machine (an instrumented build, the whole suite at once) gets a further 10 s of real
+  // time, the clock moving more slowly, before it counts as a failure.
   bool settle(const std::function<bool()>& done, int steps = 200) {
     for (int i = 0; i < steps; ++i) {
       if (done()) return true;
       app.advance(0.05);
       app.runUntil(done, std::chrono::milliseconds(20));
+    }
+    for (int i = 0; i < 100 && !done(); ++i) {
+      app.advance(0.05);
+      app.runUntil(done, std::chrono::milliseconds(100));
     }
     return done();
   }

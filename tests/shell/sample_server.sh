@@ -3,7 +3,7 @@
 # $base to its address; the server stops and the folder goes when the test's shell exits.
 # `run_headless FILMFRAME SCRIPT [NAME=VALUE...]` plays a script in the app against that server,
 # from shots/ (where its screenshots land), its log in $work/filmframe.err; its exit status is
-# the app's.
+# the app's, or 124 when it ran longer than FILMFRAME_SCRIPT_SECONDS (100).
 
 work=
 server_pid=
@@ -36,8 +36,26 @@ run_headless() {
   local filmframe=$1 script=$2
   shift 2
   (cd "$work/shots" &&
-    env -u DISPLAY -u WAYLAND_DISPLAY FILMFRAME_HOME="$work/home" FILMFRAME_API_BASE="$base" \
-      FILMFRAME_NETWORK_STATUS=wifi "$@" "$filmframe" --headless --script "$script" 2>"$work/filmframe.err")
+    exec env -u DISPLAY -u WAYLAND_DISPLAY FILMFRAME_HOME="$work/home" FILMFRAME_API_BASE="$base" \
+      FILMFRAME_NETWORK_STATUS=wifi "$@" "$filmframe" --headless --script "$script" 2>"$work/filmframe.err") &
+  local app=$! waited=0
+  # An app that stops making progress shows where it stands (every thread's stack, where gdb is
+  # installed, and its last log lines) before the test's own time runs out and takes it silently.
+  while kill -0 "$app" 2>/dev/null && ((waited < ${FILMFRAME_SCRIPT_SECONDS:-100} * 10)); do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  if kill -0 "$app" 2>/dev/null; then
+    echo "the app is still running after ${FILMFRAME_SCRIPT_SECONDS:-100} s"
+    if command -v gdb >/dev/null; then
+      gdb -batch -p "$app" -ex "thread apply all bt 30" 2>/dev/null | grep -E '^(Thread|#)' | head -n 300 || true
+    fi
+    kill -9 "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    tail -n 40 "$work/filmframe.err"
+    return 124
+  fi
+  wait "$app"
 }
 
 # Fails the test unless every named screenshot was written.
