@@ -9,6 +9,7 @@
 #include "content/HomePageViewController.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
+#include "mall/OrderScenes.h"
 #include "studio/StudioScenes.h"
 #include "ui/share/ShareScenes.h"
 #include "ui/web/WebScenes.h"
@@ -20,9 +21,7 @@ const std::vector<std::string>& standInScenes() {
       // Template studio
       "MainFuctionViewController", "AddressSearchViewController",
       // Points mall and orders
-      "IntegralShopViewController", "MyIntegrationViewController", "IntegrationDescriptionViewController",
-      "MyOrderViewController", "MyOrderDetailViewController", "MyRecAddViewCtroller", "UpdateRecAddViewController",
-      "ConfirmOrderViewController", "SureOrderViewController",
+      "IntegralShopViewController", "ConfirmOrderViewController", "SureOrderViewController",
   };
   return scenes;
 }
@@ -36,6 +35,7 @@ void registerScenes() {
   }
   registerWebScenes(*storyboard);
   registerAccountScenes(*storyboard);
+  registerOrderScenes(*storyboard);
   registerShareScenes(*storyboard);
   registerContentScenes(*storyboard);
   registerStudioScenes(*storyboard);

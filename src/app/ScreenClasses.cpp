@@ -24,6 +24,12 @@
 #include "studio/CommenMainFunc2ViewController.h"
 #include "studio/MoviewPosterViewController.h"
 #include "kit/ui/ClassRegistry.h"
+#include "mall/IntegrationDescriptionViewController.h"
+#include "mall/MyIntegrationViewController.h"
+#include "mall/MyOrderDetailViewController.h"
+#include "mall/MyOrderViewController.h"
+#include "mall/MyRecAddViewCtroller.h"
+#include "mall/UpdateRecAddViewController.h"
 #include "ui/pages/MeetMeetingController.h"
 #include "ui/pages/PostViewController.h"
 #include "ui/scan/ScannViewController.h"
@@ -54,6 +60,13 @@ void registerAll() {
   KIT_REGISTER_CLASS(ResetPhoneViewController);
   KIT_REGISTER_CLASS(ResetUserInfoViewController);
   KIT_REGISTER_CLASS(SetViewController);
+  // Orders, addresses and points
+  KIT_REGISTER_CLASS(IntegrationDescriptionViewController);
+  KIT_REGISTER_CLASS(MyIntegrationViewController);
+  KIT_REGISTER_CLASS(MyOrderDetailViewController);
+  KIT_REGISTER_CLASS(MyOrderViewController);
+  KIT_REGISTER_CLASS(MyRecAddViewCtroller);
+  KIT_REGISTER_CLASS(UpdateRecAddViewController);
   // Cameras
   KIT_REGISTER_CLASS(SCCaptureCameraController);
   KIT_REGISTER_CLASS(SCNavigationController);
