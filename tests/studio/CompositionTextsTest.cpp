@@ -213,6 +213,30 @@ TEST_F(CompositionTextsTest, EveryLayoutPassPutsTheTextsBack) {
   EXPECT_EQ(captions, 1) << "the old caption box is gone";
 }
 
+TEST_F(CompositionTextsTest, TheKeyboardMovesTheScreenOnlyWhenItWouldCoverTheCaption) {
+  struct Case {
+    const char* name;
+    const char* y;
+    bool moves;
+  };
+  const std::vector<Case> cases = {{"caption at the top", "80", false}, {"caption at the bottom", "1450", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto composer = openWith("我们终将重逢", {{"linesy", c.y}, {"linesdirection", "0"}});
+    const double resting = composer->view()->frame().y();
+    // Typing the review: only the caption's place counts.
+    composer->ypTextView()->becomeFirstResponder();
+    app.advance(0.5);
+    const double strip = composer->formBoardScroll()->frame().height();
+    EXPECT_NEAR(composer->view()->frame().y(), c.moves ? resting + strip - kit::Keyboard::kHeight + 20 : resting, 1e-6);
+    composer->view()->endEditing(true);
+    app.advance(0.5);
+    EXPECT_NEAR(composer->view()->frame().y(), resting, 1e-6);
+    navigation->popToRootViewControllerAnimated(false);
+    app.advance(0.5);
+  }
+}
+
 TEST_F(CompositionTextsTest, APlaceChosenInThePlaceSearchShowsOnTheButton) {
   kit::UserDefaults::standard().setString(AddressSearchViewController::kCityKey, "北京市");
   auto composer = openWith("我们终将重逢", {});
