@@ -31,6 +31,9 @@ constexpr int kStill1[] = {217, 79, 61};
 
 class CompositionSaveTest : public ComposerTest {
  protected:
+  CompositionSaveTest() = default;
+  explicit CompositionSaveTest(kit::Size screen) : ComposerTest(screen) {}
+
   void SetUp() override {
     ComposerTest::SetUp();
     registerShareScenes(*kit::Storyboard::storyboardWithName("Main"));
@@ -158,6 +161,24 @@ TEST_F(CompositionSaveTest, ThePictureGoesToTheAlbumTheServerAndTheSharePage) {
     navigation->popViewControllerAnimated(false);
     app.advance(2.5);  // the save button is back
   }
+}
+
+class CompositionSaveTallTest : public CompositionSaveTest {
+ protected:
+  CompositionSaveTallTest() : CompositionSaveTest({414, 736}) {}
+};
+
+TEST_F(CompositionSaveTallTest, ThePictureIsTheAreaAtTwicePointsOnATallerScreen) {
+  auto composer = openWithTemplate("1001", kStillOnly);
+  ASSERT_TRUE(waitForColor(*composer, 200, 300, kStill1[0], kStill1[1], kStill1[2]));
+  ASSERT_TRUE(app.tapButton(CommenMainFunc2ViewController::kSaveTitle));
+  ASSERT_TRUE(waitForShare());
+  const auto files = albumFiles();
+  ASSERT_EQ(files.size(), 1u);
+  auto picture = kit::Image::fromData(*kit::Paths::readFile(files[0]));
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->pixelWidth(), 828);
+  EXPECT_EQ(picture->pixelHeight(), 994);
 }
 
 TEST_F(CompositionSaveTest, WithUploadsOffOrLoggedOutNothingGoesOutButTheShareOpens) {
