@@ -12,6 +12,8 @@
 #include "filmframe/server/Fault.h"
 #include "kit/foundation/Paths.h"
 #include "kit/media/PhotoAlbum.h"
+#include "kit/ui/NavigationItem.h"
+#include "kit/ui/Screen.h"
 #include "kit/ui/StatusOverlay.h"
 #include "studio/CompositionUploader.h"
 #include "studio/SharedImageViewController.h"
@@ -248,6 +250,35 @@ TEST_F(CompositionSaveTest, RefusedWithoutPhotoOrMovieAndTheButtonRestsTwoSecond
     app.advance(0.5);
   }
   EXPECT_TRUE(albumFiles().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompositionSaveTest, ThePreviewFitsThePictureToItsWidthAndCentresIt) {
+  struct Case {
+    kit::Size picture;
+    kit::Size shown;
+  };
+  const std::vector<Case> cases = {{{750, 900}, {375, 450}}, {{200, 100}, {200, 100}}, {{375, 2000}, {375, 2000}}};
+  for (const auto& c : cases) {
+    auto preview = std::make_shared<SharedImageViewController>();
+    preview->setImage(kit::Image::blank(c.picture, kit::Color(1, 0, 0, 1)));
+    navigation->pushViewController(preview, false);
+    app.advance(0.3);
+    EXPECT_EQ(preview->recordResourceId(), -100);
+    EXPECT_EQ(preview->navigationItem()->title(), SharedImageViewController::kPreviewTitle);
+    const kit::Rect area = preview->contentView()->frame();
+    const kit::Rect shown = preview->sharedImageView()->frame();
+    EXPECT_EQ(area.height(), kit::Screen::main().bounds().height() - 44 - 64) << "the view's height when it loads";
+    EXPECT_EQ(shown.size, c.shown);
+    EXPECT_EQ(shown.x(), (area.width() - c.shown.width) / 2);
+    EXPECT_EQ(shown.y(), c.shown.height < area.height() ? (area.height() - c.shown.height) / 2 : 0);
+    EXPECT_EQ(preview->contentView()->contentSize(), kit::Size(area.width(), c.shown.height));
+    navigation->popViewControllerAnimated(false);
+    app.advance(0.3);
+  }
 }
 
 }  // namespace
