@@ -107,9 +107,9 @@ void ScriptRunner::wait(double seconds) {
   }
 }
 
-bool ScriptRunner::waitFor(const std::function<bool()>& condition) {
+bool ScriptRunner::waitFor(const std::function<bool()>& condition, double timeout) {
   if (condition()) return true;
-  const int polls = static_cast<int>(std::ceil(kExpectTimeout / kExpectPoll));
+  const int polls = static_cast<int>(std::ceil(timeout / kExpectPoll));
   for (int i = 0; i < polls; ++i) {
     wait(kExpectPoll);
     if (condition()) return true;
@@ -243,7 +243,7 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
         const auto list = kit::UserDefaults::standard().arrayForKey(command.text);
         return list ? static_cast<long long>(list->size()) : 0LL;
       };
-      const bool found = waitFor([&] { return count() == command.tag; });
+      const bool found = waitFor([&] { return count() == command.tag; }, kStoredTimeout);
       if (!found) why = command.text + " holds " + std::to_string(count()) + " items, not " + std::to_string(command.tag);
       return found;
     }

@@ -43,6 +43,7 @@ default userid "10001"
 tap 344,590
 wait 2
 tap "保存"
+wait 1
 expect-screen ShareViewController'
 printf '%s\n%s\nwait 120\n' "$first_way" "$save_steps" >"$work/held.ffscript"
 printf '%s\n%s\nexpect-count uploadError 0\n' "$later_way" "$save_steps" >"$work/next.ffscript"
@@ -51,6 +52,7 @@ back
 wait 2.5
 server "/__control/fault/clear?path=/movie/uploadTemplatePic"
 tap "保存"
+wait 1
 expect-screen ShareViewController
 expect-count uploadError 0' >"$work/two.ffscript"
 
