@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -45,6 +46,8 @@ class ScriptRunner {
   // How long `expect` and `expect-screen` keep looking by default, and how often.
   static constexpr double kExpectTimeout = 3;
   static constexpr double kExpectPoll = 0.1;
+  // What the app keeps on disk may wait on the network (an upload's answer).
+  static constexpr double kStoredTimeout = 20;
   // The pause after a tap or a swipe, so the next tap is not taken as a double tap.
   static constexpr double kSettle = 0.35;
   // A swipe: the share of the screen it crosses, in how many moves, how far apart in time.
@@ -90,7 +93,8 @@ class ScriptRunner {
   bool swipe(ScriptCommand::Direction direction, std::string& why);
   bool back(std::string& why);
   std::shared_ptr<kit::ViewController> topScreen();
-  bool waitFor(const std::function<bool()>& condition);
+  // Without a timeout, the environment's `expectTimeout`.
+  bool waitFor(const std::function<bool()>& condition, std::optional<double> timeout = std::nullopt);
 
   Environment env_;
   std::ostream& out_;

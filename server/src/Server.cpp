@@ -22,6 +22,7 @@
 #include "RequestLog.h"
 #include "StateStore.h"
 #include "TemplatePictures.h"
+#include "UploadService.h"
 #include "UrlCodec.h"
 
 namespace filmframe::server {
@@ -184,6 +185,7 @@ struct Server::Impl {
     // Services that place orders take `*orders` (OrderService::placeOrder).
     orders = std::make_unique<OrderService>(
         *state, data.loadJson("mall/members.json").value_or(nlohmann::json::object()));
+    uploads = std::make_unique<UploadService>(*state);
   }
 
   std::string baseUrl() const {
@@ -207,6 +209,7 @@ struct Server::Impl {
   std::unique_ptr<AccountService> accounts;
   std::unique_ptr<MemberService> members;
   std::unique_ptr<OrderService> orders;
+  std::unique_ptr<UploadService> uploads;
   ContentService content;
 
   mutable std::mutex repliesMutex;
@@ -280,6 +283,7 @@ Reply Server::Impl::normalReply(const std::string& path,
     return jsonReply(std::move(reply));
   }
   if (ContentService::handles(path)) return jsonReply(content.reply(path, params, base));
+  if (UploadService::handles(path)) return jsonReply(uploads->reply(params, files));
   if (startsWith(path, "/avatar/")) {
     if (auto picture = accounts->avatar(path)) return {200, picture->contentType, picture->bytes};
     return jsonReply({{"code", "1"}, {"comment", "图片不存在"}}, 404);
@@ -486,6 +490,8 @@ void Server::Impl::handleControl(const httplib::Request& request, httplib::Respo
     } else {
       send({{"error", "no such account"}}, 404);
     }
+  } else if (command == "uploads") {
+    send(uploads->uploads());
   } else if (command == "account") {
     auto account = accounts->account(get("mobile"));
     if (account) {
@@ -671,6 +677,11 @@ std::optional<nlohmann::json> Server::mall(const std::string& uid) const {
   auto belongings = impl_->orders->belongings(uid);
   if (belongings) DataFolder::fillBase(*belongings, baseUrl());
   return belongings;
+}
+
+nlohmann::json Server::uploads() const {
+  if (!impl_->uploads) return nlohmann::json::array();
+  return impl_->uploads->uploads();
 }
 
 std::vector<nlohmann::json> Server::feedback() const {

@@ -19,7 +19,7 @@ namespace MainStoryboard {
 const std::vector<std::string>& standInScenes() {
   static const std::vector<std::string> scenes = {
       // Template studio
-      "MainFuctionViewController", "AddressSearchViewController",
+      "MainFuctionViewController",
       // Points mall and orders
       "IntegralShopViewController", "ConfirmOrderViewController", "SureOrderViewController",
   };

@@ -21,8 +21,10 @@
 #include "content/MovieTrailerController.h"
 #include "content/PiankuViewController.h"
 #include "content/SearchViewController.h"
+#include "studio/AddressSearchViewController.h"
 #include "studio/CommenMainFunc2ViewController.h"
 #include "studio/MoviewPosterViewController.h"
+#include "studio/SharedImageViewController.h"
 #include "kit/ui/ClassRegistry.h"
 #include "mall/IntegrationDescriptionViewController.h"
 #include "mall/MyIntegrationViewController.h"
@@ -79,6 +81,8 @@ void registerAll() {
   KIT_REGISTER_CLASS(SearchViewController);
   // Template studio
   KIT_REGISTER_CLASS(CommenMainFunc2ViewController);
+  KIT_REGISTER_CLASS(AddressSearchViewController);
+  KIT_REGISTER_CLASS(SharedImageViewController);
   KIT_REGISTER_CLASS(MoviewPosterViewController);
   // Start-up
   KIT_REGISTER_CLASS(GuideViewController);

@@ -1,8 +1,10 @@
 #include "studio/StudioScenes.h"
 
 #include "kit/ui/Storyboard.h"
+#include "studio/AddressSearchViewController.h"
 #include "studio/CommenMainFunc2ViewController.h"
 
 void registerStudioScenes(kit::Storyboard& storyboard) {
   storyboard.registerScene<CommenMainFunc2ViewController>(CommenMainFunc2ViewController::kIdentifier);
+  storyboard.registerScene<AddressSearchViewController>(AddressSearchViewController::kIdentifier);
 }

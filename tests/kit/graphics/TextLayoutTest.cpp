@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -256,6 +257,52 @@ TEST(TextLayoutTest, CaretAndHitTestingInTheHorizontalForm) {
   // Never inside a multi-byte character.
   const std::size_t i = layout.indexAtPoint({layout.size().width - 12, 5});
   EXPECT_TRUE(i == 3 || i == 6 || i == 9);
+}
+
+}  // namespace
+}  // namespace kit
+
+namespace kit {
+namespace {
+
+// The ink's box of a one-cell vertical layout of `text`, in points of the cell.
+Rect verticalInk(const std::string& text) {
+  TextLayout layout(text, Font::systemFont(40));
+  layout.setVertical(true);
+  Context context = Context::forSize(layout.size(), 1);
+  context.drawText(layout, {0, 0});
+  const ImagePtr image = context.makeImage();
+  int left = image->pixelWidth(), top = image->pixelHeight(), right = -1, bottom = -1;
+  for (int y = 0; y < image->pixelHeight(); ++y) {
+    for (int x = 0; x < image->pixelWidth(); ++x) {
+      if ((image->pixel(x, y) >> 24) <= 64) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  return right < 0 ? Rect() : Rect(left, top, right - left + 1, bottom - top + 1);
+}
+
+TEST(TextLayoutTest, VerticalFormTurnsBracketsAndDashesAndLiftsCommas) {
+  // Brackets take their vertical forms, lying across the column; a dash runs along it.
+  for (const char* text : {"（", "《", "「"}) {
+    SCOPED_TRACE(text);
+    const Rect ink = verticalInk(text);
+    ASSERT_GT(ink.width(), 0);
+    EXPECT_GT(ink.width(), ink.height());
+  }
+  const Rect dash = verticalInk("—");
+  EXPECT_GT(dash.height(), 4 * dash.width());
+  // A comma or full stop sits in the upper right of its cell.
+  for (const char* text : {"，", "。", "、"}) {
+    SCOPED_TRACE(text);
+    const Rect ink = verticalInk(text);
+    ASSERT_GT(ink.width(), 0);
+    EXPECT_GT(ink.midX(), 20);
+    EXPECT_LT(ink.midY(), 20);
+  }
 }
 
 }  // namespace
