@@ -18,7 +18,7 @@ namespace MainStoryboard {
 const std::vector<std::string>& standInScenes() {
   static const std::vector<std::string> scenes = {
       // Template studio
-      "MainFuctionViewController", "AddressSearchViewController",
+      "AddressSearchViewController",
       // Points mall and orders
       "IntegralShopViewController", "MyIntegrationViewController", "IntegrationDescriptionViewController",
       "MyOrderViewController", "MyOrderDetailViewController", "MyRecAddViewCtroller", "UpdateRecAddViewController",

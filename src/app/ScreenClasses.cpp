@@ -22,6 +22,7 @@
 #include "content/PiankuViewController.h"
 #include "content/SearchViewController.h"
 #include "studio/CommenMainFunc2ViewController.h"
+#include "studio/MainFuctionViewController.h"
 #include "studio/MoviewPosterViewController.h"
 #include "kit/ui/ClassRegistry.h"
 #include "ui/pages/MeetMeetingController.h"
@@ -66,6 +67,7 @@ void registerAll() {
   KIT_REGISTER_CLASS(SearchViewController);
   // Template studio
   KIT_REGISTER_CLASS(CommenMainFunc2ViewController);
+  KIT_REGISTER_CLASS(MainFuctionViewController);
   KIT_REGISTER_CLASS(MoviewPosterViewController);
   // Start-up
   KIT_REGISTER_CLASS(GuideViewController);

@@ -2,7 +2,9 @@
 
 #include "kit/ui/Storyboard.h"
 #include "studio/CommenMainFunc2ViewController.h"
+#include "studio/MainFuctionViewController.h"
 
 void registerStudioScenes(kit::Storyboard& storyboard) {
   storyboard.registerScene<CommenMainFunc2ViewController>(CommenMainFunc2ViewController::kIdentifier);
+  storyboard.registerScene<MainFuctionViewController>(MainFuctionViewController::kIdentifier);
 }

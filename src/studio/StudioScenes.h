@@ -4,6 +4,6 @@ namespace kit {
 class Storyboard;
 }
 
-// Registers the studio's scenes with the storyboard ("CommenMainFunc2ViewController"); the app's
+// Registers the studio's scenes with the storyboard ("CommenMainFunc2ViewController", "MainFuctionViewController"); the app's
 // start-up calls it for "Main".
 void registerStudioScenes(kit::Storyboard& storyboard);
