@@ -21,6 +21,7 @@
 #include "RequestLog.h"
 #include "StateStore.h"
 #include "TemplatePictures.h"
+#include "UploadService.h"
 #include "UrlCodec.h"
 
 namespace filmframe::server {
@@ -178,6 +179,7 @@ struct Server::Impl {
     if (!state) return;
     accounts = std::make_unique<AccountService>(*state, code);
     members = std::make_unique<MemberService>(*state);
+    uploads = std::make_unique<UploadService>(*state);
   }
 
   std::string baseUrl() const {
@@ -200,6 +202,7 @@ struct Server::Impl {
   std::string stateError;
   std::unique_ptr<AccountService> accounts;
   std::unique_ptr<MemberService> members;
+  std::unique_ptr<UploadService> uploads;
   ContentService content;
 
   mutable std::mutex repliesMutex;
@@ -268,6 +271,7 @@ Reply Server::Impl::normalReply(const std::string& path,
     return jsonReply(std::move(reply));
   }
   if (ContentService::handles(path)) return jsonReply(content.reply(path, params, base));
+  if (UploadService::handles(path)) return jsonReply(uploads->reply(params, files));
   if (startsWith(path, "/avatar/")) {
     if (auto picture = accounts->avatar(path)) return {200, picture->contentType, picture->bytes};
     return jsonReply({{"code", "1"}, {"comment", "图片不存在"}}, 404);
@@ -454,6 +458,8 @@ void Server::Impl::handleControl(const httplib::Request& request, httplib::Respo
       send({{"mobile", get("mobile")}, {"code", *code}});
     else
       send({{"error", "no code for that number"}}, 404);
+  } else if (command == "uploads") {
+    send(uploads->uploads());
   } else if (command == "account") {
     auto account = accounts->account(get("mobile"));
     if (account) {
@@ -628,6 +634,11 @@ std::optional<nlohmann::json> Server::accountWithId(const std::string& id) const
 std::optional<std::string> Server::smsCode(const std::string& mobile) const {
   if (!impl_->accounts) return std::nullopt;
   return impl_->accounts->pendingCode(mobile);
+}
+
+nlohmann::json Server::uploads() const {
+  if (!impl_->uploads) return nlohmann::json::array();
+  return impl_->uploads->uploads();
 }
 
 std::vector<nlohmann::json> Server::feedback() const {

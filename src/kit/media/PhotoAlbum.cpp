@@ -119,20 +119,21 @@ std::vector<PhotoAsset> PhotoAlbum::allAssets() {
   return all;
 }
 
-std::optional<fs::path> PhotoAlbum::writeImage(const ImagePtr& image, std::string* error) {
+namespace {
+
+// Writes encoded picture bytes under a new time-stamped name with that extension, atomically.
+std::optional<fs::path> writeEncoded(std::span<const std::uint8_t> bytes, const char* extension,
+                                     std::string* error) {
   auto fail = [error](const std::string& reason) -> std::optional<fs::path> {
     if (error) *error = reason;
     Log::line("PhotoAlbum: " + reason);
     return std::nullopt;
   };
-  if (!image) return fail("no picture to save");
-  if (!isAccessAllowed()) return fail(kRefusedText);
-  const fs::path folder = savedPhotosDirectory();
+  if (!PhotoAlbum::isAccessAllowed()) return fail(PhotoAlbum::kRefusedText);
+  const fs::path folder = PhotoAlbum::savedPhotosDirectory();
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (!fs::is_directory(folder, ec)) return fail("cannot make the album folder " + folder.string());
-  const auto bytes = image->encodeJPEG(0.9);
-  if (bytes.empty()) return fail("cannot encode the picture");
 
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -143,21 +144,62 @@ std::optional<fs::path> PhotoAlbum::writeImage(const ImagePtr& image, std::strin
   std::lock_guard lock(namingMutex);
   for (int n = 1; n <= 9999; ++n) {
     char name[64];
-    std::snprintf(name, sizeof name, "%s_%04d.jpg", stamp, n);
+    std::snprintf(name, sizeof name, "%s_%04d.%s", stamp, n, extension);
     const fs::path file = folder / name;
     if (fs::exists(file, ec)) continue;
-    if (!Paths::writeAtomically(file, std::span<const std::uint8_t>(bytes.data(), bytes.size()), false)) {
-      return fail("cannot write " + file.string());
-    }
+    if (!Paths::writeAtomically(file, bytes, false)) return fail("cannot write " + file.string());
     return file;
   }
   return fail("no free file name in " + folder.string());
+}
+
+}  // namespace
+
+std::optional<fs::path> PhotoAlbum::writeImage(const ImagePtr& image, std::string* error) {
+  if (!image) {
+    if (error) *error = "no picture to save";
+    Log::line("PhotoAlbum: no picture to save");
+    return std::nullopt;
+  }
+  if (!isAccessAllowed()) return writeEncoded({}, "jpg", error);
+  const auto bytes = image->encodeJPEG(0.9);
+  if (bytes.empty()) {
+    if (error) *error = "cannot encode the picture";
+    Log::line("PhotoAlbum: cannot encode the picture");
+    return std::nullopt;
+  }
+  return writeEncoded(std::span<const std::uint8_t>(bytes.data(), bytes.size()), "jpg", error);
+}
+
+std::optional<fs::path> PhotoAlbum::writePNGData(std::span<const std::uint8_t> png, std::string* error) {
+  static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (png.size() < sizeof kSignature || !std::equal(std::begin(kSignature), std::end(kSignature), png.begin())) {
+    if (error) *error = "not a PNG picture";
+    Log::line("PhotoAlbum: not a PNG picture");
+    return std::nullopt;
+  }
+  return writeEncoded(png, "png", error);
 }
 
 void PhotoAlbum::saveImage(ImagePtr image, SaveCompletion completion) {
   DispatchQueue::global()->async([image = std::move(image), completion = std::move(completion)] {
     std::string error;
     auto file = writeImage(image, &error);
+    DispatchQueue::main()->async([file, error, completion] {
+      if (!completion) return;
+      if (file)
+        completion(file, std::nullopt);
+      else
+        completion(std::nullopt, error);
+    });
+  });
+}
+
+void PhotoAlbum::savePNGData(std::shared_ptr<const Bytes> png, SaveCompletion completion) {
+  DispatchQueue::global()->async([png = std::move(png), completion = std::move(completion)] {
+    std::string error;
+    auto file = png ? writePNGData(*png, &error) : std::nullopt;
+    if (!png) error = "no picture to save";
     DispatchQueue::main()->async([file, error, completion] {
       if (!completion) return;
       if (file)

@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "kit/foundation/Value.h"
 #include "kit/graphics/Image.h"
 
 namespace kit {
@@ -61,6 +64,13 @@ class PhotoAlbum {
   using SaveCompletion = std::function<void(const std::optional<std::filesystem::path>& file,
                                             const std::optional<std::string>& error)>;
   static void saveImage(ImagePtr image, SaveCompletion completion);
+  // PNG bytes as they are (no decoding, no re-encoding) into the saved photos as
+  // "IMG_yyyyMMdd_HHmmss_NNNN.png", atomically; bytes that are not a PNG are refused.
+  static std::optional<std::filesystem::path> writePNGData(std::span<const std::uint8_t> png,
+                                                           std::string* error = nullptr);
+  // The same off the calling thread, completion on the main queue. The caller may keep sharing
+  // the bytes (an upload of the same picture).
+  static void savePNGData(std::shared_ptr<const Bytes> png, SaveCompletion completion);
 
   // Back to Authorized (between tests).
   static void reset();

@@ -88,6 +88,8 @@ class Server {
   std::optional<std::string> smsCode(const std::string& mobile) const;
   // The feedback received, oldest first: {"id", "feedback", "contact", "time"} each.
   std::vector<nlohmann::json> feedback() const;
+  // The accepted composition uploads, oldest first (as "/__control/uploads" lists them).
+  nlohmann::json uploads() const;
 
  private:
   struct Impl;
