@@ -22,6 +22,7 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/StatusOverlay.h"
 #include "kit/ui/WebImage.h"
+#include "studio/CompositionUploader.h"
 #include "studio/StudioPhoto.h"
 #include "studio/TemplateSpace.h"
 #include "ui/alert/UIViewController+alertView.h"
@@ -582,15 +583,15 @@ void MainFuctionViewController::screenShot() {
   rightBtn()->setEnabled(false);
   photoEditView_->sendSubviewToBack(photoImage_.get());
   const kit::ImagePtr picture = kit::renderToImage(*photoEditView_, kit::Screen::main().scale());
-  // Encoded once: the same bytes go to the share screen and to the server.
-  std::vector<std::uint8_t> png = picture ? picture->encodePNG() : std::vector<std::uint8_t>{};
+  // Encoded once: the same bytes go to the album, the share screen and the server.
+  auto png = std::make_shared<const kit::Bytes>(picture ? picture->encodePNG() : kit::Bytes{});
   auto weak = weakSelf();
-  kit::PhotoAlbum::saveImage(picture, [weak, picture, png = std::move(png)](const auto&, const auto& error) mutable {
-    if (auto screen = weak.lock()) screen->imageSaved(picture, std::move(png), error.has_value());
+  kit::PhotoAlbum::savePNGData(png, [weak, png](const auto&, const auto& error) {
+    if (auto screen = weak.lock()) screen->imageSaved(png, error.has_value());
   });
 }
 
-void MainFuctionViewController::imageSaved(const kit::ImagePtr&, std::vector<std::uint8_t> png, bool failed) {
+void MainFuctionViewController::imageSaved(const std::shared_ptr<const kit::Bytes>& png, bool failed) {
   if (failed) {
     // The photo stays, so the user can try again.
     rightBtn()->setEnabled(true);
@@ -600,13 +601,21 @@ void MainFuctionViewController::imageSaved(const kit::ImagePtr&, std::vector<std
   kit::StatusOverlay::dismiss();
   // A second save needs a new shot or a new handed-in photo.
   photoImage_->setImage(nullptr);
-  kit::Value query = kit::Value::object();
-  query["image"] = kit::dataValue(png);
-  uploadComposition(std::move(png));
+  if (CompositionUploader::uploadsAllowed()) uploadComposition(png);
   rightBtn()->setEnabled(true);
+  kit::Value query = kit::Value::object();
+  query["image"] = kit::dataValue(*png);
   WJUtility::sharedInstance()->pushControllerWithIdentifier("ShareViewController", std::move(query));
 }
 
-void MainFuctionViewController::uploadComposition(std::vector<std::uint8_t>) {
-  kit::Log::line("MainFuctionViewController: no uploader to send the composition");
+void MainFuctionViewController::uploadComposition(const std::shared_ptr<const kit::Bytes>& png) {
+  const std::string movieid = commonMainFuctionModel_ ? commonMainFuctionModel_->movieId() : std::string();
+  const std::string overlay = formBoardModel_ ? formBoardModel_->picid() : std::string();
+  // Only the server's word shows; a failed upload waits silently in the retry list.
+  CompositionUploader::shared().upload(png, movieid, overlay, "1", [](const CompositionUploader::Result& result) {
+    if (result.outcome == CompositionUploader::Outcome::Accepted)
+      kit::StatusOverlay::showSuccessWithStatus(result.comment);
+    else if (result.outcome == CompositionUploader::Outcome::Refused)
+      kit::StatusOverlay::showErrorWithStatus(result.comment);
+  });
 }

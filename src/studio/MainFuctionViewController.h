@@ -103,9 +103,10 @@ class MainFuctionViewController : public BaseViewController {
   void screenShot();
   static kit::ImagePtr beautiImageWithInputImage(const kit::ImagePtr& image);
 
- protected:
-  // Sends the saved composition (its PNG bytes) to the server; runs on and reports nothing back.
-  virtual void uploadComposition(std::vector<std::uint8_t> png);
+ private:
+  // Sends the saved composition (its PNG bytes) through the one uploader, type "1"; it runs on
+  // and the share screen does not wait for it.
+  void uploadComposition(const std::shared_ptr<const kit::Bytes>& png);
 
  private:
   std::weak_ptr<MainFuctionViewController> weakSelf();
@@ -118,7 +119,7 @@ class MainFuctionViewController : public BaseViewController {
   void takePicture();
   void photoTaken(const kit::ImagePtr& photo);
   void photoHandedIn(const kit::Notification& notification);
-  void imageSaved(const kit::ImagePtr& picture, std::vector<std::uint8_t> png, bool failed);
+  void imageSaved(const std::shared_ptr<const kit::Bytes>& png, bool failed);
   std::shared_ptr<kit::Button> addButton(const kit::Rect& frame, std::int64_t tag);
 
   std::vector<std::shared_ptr<CommonMainFuctionModel>> commonMainFuctionModelArr_;

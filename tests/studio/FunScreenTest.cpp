@@ -9,6 +9,8 @@
 
 #include "FunScreenTestSupport.h"
 #include "camera/SCCaptureSessionManager.h"
+#include "filmframe/server/Fault.h"
+#include "studio/CompositionUploader.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/graphics/Filters.h"
 #include "kit/media/CaptureSession.h"
@@ -344,6 +346,99 @@ TEST_F(FunScreenTest, AnAlbumFailureKeepsThePhotoAndOpensNothing) {
   kit::PhotoAlbum::reset();
   ASSERT_TRUE(app.tapButton("保存"));
   EXPECT_TRUE(settle([&] { return std::dynamic_pointer_cast<ShareViewController>(navigation->topViewController()) != nullptr; }));
+}
+
+}  // namespace
+}  // namespace studiotest
+
+namespace studiotest {
+namespace {
+
+// A photo handed in by another camera, then "保存", until the share screen is on top.
+bool handInAndSave(kit::testing::App& app, MainFuctionViewController& screen) {
+  // Each save a different picture (the scene's bar moves with the frame index).
+  static int frame = 0;
+  auto photo = kit::SyntheticCaptureDevice::scene(kit::CaptureDevicePosition::Back, 300, 400, ++frame);
+  kit::NotificationCenter::defaultCenter().post(MainFuctionViewController::kSaveImageNotification, nullptr,
+                                                {{"Key", photo}});
+  app.advance(0.1);
+  if (!screen.photoImage()->image() || !app.tapButton("保存")) return false;
+  return app.runUntil(
+      [&] { return dynamic_cast<ShareViewController*>(screen.navigationController()->topViewController().get()); },
+      std::chrono::seconds(10));
+}
+
+using FunUploadTest = FunScreenTest;
+
+TEST_F(FunUploadTest, TheUploadSwitchAndTheLoginDecideAndTheShareScreenOpensAnyway) {
+  struct Case {
+    std::optional<std::string> connectOpen;
+    bool login;
+    bool uploads;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, true, true}, {"YES", true, true}, {"NO", true, false},
+      {std::nullopt, false, false}, {"NO", false, false},
+  };
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.setString("userid", "42");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.connectOpen.value_or("absent") + (c.login ? " logged in" : " logged out"));
+    server().clearRequests();
+    if (c.connectOpen)
+      defaults.setString("isConnectOpen", *c.connectOpen);
+    else
+      defaults.removeObjectForKey("isConnectOpen");
+    defaults.setBool("isLogin", c.login);
+    auto screen = openLoaded("1002");
+    ASSERT_TRUE(handInAndSave(app, *screen));
+    if (c.uploads) {
+      auto upload = server().waitForRequest("/movie/uploadTemplatePic", std::chrono::seconds(10));
+      ASSERT_TRUE(upload);
+      EXPECT_EQ(upload->param("type"), "1");
+      EXPECT_EQ(upload->param("movieid"), "1002");
+      EXPECT_EQ(upload->param("id"), "42");
+      ASSERT_EQ(upload->files.size(), 1u);
+      EXPECT_EQ(upload->files[0].filename, "0.jpg");
+      // The server's word shows once it comes.
+      EXPECT_TRUE(app.runUntil([] { return kit::StatusOverlay::statusText() == "上传成功"; }, std::chrono::seconds(5)));
+    } else {
+      app.runUntil([] { return false; }, std::chrono::milliseconds(300));
+      EXPECT_TRUE(server().requests("/movie/uploadTemplatePic").empty());
+    }
+    navigation->popToRootViewControllerAnimated(false);
+    app.advance(0.5);
+  }
+}
+
+TEST_F(FunUploadTest, AFailedUploadWaitsInTheRetryListAndGoesOutFirstNextTime) {
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.setBool("isLogin", true);
+  defaults.removeObjectForKey("uploadError");
+  filmframe::server::Fault fault;
+  fault.action = filmframe::server::Fault::Action::Reply;
+  fault.status = 500;
+  server().setFault("/movie/uploadTemplatePic", fault);
+  auto screen = openLoaded("1001");
+  ASSERT_TRUE(handInAndSave(app, *screen));
+  ASSERT_TRUE(server().waitForRequest("/movie/uploadTemplatePic", std::chrono::seconds(10)));
+  ASSERT_TRUE(app.runUntil([] { return !CompositionUploader::shared().isBusy(); }, std::chrono::seconds(10)));
+  auto stored = defaults.arrayForKey("uploadError");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->size(), 1u);
+
+  server().clearFaults();
+  server().clearRequests();
+  navigation->popViewControllerAnimated(false);
+  app.advance(0.5);
+  ASSERT_TRUE(handInAndSave(app, *screen));
+  auto upload = server().waitForRequest("/movie/uploadTemplatePic", std::chrono::seconds(10));
+  ASSERT_TRUE(upload);
+  ASSERT_EQ(upload->files.size(), 2u);
+  EXPECT_EQ(upload->files[0].filename, "0.jpg");
+  EXPECT_EQ(upload->files[1].filename, "1.jpg");
+  ASSERT_TRUE(app.runUntil([] { return !CompositionUploader::shared().isBusy(); }, std::chrono::seconds(10)));
+  EXPECT_FALSE(defaults.arrayForKey("uploadError") && !defaults.arrayForKey("uploadError")->empty());
 }
 
 }  // namespace
