@@ -17,8 +17,6 @@ namespace MainStoryboard {
 
 const std::vector<std::string>& standInScenes() {
   static const std::vector<std::string> scenes = {
-      // Template studio
-      "AddressSearchViewController",
       // Points mall and orders
       "IntegralShopViewController", "MyIntegrationViewController", "IntegrationDescriptionViewController",
       "MyOrderViewController", "MyOrderDetailViewController", "MyRecAddViewCtroller", "UpdateRecAddViewController",

@@ -21,9 +21,11 @@
 #include "content/MovieTrailerController.h"
 #include "content/PiankuViewController.h"
 #include "content/SearchViewController.h"
+#include "studio/AddressSearchViewController.h"
 #include "studio/CommenMainFunc2ViewController.h"
 #include "studio/MainFuctionViewController.h"
 #include "studio/MoviewPosterViewController.h"
+#include "studio/SharedImageViewController.h"
 #include "kit/ui/ClassRegistry.h"
 #include "ui/pages/MeetMeetingController.h"
 #include "ui/pages/PostViewController.h"
@@ -67,6 +69,8 @@ void registerAll() {
   KIT_REGISTER_CLASS(SearchViewController);
   // Template studio
   KIT_REGISTER_CLASS(CommenMainFunc2ViewController);
+  KIT_REGISTER_CLASS(AddressSearchViewController);
+  KIT_REGISTER_CLASS(SharedImageViewController);
   KIT_REGISTER_CLASS(MainFuctionViewController);
   KIT_REGISTER_CLASS(MoviewPosterViewController);
   // Start-up

@@ -15,6 +15,7 @@
 #include "kit/graphics/NamedImage.h"
 #include "kit/net/HttpClient.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Keyboard.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/StatusOverlay.h"
@@ -108,6 +109,14 @@ void CommenMainFunc2ViewController::viewDidLoad() {
 
   setupScreenLayout();
   loadMovie();
+  kit::NotificationCenter::defaultCenter().addObserver(
+      std::weak_ptr<void>(weak.lock()), kit::kKeyboardWillShowNotification, [weak](const kit::Notification& n) {
+        if (auto screen = weak.lock()) screen->keyboardWillShowFor(n);
+      });
+  kit::NotificationCenter::defaultCenter().addObserver(
+      std::weak_ptr<void>(weak.lock()), kit::kKeyboardWillHideNotification, [weak](const kit::Notification& n) {
+        if (auto screen = weak.lock()) screen->keyboardWillHideFor(n);
+      });
 }
 
 void CommenMainFunc2ViewController::setupScreenLayout() {

@@ -12,7 +12,9 @@
 #include "kit/graphics/Image.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/ScrollView.h"
+#include "kit/ui/TextView.h"
 #include "studio/CommonMainFuctionModel.h"
 #include "studio/FormBoardModel.h"
 #include "studio/MoviewPosterViewController.h"
@@ -27,7 +29,8 @@
 // "useEditedImage" notification. `isToRoot` not 0 sends the back button to the root screen.
 class CommenMainFunc2ViewController : public BaseViewController,
                                       public RizivImageEditViewDelegate,
-                                      public MoviewPosterViewControllerDelegate {
+                                      public MoviewPosterViewControllerDelegate,
+                                      public kit::TextViewDelegate {
  public:
   static constexpr const char* kIdentifier = "CommenMainFunc2ViewController";
   static constexpr const char* kMoviePath = "/movie/getTLibraryTemplate";
@@ -41,11 +44,23 @@ class CommenMainFunc2ViewController : public BaseViewController,
   static constexpr const char* kLoadingTemplatesText = "正在加载模板";
   static constexpr const char* kSaveTitle = "保存";
   static constexpr std::int64_t kThumbnailTagBase = 200;
+  static constexpr std::int64_t kCaptionTag = 100;
+  static constexpr std::int64_t kReviewTag = 200;
+  static constexpr const char* kDefaultPlace = "北京市";
+  static constexpr const char* kTooLongText = "最多输入30个字！";
+  static constexpr const char* kTakePhotoFirstText = "请您先拍照！";
+  static constexpr const char* kRetryOnlineText = "请联网重试！";
+  static constexpr const char* kEditIconImage = "ypEdit";
+  static constexpr const char* kPlaceSearchIdentifier = "AddressSearchViewController";
+  static constexpr std::size_t kMaximumTextLength = 30;
+  // Characters of a full caption column or row.
+  static constexpr int kCharactersPerLine = 15;
 
   CommenMainFunc2ViewController() = default;
   ~CommenMainFunc2ViewController() override;
 
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void backAction(kit::Responder* sender) override;
@@ -81,6 +96,37 @@ class CommenMainFunc2ViewController : public BaseViewController,
   const std::shared_ptr<kit::View>& removeScrollView() const { return removeScrollView_; }
   TemplateSpace templateSpace() const;
 
+  // --- Texts: caption, review, place and date ---
+  const std::shared_ptr<kit::TextView>& taiciTextView() const { return taiciTextView_; }
+  const std::shared_ptr<kit::Label>& taiciLab() const { return taiciLab_; }
+  const std::shared_ptr<kit::ImageView>& taiciEditImgView() const { return taiciEditImgView_; }
+  const std::shared_ptr<kit::TextView>& ypTextView() const { return ypTextView_; }
+  const std::shared_ptr<kit::ImageView>& ypImgView() const { return ypImgView_; }
+  const std::shared_ptr<kit::Button>& addressBtn() const { return addressBtn_; }
+  const std::shared_ptr<kit::Button>& shijianBtn() const { return shijianBtn_; }
+  kit::Size oneWordSize() const { return oneWordSize_; }
+  void doTaici();
+  void doDizhi();
+  void doShijian2();
+  void doYingping();
+  void chooseAddress();
+  void chooseShijain();
+  void ypImageTap();
+  // Ends editing and drops both edit icons (before a capture).
+  void removeEditImageView();
+  // The caption's and review's box sized to its text, in columns or rows of the caption's cell size.
+  void sizeTextBox(kit::TextView& box);
+
+  // --- Saving ---
+  // The navigation bar's "保存".
+  void rightAction(kit::Responder* sender) override;
+  // The composition area drawn off screen at scale 2, from its top-left corner, nothing around it.
+  kit::ImagePtr captureComposition();
+
+  // TextViewDelegate (caption and review)
+  bool textView(kit::TextView& textView, kit::TextRange range, const std::string& text) override;
+  void textViewDidEndEditing(kit::TextView& textView) override;
+
   // --- Steps the screen's controls run ---
   void loadFormBoardData();
   void addformBoard(const std::vector<std::shared_ptr<FormBoardModel>>& templates);
@@ -103,7 +149,7 @@ class CommenMainFunc2ViewController : public BaseViewController,
  protected:
   // Caption, place, date and review go over the cells here, in that order, after every layout
   // pass and every new still.
-  virtual void layoutCompositionTexts() {}
+  virtual void layoutCompositionTexts();
   // The photo cell's tap: the photo-source sheet, whose photo comes back as "useEditedImage".
   virtual void openPhotoSource();
 
@@ -118,6 +164,10 @@ class CommenMainFunc2ViewController : public BaseViewController,
   void placeDownloadedStill(const std::shared_ptr<JuZhao>& still, kit::ImagePtr image);
   void openStillPicker();
   void showMessages(const std::vector<std::string>& messages);
+  void shuHangWith(const std::string& text);
+  void showToast(const std::string& text);
+  void keyboardWillShowFor(const kit::Notification& notification);
+  void keyboardWillHideFor(const kit::Notification& notification);
 
   std::vector<std::shared_ptr<CommonMainFuctionModel>> commonMainFuctionModelArr_;
   std::shared_ptr<CommonMainFuctionModel> commonMainFuctionModel_;
@@ -144,4 +194,14 @@ class CommenMainFunc2ViewController : public BaseViewController,
   double moreButtonExtra_ = 15;
   std::shared_ptr<kit::ScrollView> moreMovieScrollView_;
   std::shared_ptr<kit::View> removeScrollView_;
+
+  std::shared_ptr<kit::TextView> taiciTextView_;
+  std::shared_ptr<kit::Label> taiciLab_;
+  std::shared_ptr<kit::ImageView> taiciEditImgView_;
+  std::shared_ptr<kit::TextView> ypTextView_;
+  std::shared_ptr<kit::ImageView> ypImgView_;
+  std::shared_ptr<kit::Button> addressBtn_;
+  std::shared_ptr<kit::Button> shijianBtn_;
+  kit::Size oneWordSize_{0, 0};
+  std::optional<double> restingViewTop_;
 };

@@ -190,7 +190,8 @@ TEST_F(ComposerCellsTest, TriangleStillUnderTheOverlayThenTheSecondOverlayAfterA
   EXPECT_EQ(composer->xiangjiImgView()->center(), composer->imagePhotoView()->center());
 
   // Touches: the triangle reaches the still cell, the circle the photo cell, the rest neither.
-  EXPECT_TRUE(hitAt(*composer, 40, 120)->isDescendantOf(composer->imageJzEditView().get()));
+  // (The vertical caption box covers the triangle's left edge up to x 40.2.)
+  EXPECT_TRUE(hitAt(*composer, 48, 120)->isDescendantOf(composer->imageJzEditView().get()));
   EXPECT_TRUE(hitAt(*composer, 281, 337)->isDescendantOf(composer->imagePhotoView().get()));
   auto elsewhere = hitAt(*composer, 350, 200);
   EXPECT_FALSE(elsewhere->isDescendantOf(composer->imageJzEditView().get()));

@@ -29,10 +29,12 @@ namespace studiotest {
 class ComposerTest : public ::testing::Test {
  protected:
   ComposerTest() : app(options()) {}
+  explicit ComposerTest(kit::Size screen) : app(options(screen)) {}
 
-  static kit::testing::App::Options options() {
+  static kit::testing::App::Options options(kit::Size screen = {375, 667}) {
     kit::testing::App::Options o;
     o.useSampleServer = true;
+    o.screenSize = screen;
     return o;
   }
 

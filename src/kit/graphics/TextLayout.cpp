@@ -25,6 +25,7 @@ struct TextLayout::Impl {
     PangoLayout* layout;
     std::size_t index;  // byte offset of the grapheme in the text (text size for the "⋮" mark)
     double width, height, pos;  // logical size; offset along the column
+    bool upperRight = false;    // punctuation set in the cell's upper right quarter
   };
   struct Column {
     std::vector<Cell> cells;
@@ -242,6 +243,30 @@ std::unique_ptr<TextLayout::Impl> TextLayout::layOutHorizontally() const {
   return impl;
 }
 
+namespace {
+
+// Vertical presentation forms for brackets and dashes. The bundled CJK font has no "vert" feature
+// but carries U+FE30..U+FE44, so the forms are put in by hand.
+std::string_view verticalForm(std::string_view grapheme) {
+  static const std::pair<std::string_view, std::string_view> kForms[] = {
+      {"（", "︵"}, {"）", "︶"}, {"(", "︵"}, {")", "︶"}, {"｛", "︷"}, {"｝", "︸"}, {"{", "︷"}, {"}", "︸"},
+      {"〔", "︹"}, {"〕", "︺"}, {"【", "︻"}, {"】", "︼"}, {"《", "︽"}, {"》", "︾"}, {"〈", "︿"}, {"〉", "﹀"},
+      {"「", "﹁"}, {"」", "﹂"}, {"『", "﹃"}, {"』", "﹄"}, {"—", "︱"}, {"–", "︲"}, {"―", "︱"}, {"‥", "︰"},
+      {"＿", "︳"}, {"﹏", "︴"},
+  };
+  for (const auto& [from, to] : kForms) {
+    if (grapheme == from) return to;
+  }
+  return grapheme;
+}
+
+// Commas and full stops sit in the upper right of their cell when set vertically.
+bool setUpperRight(std::string_view grapheme) {
+  return grapheme == "，" || grapheme == "。" || grapheme == "、" || grapheme == "．";
+}
+
+}  // namespace
+
 std::unique_ptr<TextLayout::Impl> TextLayout::layOutVertically() const {
   auto impl = std::make_unique<Impl>();
   PangoContext* ctx = fontsystem::threadContext();
@@ -293,12 +318,14 @@ std::unique_ptr<TextLayout::Impl> TextLayout::layOutVertically() const {
         startColumn(paragraphStart && !open);
       }
       paragraphStart = false;
-      PangoLayout* layout = cellLayout(p, static_cast<int>(q - p));
+      const std::string_view shown = verticalForm(grapheme);
+      PangoLayout* layout = cellLayout(shown.data(), static_cast<int>(shown.size()));
       PangoRectangle logical;
       pango_layout_get_extents(layout, nullptr, &logical);
       const double height = fromPango(logical.height);
       impl->columnWidth = std::max(impl->columnWidth, height);
-      columns.back().cells.push_back({layout, static_cast<std::size_t>(p - begin), fromPango(logical.width), height, pos});
+      columns.back().cells.push_back({layout, static_cast<std::size_t>(p - begin), fromPango(logical.width), height, pos,
+                                      setUpperRight(grapheme)});
       columns.back().length = pos + impl->em;
       pos += impl->advance;
     }
@@ -374,8 +401,11 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
       if (alignment_ == TextAlignment::Right) offset = boxLength - column.length;
       for (const auto& cell : column.cells) {
         cairo_save(cr);
-        cairo_translate(cr, right - i.columnWidth + (i.columnWidth - cell.width) / 2,
-                        origin.y + offset + cell.pos + (i.em - cell.height) / 2);
+        // A full-width comma's ink lies in the lower left of its em square; half an em right and
+        // up puts it in the upper right, where vertical text sets it.
+        const double shift = cell.upperRight ? i.em / 2 : 0;
+        cairo_translate(cr, right - i.columnWidth + (i.columnWidth - cell.width) / 2 + shift,
+                        origin.y + offset + cell.pos + (i.em - cell.height) / 2 - shift);
         pango_cairo_show_layout(cr, cell.layout);
         cairo_restore(cr);
       }

@@ -59,6 +59,18 @@ void TextView::setLineSpacing(double spacing) {
   setNeedsDisplay();
 }
 
+void TextView::setFirstLineHeadIndent(double indent) {
+  firstLineHeadIndent_ = indent;
+  updateContentSize();
+  setNeedsDisplay();
+}
+
+void TextView::setVertical(bool vertical) {
+  vertical_ = vertical;
+  updateContentSize();
+  setNeedsDisplay();
+}
+
 void TextView::setEditable(bool editable) {
   editable_ = editable;
   if (!editable && isFirstResponder()) forceResignFirstResponder();
@@ -80,25 +92,40 @@ void TextView::setSelectedRange(TextRange range) {
 
 void TextView::post(const char* name) { NotificationCenter::defaultCenter().post(name, weak_from_this().lock()); }
 
-TextLayout TextView::layoutForWidth(double width) const {
+TextLayout TextView::layoutForSize(Size size) const {
   const bool empty = text_.empty();
   TextLayout layout(empty ? placeholder_ : text_, font_, empty ? placeholderColor_ : textColor_);
   layout.setAlignment(alignment_);
   layout.setLineSpacing(lineSpacing_);
+  layout.setFirstLineHeadIndent(firstLineHeadIndent_);
   layout.setLineBreakMode(LineBreakMode::WordWrap);
-  layout.setMaxWidth(std::max(1.0, width - inset_.left - inset_.right - 2 * kLinePadding));
+  if (vertical_) {
+    layout.setVertical(true);
+    layout.setMaxHeight(std::max(1.0, size.height - inset_.top - inset_.bottom));
+  } else {
+    layout.setMaxWidth(std::max(1.0, size.width - inset_.left - inset_.right - 2 * kLinePadding));
+  }
   return layout;
 }
 
+double TextView::verticalContentWidth(Size size) const {
+  const double textWidth = text_.empty() ? font_.lineHeight() : layoutForSize(size).size().width;
+  return std::ceil(textWidth + inset_.left + inset_.right + 2 * kLinePadding);
+}
+
 void TextView::updateContentSize() {
-  const double width = bounds().width();
-  const double textHeight = text_.empty() ? font_.lineHeight() : layoutForWidth(width).size().height;
-  setContentSize({width, std::ceil(textHeight + inset_.top + inset_.bottom)});
+  const Size size = bounds().size;
+  if (vertical_) {
+    setContentSize({std::max(size.width, verticalContentWidth(size)), size.height});
+    return;
+  }
+  const double textHeight = text_.empty() ? font_.lineHeight() : layoutForSize(size).size().height;
+  setContentSize({size.width, std::ceil(textHeight + inset_.top + inset_.bottom)});
 }
 
 void TextView::boundsSizeDidChange(Size old) {
   ScrollView::boundsSizeDidChange(old);
-  if (old.width != bounds().width()) updateContentSize();
+  if (old.width != bounds().width() || (vertical_ && old.height != bounds().height())) updateContentSize();
 }
 
 void TextView::layoutSubviews() {
@@ -107,8 +134,12 @@ void TextView::layoutSubviews() {
 }
 
 Size TextView::sizeThatFits(Size size) const {
+  if (vertical_) {
+    const Size box{size.width > 0 ? size.width : bounds().width(), size.height > 0 ? size.height : bounds().height()};
+    return {verticalContentWidth(box), box.height};
+  }
   const double width = size.width > 0 ? size.width : bounds().width();
-  const double textHeight = text_.empty() ? font_.lineHeight() : layoutForWidth(width).size().height;
+  const double textHeight = text_.empty() ? font_.lineHeight() : layoutForSize({width, 0}).size().height;
   return {width, std::ceil(textHeight + inset_.top + inset_.bottom)};
 }
 
@@ -181,8 +212,23 @@ void TextView::touchesEnded(const TouchList& touches, const Event& event) {
 
 void TextView::draw(Context& context, const Rect&) {
   // Drawn in content coordinates; the scroll offset is already in the bounds.
-  const double width = bounds().width();
-  const TextLayout layout = layoutForWidth(width);
+  const TextLayout layout = layoutForSize(bounds().size);
+  if (vertical_) {
+    // The first column at the right edge of the content.
+    const double right = contentSize().width - inset_.right - kLinePadding;
+    const Point origin{right - layout.size().width, inset_.top};
+    if (!layout.text().empty()) context.drawText(layout, origin);
+    if (editing_) {
+      const double column = layout.text().empty() ? font_.lineHeight() : layout.columnWidth();
+      Rect caret(right - column, inset_.top, column, 0);
+      if (!text_.empty()) {
+        const Rect at = layout.caretRect(utf16::toUtf8Offset(text_, selection_.end()));
+        caret = Rect(origin.x + at.x(), origin.y + at.y(), at.width(), 0);
+      }
+      context.fillRect(Rect(caret.x(), caret.y(), caret.width(), 2), tintColor());
+    }
+    return;
+  }
   const Point origin{inset_.left + kLinePadding, inset_.top};
   if (!layout.text().empty()) context.drawText(layout, origin);
   if (editing_) {

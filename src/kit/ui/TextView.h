@@ -31,6 +31,10 @@ inline constexpr const char* kTextViewTextDidEndEditingNotification = "UITextVie
 
 // Several lines of text that wrap to the width and scroll vertically; editable unless told not
 // to. Return types a line break. The placeholder shows while the text is empty.
+//
+// Vertical form (CJK): columns of upright characters run top to bottom within the height less the
+// insets, the first column at the right edge; text wider than the view widens the content, which
+// then scrolls sideways. The caret is a bar across the column.
 class TextView : public ScrollView, public TextInput {
  public:
   TextView();
@@ -55,6 +59,10 @@ class TextView : public ScrollView, public TextInput {
   void setLineSpacing(double spacing);
   bool isEditable() const { return editable_; }
   void setEditable(bool editable);
+  double firstLineHeadIndent() const { return firstLineHeadIndent_; }
+  void setFirstLineHeadIndent(double indent);
+  bool isVertical() const { return vertical_; }
+  void setVertical(bool vertical);
   EdgeInsets textContainerInset() const { return inset_; }
   void setTextContainerInset(EdgeInsets inset);
   void setKeyboardType(KeyboardType type) { keyboardType_ = type; }
@@ -88,7 +96,9 @@ class TextView : public ScrollView, public TextInput {
 
  private:
   static constexpr double kLinePadding = 5;
-  TextLayout layoutForWidth(double width) const;
+  TextLayout layoutForSize(Size size) const;
+  // The width the content needs in the vertical form.
+  double verticalContentWidth(Size size) const;
   void updateContentSize();
   void replace(TextRange range, const std::string& text);
   void post(const char* name);
@@ -101,6 +111,8 @@ class TextView : public ScrollView, public TextInput {
   Color textColor_ = Color::black();
   TextAlignment alignment_ = TextAlignment::Left;
   double lineSpacing_ = 0;
+  double firstLineHeadIndent_ = 0;
+  bool vertical_ = false;
   bool editable_ = true;
   EdgeInsets inset_{8, 0, 8, 0};
   KeyboardType keyboardType_ = KeyboardType::Default;

@@ -1,0 +1,75 @@
+// The composer's save: the composition area drawn off screen and handed to a save-and-upload
+// object; and the keyboard, which must not cover the caption being typed.
+#include <memory>
+
+#include "kit/foundation/DispatchQueue.h"
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/Renderer.h"
+#include "kit/ui/Screen.h"
+#include "studio/CommenMainFunc2ViewController.h"
+#include "studio/SharedImageViewController.h"
+#include "ui/base/BaseScreenParts.h"
+
+namespace {
+
+// Pixels per point of the saved picture, whatever the screen's own scale.
+constexpr double kCaptureScale = 2.0;
+constexpr double kSaveButtonPause = 2.0;
+
+}  // namespace
+
+void CommenMainFunc2ViewController::rightAction(kit::Responder*) {
+  // Held by the button, not the screen: it comes back even when the screen has gone.
+  std::shared_ptr<kit::Button> button = rightBtn();
+  button->setEnabled(false);
+  kit::DispatchQueue::main()->after(std::chrono::duration_cast<kit::Clock::Duration>(
+                                        std::chrono::duration<double>(kSaveButtonPause)),
+                                    [button] { button->setEnabled(true); });
+
+  if (!selectPhotoImg_ && formBoardModel_ && formBoardModel_->isphotograph() == "1") {
+    showToast(kTakePhotoFirstText);
+    return;
+  }
+  if (!commonMainFuctionModel_) {
+    showToast(kRetryOnlineText);
+    return;
+  }
+  removeEditImageView();
+  auto saver = std::make_shared<SharedImageViewController>();
+  saver->setImage(captureComposition());
+  saver->setMovieid(commonMainFuctionModel_->movieId());
+  saver->saveImageToAblm();
+}
+
+kit::ImagePtr CommenMainFunc2ViewController::captureComposition() {
+  kit::ScrollView& area = *contentView_;
+  const kit::Point offset = area.contentOffset();
+  const kit::Rect frame = area.frame();
+  area.setContentOffset({0, 0});
+  area.setFrame(kit::Rect({0, 0}, area.contentSize()));
+  kit::ImagePtr picture = kit::renderToImage(area, kCaptureScale);
+  area.setFrame(frame);
+  area.setContentOffset(offset);
+  return picture;
+}
+
+void CommenMainFunc2ViewController::keyboardWillShowFor(const kit::Notification& notification) {
+  auto change = BaseScreenParts::keyboardChange(notification);
+  if (!change || !taiciTextView_ || !formBoardScroll_) return;
+  if (!restingViewTop_) restingViewTop_ = view()->frame().y();
+  // Only the caption is looked at, also while the review is typed.
+  const double H = kit::Screen::main().bounds().height();
+  if (taiciTextView_->frame().maxY() > H - change->endFrame.height()) {
+    kit::Rect frame = view()->frame();
+    frame.origin.y = *restingViewTop_ + formBoardScroll_->frame().height() - change->endFrame.height() + 20;
+    view()->setFrame(frame);
+  }
+}
+
+void CommenMainFunc2ViewController::keyboardWillHideFor(const kit::Notification&) {
+  if (!restingViewTop_) return;
+  kit::Rect frame = view()->frame();
+  frame.origin.y = *restingViewTop_;
+  view()->setFrame(frame);
+}

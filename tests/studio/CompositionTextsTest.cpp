@@ -1,0 +1,256 @@
+// The caption, review, place and date over a composition: how the caption box is sized, what may
+// be typed, and that every layout pass puts them back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ComposerTestSupport.h"
+#include "SourceTree.h"
+#include "kit/foundation/Text.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/TextField.h"
+#include "studio/AddressSearchViewController.h"
+#include "ui/alert/KNVAlertView.h"
+#include "ui/alert/UIViewController+alertView.h"
+#include "ui/categories/NSDate+MTDLib.h"
+
+namespace {
+
+using studiotest::ComposerTest;
+
+std::string repeat(const std::string& unit, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += unit;
+  return text;
+}
+
+nlohmann::json sampleTemplates() {
+  std::ifstream in(testsupport::sourcePath("server/data/routes/set/templateGeneral.json"));
+  std::stringstream text;
+  text << in.rdbuf();
+  return nlohmann::json::parse(text.str());
+}
+
+// A composer on a screen of the given size whose server answers with one movie whose first still
+// carries `line`, and the sample templates with the first one's caption fields replaced.
+class TextsTest : public ComposerTest {
+ public:
+  explicit TextsTest(kit::Size screen = {375, 667}) : ComposerTest(screen) {}
+
+  std::shared_ptr<CommenMainFunc2ViewController> openWith(const std::string& line, const nlohmann::json& caption) {
+    nlohmann::json templates = sampleTemplates();
+    for (const auto& [key, value] : caption.items()) templates["allRecord"][0][key] = value;
+    server().setReply(CommenMainFunc2ViewController::kTemplatePath, templates);
+    server().setReply(CommenMainFunc2ViewController::kMoviePath,
+                      {{"code", "0"},
+                       {"data", {{{"id", "1001"}, {"name", "长夜将尽"}, {"jz", {{{"picid", "1"}, {"pic", ""}, {"linesword", line}}}}}}}});
+    auto composer = openMovie("1001");
+    EXPECT_TRUE(waitForTemplates(*composer));
+    return composer;
+  }
+  std::string toastText() {
+    return alertView::isShowingAlert() && alertView::sharedAlert() ? alertView::sharedAlert()->title() : std::string();
+  }
+  using ComposerTest::app;
+  using ComposerTest::navigation;
+};
+
+struct SizingCase {
+  const char* name;
+  const char* x;
+  const char* y;
+  const char* direction;
+  int length;
+  // The expected box in cells: width in (ow + 4) columns or (ow + 1) characters, height in
+  // (oh + 1) rows or characters; `room` marks a side cut by the area's edge.
+  enum Side { Columns, FullColumn, Rows, FullRow, RoomLeft, RoomBelow, Zero } widthIs, heightIs;
+  int count;  // columns or rows
+};
+
+void checkSizing(TextsTest& test, const std::vector<SizingCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto composer = test.openWith(repeat("影", c.length), {{"linesx", c.x}, {"linesy", c.y}, {"linesdirection", c.direction}});
+    auto box = composer->taiciTextView();
+    ASSERT_TRUE(box);
+    const double ow = composer->oneWordSize().width, oh = composer->oneWordSize().height;
+    ASSERT_GT(ow, 5);
+    ASSERT_GT(oh, 5);
+    const TemplateSpace space = composer->templateSpace();
+    const double x = space.mapX(std::stod(c.x)), y = space.mapY(std::stof(c.y));
+    const double W = space.screenWidth(), areaHeight = composer->contentView()->bounds().height();
+    auto expected = [&](SizingCase::Side side) {
+      switch (side) {
+        case SizingCase::Columns: return c.count * (ow + 4);
+        case SizingCase::FullColumn: return (oh + 1) * 15;
+        case SizingCase::Rows: return c.count * (oh + 1);
+        case SizingCase::FullRow: return (ow + 1) * 15;
+        case SizingCase::RoomLeft: return std::max(0.0, W - x - 4);
+        case SizingCase::RoomBelow: return std::max(0.0, areaHeight - y);
+        case SizingCase::Zero: return 0.0;
+      }
+      return -1.0;
+    };
+    EXPECT_NEAR(box->frame().x(), x, 1e-6);
+    EXPECT_NEAR(box->frame().y(), y, 1e-6);
+    EXPECT_NEAR(box->frame().width(), expected(c.widthIs), 1e-6);
+    EXPECT_NEAR(box->frame().height(), expected(c.heightIs), 1e-6);
+    EXPECT_GE(box->frame().width(), 0);
+    EXPECT_GE(box->frame().height(), 0);
+    EXPECT_EQ(box->isVertical(), std::string(c.direction) == "1");
+    // The edit icon sits to the left of the box, level with its top.
+    const kit::Rect icon = composer->taiciEditImgView()->frame();
+    EXPECT_NEAR(icon.x(), x - 20, 1e-4);
+    EXPECT_NEAR(icon.y(), y, 1e-4);
+    EXPECT_EQ(icon.size, kit::Size(20, 20));
+    test.navigation->popToRootViewControllerAnimated(false);
+    test.app.advance(0.5);
+  }
+}
+
+const std::vector<SizingCase>& sizingCases() {
+  using S = SizingCase;
+  static const std::vector<SizingCase> cases = {
+      {"vertical, 10 characters", "80", "80", "1", 10, S::Columns, S::FullColumn, 1},
+      {"vertical, 40 characters", "80", "80", "1", 40, S::Columns, S::FullColumn, 3},
+      {"horizontal, 16 characters", "80", "80", "0", 16, S::FullRow, S::Rows, 2},
+      // Near the bottom: no room for one character, still one column, as high as what is left.
+      {"vertical at the bottom edge", "80", "1488", "1", 12, S::Columns, S::RoomBelow, 1},
+      // Below the area: no negative height.
+      {"vertical below the area", "80", "1600", "1", 12, S::Columns, S::Zero, 1},
+      // Beyond the right edge: no negative width.
+      {"horizontal beyond the right edge", "1300", "80", "0", 12, S::RoomLeft, S::Rows, 1},
+  };
+  return cases;
+}
+
+using CompositionTextsTest = TextsTest;
+
+TEST_F(CompositionTextsTest, CaptionBoxesOnTheSmallScreen) { checkSizing(*this, sizingCases()); }
+
+class CompositionTextsTallTest : public TextsTest {
+ protected:
+  CompositionTextsTallTest() : TextsTest({414, 736}) {}
+};
+
+TEST_F(CompositionTextsTallTest, CaptionBoxesOnTheTallScreen) {
+  checkSizing(*this, sizingCases());
+  // Cut short by the right edge: as many rows as 16 characters need at floor(width / (ow + 1)).
+  auto composer = openWith(repeat("影", 16), {{"linesx", "1000"}, {"linesy", "80"}, {"linesdirection", "0"}});
+  const double ow = composer->oneWordSize().width, oh = composer->oneWordSize().height;
+  const double width = composer->taiciTextView()->frame().width();
+  const auto perRow = static_cast<int>(std::floor(width / (ow + 1)));
+  ASSERT_GT(perRow, 0);
+  EXPECT_NEAR(composer->taiciTextView()->frame().height(), (16 / perRow + 1) * (oh + 1), 1e-6);
+}
+
+TEST_F(CompositionTextsTest, AtMostThirtyCharactersAndDoneEndsEditing) {
+  auto composer = openWith(repeat("影", 30), {{"linesdirection", "1"}});
+  auto caption = composer->taiciTextView();
+  ASSERT_TRUE(app.tap(*composer->taiciEditImgView()));
+  ASSERT_TRUE(caption->isFirstResponder());
+  EXPECT_EQ(caption->selectedRange().location, 30u) << "the caret at the end";
+
+  app.type("多");
+  EXPECT_EQ(toastText(), CommenMainFunc2ViewController::kTooLongText);
+  EXPECT_EQ(caption->text(), repeat("影", 30));
+  alertView::hideAlert(*composer);
+
+  caption->deleteBackward();
+  app.type("光");
+  EXPECT_EQ(caption->text(), repeat("影", 29) + "光");
+
+  caption->returnKeyPressed();
+  EXPECT_FALSE(caption->isFirstResponder()) << "Done ends editing";
+  EXPECT_EQ(caption->text(), repeat("影", 29) + "光") << "and inserts nothing";
+
+  // A paste into a box of fewer than 30 characters is taken whole.
+  caption->becomeFirstResponder();
+  caption->deleteBackward();
+  caption->insertText("一二三四五");
+  EXPECT_EQ(kit::text::utf16Length(caption->text()), 34u);
+
+  // The review follows the same rules.
+  auto review = composer->ypTextView();
+  ASSERT_TRUE(review);
+  review->becomeFirstResponder();
+  app.type(repeat("评", 30));
+  EXPECT_EQ(kit::text::utf16Length(review->text()), 30u);
+  app.type("多");
+  EXPECT_EQ(review->text(), repeat("评", 30));
+  review->returnKeyPressed();
+  EXPECT_FALSE(review->isFirstResponder());
+}
+
+TEST_F(CompositionTextsTest, EveryLayoutPassPutsTheTextsBack) {
+  auto composer = openWith("我们终将重逢", {});
+  const std::string today = MTDLib::locationDateYMD();
+  ASSERT_TRUE(composer->addressBtn() && composer->shijianBtn());
+  EXPECT_EQ(composer->addressBtn()->currentTitle(), CommenMainFunc2ViewController::kDefaultPlace);
+  EXPECT_EQ(composer->shijianBtn()->currentTitle(), today);
+
+  composer->addressBtn()->setTitle(std::string("三里屯影城"));
+  composer->shijianBtn()->setTitle(std::string("2001-01-01"));
+  composer->ypTextView()->becomeFirstResponder();
+  app.type("好看");
+  composer->taiciTextView()->becomeFirstResponder();
+  app.type("！");
+  composer->view()->endEditing(true);
+
+  composer->editImageAreaWithPhoto(composer->selectPhotoImg());
+  EXPECT_EQ(composer->addressBtn()->currentTitle(), CommenMainFunc2ViewController::kDefaultPlace);
+  EXPECT_EQ(composer->shijianBtn()->currentTitle(), today);
+  EXPECT_EQ(composer->ypTextView()->text(), "");
+  EXPECT_EQ(composer->taiciTextView()->text(), "我们终将重逢");
+  int captions = 0;
+  for (const auto& view : composer->contentView()->subviews()) captions += view->tag() == 100 ? 1 : 0;
+  EXPECT_EQ(captions, 1) << "the old caption box is gone";
+}
+
+TEST_F(CompositionTextsTest, APlaceChosenInThePlaceSearchShowsOnTheButton) {
+  kit::UserDefaults::standard().setString(AddressSearchViewController::kCityKey, "北京市");
+  auto composer = openWith("我们终将重逢", {});
+  const std::string before = composer->addressBtn()->currentTitle();
+
+  auto pick = [&](bool choose) -> std::string {
+    // The sample template's review box overlaps the button's left half.
+    EXPECT_TRUE(app.tap(composer->addressBtn()->convertPoint({170, 10}, nullptr)));
+    app.advance(0.5);
+    auto search = std::dynamic_pointer_cast<AddressSearchViewController>(navigation->topViewController());
+    if (!search) {
+      ADD_FAILURE() << "no place search";
+      return {};
+    }
+    EXPECT_EQ(search->navTitleLabel()->text(), AddressSearchViewController::kTitle);
+    EXPECT_TRUE(app.tap(*search->keyCity()));
+    for (const char* character : {"北", "京", "市"}) app.type(character);
+    app.drain();
+    EXPECT_GE(search->dataArr().size(), 2u);
+    EXPECT_LE(search->dataArr().size(), 10u);
+    std::string chosen;
+    if (choose) {
+      chosen = search->dataArr().at(1).name;
+      auto cell = search->cityTableView()->cellForRowAtIndexPath(kit::IndexPath::forRow(1, 0));
+      EXPECT_TRUE(cell && app.tap(*cell));
+    } else {
+      navigation->popViewControllerAnimated(true);
+    }
+    app.advance(0.5);
+    EXPECT_EQ(navigation->topViewController(), composer);
+    return chosen;
+  };
+  const std::string chosen = pick(true);
+  ASSERT_FALSE(chosen.empty());
+  EXPECT_NE(chosen, before);
+  EXPECT_EQ(composer->addressBtn()->currentTitle(), chosen);
+  pick(false);
+  EXPECT_EQ(composer->addressBtn()->currentTitle(), chosen) << "going back keeps the place";
+}
+
+}  // namespace

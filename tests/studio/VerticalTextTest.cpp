@@ -1,0 +1,132 @@
+// Composed-character editing and the vertical text view built on it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/graphics/Font.h"
+#include "kit/testing/Harness.h"
+#include "studio/N5NVerticalTextView.h"
+#include "studio/NSString+N5NComposedCharacter.h"
+
+namespace {
+
+namespace cc = N5NComposedCharacter;
+
+// Regional indicator letters as UTF-8.
+std::string flags(const std::string& letters) {
+  std::string out;
+  for (char letter : letters) {
+    const char32_t cp = 0x1F1E6 + static_cast<char32_t>(letter - 'A');
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+TEST(ComposedCharacterTest, LengthsIndexesAndRanges) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t length;
+    std::size_t index;           // a composed index
+    std::size_t decomposed;      // where it maps to
+    kit::TextRange range;        // a composed range
+    kit::TextRange decomposedRange;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", 0, 0, 0, {0, 0}, {0, 0}},
+      {"abc", "abc", 3, 1, 1, {1, 2}, {1, 2}},
+      {"JP is a flag", flags("JP"), 1, 1, 4, {0, 1}, {0, 4}},
+      {"CA is two letters", flags("CA"), 2, 1, 2, {1, 1}, {2, 2}},
+      {"XUS is X, then US", flags("XUS"), 2, 1, 2, {1, 1}, {2, 4}},
+      {"a lone letter before a", flags("J") + "a", 2, 1, 2, {1, 1}, {2, 1}},
+      {"CN between Chinese", "中" + flags("CN") + "国", 3, 2, 5, {1, 2}, {1, 5}},
+      {"emoji with a variation selector", "✈️a", 2, 1, 2, {0, 1}, {0, 2}},
+      {"index beyond the end", "ab", 2, 3, cc::kNotFound, {3, 1}, {cc::kNotFound, 0}},
+      // The end of a range past the text is cut at the end, not read from "not found".
+      {"range running past the end", "abc", 3, 3, 3, {1, 9}, {1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cc::composedLength(c.text), c.length);
+    EXPECT_EQ(cc::decomposedIndexFromComposedIndex(c.text, c.index), c.decomposed);
+    EXPECT_EQ(cc::decomposedRangeFromComposedRange(c.text, c.range), c.decomposedRange);
+  }
+}
+
+TEST(ComposedCharacterTest, EditsStayInsideTheText) {
+  std::string text = "电" + flags("JP") + "影";
+  cc::deleteCharactersInComposedRange(text, {1, 1});
+  EXPECT_EQ(text, "电影") << "the whole flag goes";
+  cc::insertStringAtComposedIndex(text, flags("US"), 1);
+  EXPECT_EQ(text, "电" + flags("US") + "影");
+  cc::replaceCharactersInComposedRange(text, {2, 100}, "院");
+  EXPECT_EQ(text, "电" + flags("US") + "院") << "a range past the end stops at the end";
+  cc::replaceCharactersInComposedRange(text, {9, 1}, "x");
+  EXPECT_EQ(text, "电" + flags("US") + "院") << "a range beyond the end changes nothing";
+  EXPECT_EQ(cc::substringInComposedRange(text, {1, 1}), flags("US"));
+}
+
+class VerticalTextViewTest : public ::testing::Test {
+ protected:
+  kit::testing::App app;
+};
+
+TEST_F(VerticalTextViewTest, TypingDeletingAndMarkedText) {
+  auto view = N5NVerticalTextView::create({0, 0, 50, 100});
+  EXPECT_FALSE(view->hasText());
+  const kit::Rect emptyCaret = view->caretRectForPosition({0});
+  EXPECT_NEAR(emptyCaret.maxX(), 50, 1e-6) << "the caret at the right edge";
+  EXPECT_EQ(emptyCaret.y(), 0);
+
+  view->deleteBackward();
+  EXPECT_EQ(view->text(), "");
+  EXPECT_EQ(view->selectedRange(), (kit::TextRange{0, 0}));
+
+  view->insertText("电影");
+  EXPECT_TRUE(view->hasText());
+  EXPECT_EQ(view->selectedRange(), (kit::TextRange{2, 0}));
+  // One column of two characters at the right.
+  const kit::Rect caret = view->caretRectForPosition({2});
+  EXPECT_GT(caret.x(), 25);
+  EXPECT_GT(caret.y(), 15);
+  EXPECT_EQ(view->contentSize().width, 50);
+
+  view->setMarkedText(std::string("dian"), {4, 0});
+  EXPECT_EQ(view->text(), "电影dian");
+  EXPECT_EQ(view->markedRange(), (kit::TextRange{2, 4}));
+  EXPECT_EQ(view->selectedRange(), (kit::TextRange{6, 0}));
+  view->insertText("院");
+  EXPECT_EQ(view->text(), "电影院");
+  EXPECT_EQ(view->selectedRange(), (kit::TextRange{3, 0}));
+  EXPECT_EQ(view->markedRange().location, cc::kNotFound);
+
+  view->setSelectedRange({0, 0});
+  view->deleteBackward();
+  EXPECT_EQ(view->text(), "电影院") << "nothing before the caret";
+  view->setSelectedRange({3, 0});
+  view->deleteBackward();
+  EXPECT_EQ(view->text(), "电影");
+  EXPECT_EQ(view->textRangeFromPosition({5}, {2}).range, (kit::TextRange{2, 3}));
+  EXPECT_FALSE(view->positionFromPosition({2}, 1));
+  EXPECT_EQ(view->positionFromPosition({1}, N5NVerticalTextView::TextLayoutDirection::Up, 5).index, 2u);
+}
+
+TEST_F(VerticalTextViewTest, TextLongerThanAColumnWidensTheContent) {
+  auto view = N5NVerticalTextView::create({0, 0, 50, 100});
+  view->setFont(kit::Font::systemFont(20));
+  view->setText(std::string(24, 'x') + "电影电影电影电影电影电影电影电影电影电影");
+  EXPECT_GT(view->contentSize().width, 50);
+  EXPECT_EQ(view->contentSize().height, 100);
+  EXPECT_EQ(view->contentView()->frame().size, view->contentSize());
+  const double wide = view->contentSize().width;
+  view->setText(view->text() + "\n");
+  EXPECT_NEAR(view->contentSize().width, wide + kit::Font::systemFont(20).lineHeight(), 1e-6)
+      << "a closing line break adds a line";
+}
+
+}  // namespace
