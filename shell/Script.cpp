@@ -141,6 +141,41 @@ std::optional<ScriptCommand> parseScriptLine(std::string_view rawLine, int lineN
     command.text = std::string(rest);
     return command;
   }
+  if (verb == "default" || verb == "expect-count") {
+    const auto gap = rest.find_first_of(" \t");
+    const std::string_view key = rest.substr(0, gap);
+    const std::string_view value = gap == std::string_view::npos ? std::string_view{} : trim(rest.substr(gap));
+    if (key.empty() || value.empty()) return fail(std::string(verb) + " needs a key and a value");
+    command.text = std::string(key);
+    if (verb == "expect-count") {
+      long long count = 0;
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
+      if (ec != std::errc() || end != value.data() + value.size() || count < 0) {
+        return fail("expect-count needs a whole number of zero or more");
+      }
+      command.kind = Kind::ExpectCount;
+      command.tag = count;
+      return command;
+    }
+    command.kind = Kind::SetDefault;
+    if (value == "YES" || value == "NO") {
+      command.value = std::string(value);
+      return command;
+    }
+    auto text = parseQuoted(value, why);
+    if (!text) return fail("default takes YES, NO or a \"text\"");
+    command.value = std::move(*text);
+    command.valueIsText = true;
+    return command;
+  }
+  if (verb == "server") {
+    auto path = parseQuoted(rest, why);
+    if (!path) return fail(why);
+    if (path->empty() || path->front() != '/') return fail("server needs a path starting with /");
+    command.kind = Kind::Server;
+    command.text = std::move(*path);
+    return command;
+  }
   if (verb == "back") return noArguments(Kind::Back);
   if (verb == "dump") return noArguments(Kind::Dump);
   return fail("unknown command \"" + std::string(verb) + "\"");

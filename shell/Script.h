@@ -23,17 +23,25 @@ namespace shell {
 //   expect-screen Name   the class of the screen on top
 //   screenshot out.png
 //   dump                 prints the visible view tree
+//   default isLogin YES  sets a user-defaults key: YES/NO a bool, a "text" a text
+//   expect-count uploadError 1   the array under that defaults key has that many items (0: none)
+//   server "/__control/fault?path=/x&action=close"   a GET to the API server, which must answer 2xx
 //
 // Blank lines and lines starting with # are skipped.
 struct ScriptCommand {
-  enum class Kind { TapText, TapTag, TapPoint, Swipe, Type, Wait, Back, Expect, ExpectScreen, Screenshot, Dump };
+  enum class Kind {
+    TapText, TapTag, TapPoint, Swipe, Type, Wait, Back, Expect, ExpectScreen, Screenshot, Dump,
+    SetDefault, ExpectCount, Server
+  };
   enum class Direction { Left, Right, Up, Down };
 
   Kind kind = Kind::Dump;
   int line = 0;        // 1-based, in the script
   std::string source;  // the line as written, trimmed
-  std::string text;    // TapText, Type, Expect, ExpectScreen, Screenshot
-  long long tag = 0;
+  std::string text;    // TapText, Type, Expect, ExpectScreen, Screenshot; the key or path of the others
+  std::string value;   // SetDefault: "YES", "NO" or the text (see `valueIsText`)
+  bool valueIsText = false;
+  long long tag = 0;  // TapTag; ExpectCount: the count
   kit::Point point;
   Direction direction = Direction::Left;
   double seconds = 0;

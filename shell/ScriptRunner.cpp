@@ -9,6 +9,8 @@
 
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/net/HttpClient.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Label.h"
@@ -230,6 +232,33 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
     case Kind::Dump:
       dumpTree(out_);
       return true;
+    case Kind::SetDefault:
+      if (command.valueIsText)
+        kit::UserDefaults::standard().setString(command.text, command.value);
+      else
+        kit::UserDefaults::standard().setBool(command.text, command.value == "YES");
+      return true;
+    case Kind::ExpectCount: {
+      auto count = [&] {
+        const auto list = kit::UserDefaults::standard().arrayForKey(command.text);
+        return list ? static_cast<long long>(list->size()) : 0LL;
+      };
+      const bool found = waitFor([&] { return count() == command.tag; });
+      if (!found) why = command.text + " holds " + std::to_string(count()) + " items, not " + std::to_string(command.tag);
+      return found;
+    }
+    case Kind::Server: {
+      const char* base = std::getenv("FILMFRAME_API_BASE");
+      if (!base || !*base) {
+        why = "FILMFRAME_API_BASE names no server";
+        return false;
+      }
+      if (!kit::HttpClient::loadContents(std::string(base) + command.text, std::chrono::seconds(10))) {
+        why = "the server did not accept " + command.text;
+        return false;
+      }
+      return true;
+    }
   }
   why = "unknown command";
   return false;

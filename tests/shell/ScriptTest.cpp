@@ -38,6 +38,10 @@ TEST(ScriptParse, ReadsEveryCommand) {
       {"expect-screen GuideViewController", Kind::ExpectScreen, "GuideViewController"},
       {"screenshot out.png", Kind::Screenshot, "out.png"},
       {"dump", Kind::Dump, ""},
+      {"default isLogin YES", Kind::SetDefault, "isLogin"},
+      {"default userid \"10001\"", Kind::SetDefault, "userid"},
+      {"expect-count uploadError 2", Kind::ExpectCount, "uploadError", 2},
+      {"server \"/__control/fault/clear\"", Kind::Server, "/__control/fault/clear"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

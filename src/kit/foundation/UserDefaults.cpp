@@ -1,7 +1,12 @@
 #include "kit/foundation/UserDefaults.h"
 
+#include <openssl/evp.h>
+
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <memory>
+#include <set>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -19,6 +24,42 @@ namespace {
 
 constexpr std::string_view kMagic = "FFUD";
 constexpr const char* kQueueLabel = "kit.userdefaults";
+// Data values from this size up live in files of their own beside the store, so that writing a
+// small key does not rewrite them. The store keeps a reference in their place.
+constexpr std::size_t kOutOfLineSize = 16 * 1024;
+// The reference: a dictionary of this one key (a NUL-led key no app key starts with) whose value
+// is the SHA-256 of the data, which is also the file's name.
+constexpr const char* kBlobKey = "\x01kit.blob";
+
+using BlobBytes = std::shared_ptr<const Bytes>;
+
+std::string sha256Hex(const Bytes& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < size; ++i) {
+    text += kHex[digest[i] >> 4];
+    text += kHex[digest[i] & 15];
+  }
+  return text;
+}
+
+const std::string* blobReference(const Value& value) {
+  if (!value.is_object() || value.size() != 1) return nullptr;
+  const auto it = value.find(kBlobKey);
+  return it != value.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
+template <typename Visit>
+void forEachReference(const Value& value, Visit visit) {
+  if (const std::string* id = blobReference(value)) {
+    visit(*id);
+  } else if (value.is_array() || value.is_object()) {
+    for (const auto& element : value) forEachReference(element, visit);
+  }
+}
 
 std::string utcStamp() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -36,13 +77,64 @@ struct UserDefaults::Store {
 
   const fs::path file;
 
-  mutable std::mutex mutex;  // guards the three below
-  Value values = Value::object();
+  mutable std::mutex mutex;  // guards the four below
+  Value values = Value::object();  // large data replaced by references
+  std::map<std::string, BlobBytes> blobs;  // the referenced data, by id
   std::uint64_t changeCount = 0;
   bool saveScheduled = false;
 
-  std::mutex writeMutex;  // one writer of the file at a time; guards `writtenCount`
+  std::mutex writeMutex;  // one writer of the file at a time; guards the two below
   std::uint64_t writtenCount = 0;
+  std::set<std::string> blobsOnDisk;
+
+  fs::path blobFolder() const { return fs::path(file.string() + ".blobs"); }
+
+  // `value` with its large data taken out into `blobs` (mutex held).
+  Value outline(Value value) {
+    if (value.is_binary()) {
+      if (value.get_binary().size() < kOutOfLineSize) return value;
+      auto bytes = std::make_shared<const Bytes>(value.get_binary().begin(), value.get_binary().end());
+      std::string id = sha256Hex(*bytes);
+      blobs.emplace(id, std::move(bytes));
+      return Value{{kBlobKey, std::move(id)}};
+    }
+    if (value.is_array() || value.is_object()) {
+      for (auto& element : value) element = outline(std::move(element));
+    }
+    return value;
+  }
+
+  // `value` with its references replaced by their data (mutex held). Data whose file was lost
+  // reads as null.
+  Value inlined(const Value& value) const {
+    if (const std::string* id = blobReference(value)) {
+      const auto it = blobs.find(*id);
+      return it == blobs.end() || !it->second ? Value() : dataValue(Bytes(*it->second));
+    }
+    if (value.is_array() || value.is_object()) {
+      bool any = false;
+      forEachReference(value, [&](const std::string&) { any = true; });
+      if (!any) return value;
+      Value copy = value;
+      for (auto& element : copy) element = inlined(element);
+      return copy;
+    }
+    return value;
+  }
+
+  void loadBlobs() {
+    std::set<std::string> ids;
+    forEachReference(values, [&](const std::string& id) { ids.insert(id); });
+    for (const auto& id : ids) {
+      auto bytes = Paths::readFile(blobFolder() / id);
+      if (!bytes || sha256Hex(*bytes) != id) {
+        Log::line("UserDefaults: the data " + id + " of " + file.string() + " is missing or damaged");
+        continue;
+      }
+      blobs.emplace(id, std::make_shared<const Bytes>(std::move(*bytes)));
+      blobsOnDisk.insert(id);
+    }
+  }
 
   void load() {
     const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -70,6 +162,7 @@ struct UserDefaults::Store {
       return;
     }
     values = std::move(*stored);
+    loadBlobs();
   }
 
   void moveAside(const std::string& problem) {
@@ -99,15 +192,39 @@ struct UserDefaults::Store {
     std::lock_guard writing(writeMutex);
     Value snapshot;
     std::uint64_t count = 0;
+    std::map<std::string, BlobBytes> referenced;
     {
       std::lock_guard lock(mutex);
       if (scheduled) saveScheduled = false;
       if (changeCount == writtenCount) return true;
       snapshot = values;
       count = changeCount;
+      forEachReference(values, [&](const std::string& id) {
+        const auto it = blobs.find(id);
+        referenced.emplace(id, it == blobs.end() ? nullptr : it->second);
+      });
+      // Data no longer referenced is forgotten.
+      for (auto it = blobs.begin(); it != blobs.end();) it = referenced.count(it->first) ? std::next(it) : blobs.erase(it);
+    }
+    // The data first, each file once: a store on disk never names a file that is not there.
+    for (const auto& [id, bytes] : referenced) {
+      if (!bytes || blobsOnDisk.count(id)) continue;
+      if (!Paths::writeAtomically(blobFolder() / id, std::span<const std::uint8_t>(bytes->data(), bytes->size()))) {
+        return false;
+      }
+      blobsOnDisk.insert(id);
     }
     if (!Paths::writeAtomically(file, CborEnvelope::seal(kMagic, snapshot), false)) return false;
     writtenCount = count;
+    // Files the store on disk no longer names (and leftovers of a killed writer) go afterwards.
+    if (Paths::exists(blobFolder())) {
+      for (const auto& entry : Paths::list(blobFolder())) {
+        const std::string name = entry.filename().string();
+        if (referenced.count(name)) continue;
+        Paths::remove(entry);
+        blobsOnDisk.erase(name);
+      }
+    }
     return true;
   }
 };
@@ -160,7 +277,7 @@ const fs::path& UserDefaults::path() const { return store_->file; }
 
 Value UserDefaults::objectForKey(std::string_view key) const {
   std::lock_guard lock(store_->mutex);
-  return valueForKey(store_->values, key);
+  return store_->inlined(valueForKey(store_->values, key));
 }
 
 std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {
@@ -185,9 +302,11 @@ double UserDefaults::doubleForKey(std::string_view key) const {
 
 std::optional<Bytes> UserDefaults::dataForKey(std::string_view key) const {
   std::lock_guard lock(store_->mutex);
-  const Value* found = findValue(store_->values, key);
-  if (!found || !found->is_binary()) return std::nullopt;
-  const auto& binary = found->get_binary();
+  const Value* stored = findValue(store_->values, key);
+  if (!stored) return std::nullopt;
+  const Value found = store_->inlined(*stored);
+  if (!found.is_binary()) return std::nullopt;
+  const auto& binary = found.get_binary();
   return Bytes(binary.begin(), binary.end());
 }
 
@@ -195,14 +314,14 @@ std::optional<Value> UserDefaults::arrayForKey(std::string_view key) const {
   std::lock_guard lock(store_->mutex);
   const Value* found = findValue(store_->values, key);
   if (!found || !found->is_array()) return std::nullopt;
-  return *found;
+  return store_->inlined(*found);
 }
 
 std::optional<Value> UserDefaults::dictionaryForKey(std::string_view key) const {
   std::lock_guard lock(store_->mutex);
   const Value* found = findValue(store_->values, key);
-  if (!found || !found->is_object()) return std::nullopt;
-  return *found;
+  if (!found || !found->is_object() || blobReference(*found)) return std::nullopt;
+  return store_->inlined(*found);
 }
 
 bool UserDefaults::hasKey(std::string_view key) const {
@@ -212,14 +331,14 @@ bool UserDefaults::hasKey(std::string_view key) const {
 
 Value UserDefaults::dictionaryRepresentation() const {
   std::lock_guard lock(store_->mutex);
-  return store_->values;
+  return store_->inlined(store_->values);
 }
 
 Value UserDefaults::objectsForKeys(const std::vector<std::string_view>& keys) const {
   Value found = Value::object();
   std::lock_guard lock(store_->mutex);
   for (const auto key : keys) {
-    if (const Value* value = findValue(store_->values, key)) found[std::string(key)] = *value;
+    if (const Value* value = findValue(store_->values, key)) found[std::string(key)] = store_->inlined(*value);
   }
   return found;
 }
@@ -236,7 +355,8 @@ void UserDefaults::setObjects(std::vector<std::pair<std::string, Value>> entries
     std::lock_guard lock(store_->mutex);
     auto& values = store_->values;
     bool changed = false;
-    for (auto& [key, value] : entries) {
+    for (auto& [key, given] : entries) {
+      Value value = store_->outline(std::move(given));
       const auto it = values.find(key);
       if (value.is_null() || value.is_discarded()) {
         if (it == values.end()) continue;

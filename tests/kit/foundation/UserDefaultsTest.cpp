@@ -277,3 +277,83 @@ TEST(UserDefaultsDurability, WriterKilledAtRandomMomentsLeavesOldOrNewContent) {
   EXPECT_TRUE(filesStartingWith(file.parent_path(), "durable.defaults.corrupt").empty());
   EXPECT_TRUE(filesStartingWith(file.parent_path(), Paths::temporaryPrefix(file)).empty());
 }
+
+TEST(UserDefaults, LargeDataLivesBesideTheStoreAndGoesWithItsKey) {
+  const fs::path file = storeFile("large.defaults");
+  const fs::path blobs = fs::path(file.string() + ".blobs");
+  const kit::Bytes big(300 * 1024, 0x5a);
+  const kit::Bytes other(100 * 1024, 0x33);
+  {
+    UserDefaults defaults(file);
+    defaults.setObject("uploadError", Value::array({kit::dataValue(big), kit::dataValue(other)}));
+    defaults.setData("small", {1, 2, 3});
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_LT(fs::file_size(file), 4096u) << "the store names the data, it does not hold it";
+    EXPECT_EQ(Paths::list(blobs).size(), 2u);
+    EXPECT_EQ(defaults.arrayForKey("uploadError"), Value::array({kit::dataValue(big), kit::dataValue(other)}));
+  }
+  {
+    UserDefaults defaults(file);
+    const auto list = defaults.arrayForKey("uploadError");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 2u);
+    EXPECT_EQ((*list)[0].get_binary(), big);
+    EXPECT_EQ(defaults.dataForKey("small"), (kit::Bytes{1, 2, 3}));
+    defaults.setObject("uploadError", Value::array({kit::dataValue(other)}));
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(Paths::list(blobs).size(), 1u) << "data nothing names is removed";
+    defaults.removeObjectForKey("uploadError");
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_TRUE(Paths::list(blobs).empty());
+  }
+  // Data whose file was lost reads as null, with a line; the rest of the store is intact.
+  {
+    UserDefaults defaults(file);
+    defaults.setObject("uploadError", Value::array({kit::dataValue(big)}));
+    ASSERT_TRUE(defaults.synchronize());
+  }
+  for (const auto& entry : Paths::list(blobs)) Paths::remove(entry);
+  kit::LogCapture log;
+  UserDefaults defaults(file);
+  EXPECT_TRUE(log.contains("missing or damaged"));
+  EXPECT_EQ(defaults.arrayForKey("uploadError"), Value::array({nullptr}));
+  EXPECT_EQ(defaults.dataForKey("small"), (kit::Bytes{1, 2, 3}));
+}
+
+TEST(UserDefaultsDurability, WriterOfLargeDataKilledAtRandomMomentsLeavesOldOrNewContent) {
+  const fs::path file = storeFile("durable-large.defaults");
+  const auto itemFor = [](std::int64_t round) { return kit::Bytes(64 * 1024, static_cast<std::uint8_t>(round % 251)); };
+  kit::DispatchQueue::waitForBackgroundWork();
+  std::mt19937 random(24680);
+  std::int64_t lastRound = 0;
+  for (int kill = 0; kill < 8; ++kill) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      UserDefaults store(file);
+      for (std::int64_t round = store.integerForKey("round") + 1;; ++round) {
+        store.setObjects({{"round", Value(round)},
+                          {"uploadError", Value::array({kit::dataValue(itemFor(round)), kit::dataValue(itemFor(round + 1))})}});
+        store.synchronize();
+      }
+    }
+    if (kill == 0) {
+      for (int i = 0; i < 2000 && !Paths::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 30000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+    UserDefaults reopened(file);
+    const std::int64_t round = reopened.integerForKey("round");
+    EXPECT_GE(round, std::max<std::int64_t>(lastRound, 1)) << "kill " << kill;
+    const auto list = reopened.arrayForKey("uploadError");
+    ASSERT_TRUE(list) << "kill " << kill;
+    ASSERT_EQ(list->size(), 2u);
+    ASSERT_TRUE((*list)[0].is_binary() && (*list)[1].is_binary()) << "kill " << kill;
+    EXPECT_EQ((*list)[0].get_binary(), itemFor(round));
+    EXPECT_EQ((*list)[1].get_binary(), itemFor(round + 1));
+    lastRound = round;
+  }
+}
