@@ -50,6 +50,6 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 count=$(grep -o '"movieid"' <<<"$uploads" | wc -l)
-[[ "$count" -eq 1 && "$uploads" == *'"type":"1"'* && "$uploads" == *'"movieid":"1001"'* ]] ||
+[[ "$count" -eq 1 && "$uploads" == *'"type":"1"'* && "$uploads" == *'"movieid":"1001"'* && "$uploads" == *'"id":"10001"'* ]] ||
   { echo "expected one fun upload of movie 1001, the server has: $uploads"; exit 1; }
 echo "fun tour passed"
