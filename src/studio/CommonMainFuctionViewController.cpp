@@ -13,6 +13,7 @@
 #include "kit/ui/StatusOverlay.h"
 #include "kit/ui/WebImage.h"
 #include "studio/CompositionUploader.h"
+#include "studio/ThumbnailStrip.h"
 
 namespace {
 constexpr double kStripHeight = 92;
@@ -105,22 +106,15 @@ void CommonMainFuctionViewController::addformBoard(const std::vector<kit::Value>
   const double height = formBoardScroll_->bounds().height();
   auto weak = weakSelf();
   for (std::size_t i = 0; i < templates.size(); ++i) {
-    auto button = std::make_shared<kit::Button>(kit::Rect(i * kStripStep, 0, kStripItemWidth, height));
-    button->setBackgroundImage(kit::NamedImage::named("主功能-缩略图遮罩"));
-    button->setTag(static_cast<std::int64_t>(i));
-    button->addTarget(
+    auto item = ThumbnailStrip::add(*formBoardScroll_, i, kStripStep, kStripItemWidth, height,
+                                    kit::stringForKey(templates[i], "shortpic"), kit::NamedImage::named("image_holder4"));
+    item.button->addTarget(
         std::weak_ptr<void>(weak.lock()),
         [weak](kit::Control& sender) {
           if (auto screen = weak.lock()) screen->changeFormBoard(sender.tag());
         },
         kit::ControlEvents::TouchUpInside);
-    formBoardScroll_->addSubview(button);
-    const kit::Rect b = button->frame();
-    auto thumbnail = std::make_shared<kit::ImageView>(kit::Rect(b.x() + 2, b.y() + 1, b.width() - 2, b.height() - 2));
-    thumbnail->setUserInteractionEnabled(false);
-    kit::setImageWithURL(thumbnail, kit::stringForKey(templates[i], "shortpic"), kit::NamedImage::named("image_holder4"));
-    formBoardScroll_->addSubview(thumbnail);
-    if (i + 1 == templates.size()) formBoardScroll_->setContentSize({b.maxX() + 5, b.height()});
+    if (i + 1 == templates.size()) ThumbnailStrip::fitContent(*formBoardScroll_, item);
   }
 }
 

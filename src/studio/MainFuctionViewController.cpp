@@ -24,6 +24,7 @@
 #include "kit/ui/WebImage.h"
 #include "studio/CompositionUploader.h"
 #include "studio/StudioPhoto.h"
+#include "studio/ThumbnailStrip.h"
 #include "studio/TemplateSpace.h"
 #include "ui/alert/UIViewController+alertView.h"
 #include "ui/categories/UIColor+MTDLib.h"
@@ -311,26 +312,18 @@ void MainFuctionViewController::addformBoard(const std::vector<std::shared_ptr<Q
   const float sy = WJUtility::sharedInstance()->autoSizeScaleY();
   auto weak = weakSelf();
   for (std::size_t i = 0; i < overlays.size(); ++i) {
-    auto button = std::make_shared<kit::Button>(kit::Rect(i * 10 + i * sx * 75, 0, sx * 75, sy * 92));
-    button->setBackgroundImage(kit::NamedImage::named(kThumbnailBackground));
-    button->setTag(static_cast<std::int64_t>(i));
-    button->addTarget(
+    auto item = ThumbnailStrip::add(*formBoardScrollView_, i, 10 + sx * 75, sx * 75, sy * 92, overlays[i]->pic(),
+                                    kit::NamedImage::named(kThumbnailBackground));
+    item.button->addTarget(
         std::weak_ptr<void>(weak.lock()),
         [weak](kit::Control& sender) {
           if (auto screen = weak.lock()) screen->changeFormBoard(static_cast<kit::Button&>(sender));
         },
         kit::ControlEvents::TouchUpInside);
-    formBoardScrollView_->addSubview(button);
-    const kit::Rect b = button->frame();
-    auto thumbnail = std::make_shared<kit::ImageView>(kit::Rect(b.x() + 2, b.y() + 1, b.width() - 2, b.height() - 2));
-    thumbnail->setContentMode(kit::ContentMode::ScaleToFill);
-    thumbnail->setUserInteractionEnabled(false);
-    kit::setImageWithURL(thumbnail, overlays[i]->pic(), kit::NamedImage::named(kThumbnailBackground));
-    formBoardScrollView_->addSubview(thumbnail);
     formBoardInex_ = 0;
-    if (i + 1 == overlays.size()) formBoardScrollView_->setContentSize({b.maxX() + 5, b.height()});
+    if (i + 1 == overlays.size()) ThumbnailStrip::fitContent(*formBoardScrollView_, item);
   }
-  formBoardModel_ = overlays.empty() ? formBoardModel_ : overlays.front();
+  if (!overlays.empty()) formBoardModel_ = overlays.front();
 }
 
 void MainFuctionViewController::changeFormBoard(kit::Button& button) {

@@ -58,6 +58,11 @@ void MoreMoviesStrip::hide() {
   backdrop()->setHidden(true);
 }
 
+void MoreMoviesStrip::close() {
+  if (scrollView_) scrollView_->setHidden(true);
+  if (backdrop_) backdrop_->setHidden(true);
+}
+
 void MoreMoviesStrip::removeFromWindow() {
   if (scrollView_) scrollView_->removeFromSuperview();
   if (backdrop_) backdrop_->removeFromSuperview();
@@ -95,7 +100,7 @@ void MoreMoviesStrip::open(const std::vector<std::string>& posterUrls, std::weak
   more->setTitle(std::string(kMoreTitle));
   more->setTitleColor(kit::Color::darkGray());
   more->titleLabel()->setFont(kit::Font::systemFont(10));
-  more->setBackgroundColor(kit::Color::lightGray());
+  more->setBackgroundColor(kit::Color::fromHex("eeeeee"));
   more->addTarget(
       owner,
       [more = actions.more](kit::Control&) {

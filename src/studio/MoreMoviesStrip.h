@@ -34,11 +34,17 @@ class MoreMoviesStrip {
   bool isOpen() const;
   // Hides both; made hidden when they did not exist yet.
   void hide();
+  // Hides those that exist.
+  void close();
   // Out of the window (the stored views stay).
   void removeFromWindow();
 
+  // Made (hidden, in the key window) on first read.
   const std::shared_ptr<kit::ScrollView>& scrollView();
   const std::shared_ptr<kit::View>& backdrop();
+  // As they are: null before the first opening.
+  const std::shared_ptr<kit::ScrollView>& storedScrollView() const { return scrollView_; }
+  const std::shared_ptr<kit::View>& storedBackdrop() const { return backdrop_; }
   ~MoreMoviesStrip();
 
  private:
