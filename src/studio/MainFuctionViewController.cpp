@@ -366,7 +366,6 @@ void MainFuctionViewController::moreButtonAction() {
   std::vector<std::string> posters;
   for (const auto& movie : commonMainFuctionModelArr_) posters.push_back(movie->smallpic());
   auto weak = weakSelf();
-  moreMoviesOpened_ = true;
   moreMovies_.open(posters, std::weak_ptr<void>(weak.lock()),
                    {[weak](std::size_t index) {
                       if (auto screen = weak.lock()) screen->movieSelectBtnClick(index);
@@ -391,7 +390,6 @@ void MainFuctionViewController::movieSelectBtnClick(std::size_t index) {
 void MainFuctionViewController::removeMoreMovieView() {
   if (rightBtn()) rightBtn()->setHidden(false);
   moreMovies_.hide();
-  moreMoviesOpened_ = true;
 }
 
 void MainFuctionViewController::moreBtnClick() {

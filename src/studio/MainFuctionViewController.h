@@ -82,7 +82,6 @@ class MainFuctionViewController : public BaseViewController {
   const std::shared_ptr<kit::Button>& moreButton() const { return moreButton_; }
   const std::shared_ptr<kit::ScrollView>& moreMovieScrollView() { return moreMovies_.scrollView(); }
   const std::shared_ptr<kit::View>& removeScrollView() { return moreMovies_.backdrop(); }
-  bool hasMoreMovieViews() const { return moreMoviesOpened_; }
   const std::shared_ptr<kit::View>& moreBtnBgView();
   const std::shared_ptr<SCCaptureSessionManager>& captureManager() const { return captureManager_; }
   const std::shared_ptr<kit::SwipeGestureRecognizer>& leftSwipeGestureRecognizer() const { return leftSwipe_; }
@@ -150,6 +149,5 @@ class MainFuctionViewController : public BaseViewController {
   std::shared_ptr<kit::SwipeGestureRecognizer> leftSwipe_;
   std::shared_ptr<kit::SwipeGestureRecognizer> rightSwipe_;
   MoreMoviesStrip moreMovies_;
-  bool moreMoviesOpened_ = false;
   std::shared_ptr<SCCaptureSessionManager> captureManager_;
 };
