@@ -99,6 +99,8 @@ std::vector<std::uint8_t> drawRgb(const PictureMaker::Spec& spec) {
         case Pattern::Checks:
           light = (x / 16 + y / 16) % 2 == 1;
           break;
+        case Pattern::Frame:  // drawn with its alpha channel by drawFrame
+          break;
         case Pattern::Gradient: {
           // From the colour at the top to a third of it at the bottom.
           const int keep = spec.height > 1 ? 255 - (170 * y) / (spec.height - 1) : 255;
@@ -241,15 +243,31 @@ std::optional<PictureMaker::Spec> PictureMaker::parse(
       spec.pattern = Pattern::Checks;
     else if (p == "gradient")
       spec.pattern = Pattern::Gradient;
+    else if (p == "frame")
+      spec.pattern = Pattern::Frame;
     else {
-      error = "pattern must be plain, stripes, checks or gradient";
+      error = "pattern must be plain, stripes, checks, gradient or frame";
       return std::nullopt;
     }
+  }
+  if (spec.pattern == Pattern::Frame && spec.format != Format::Png) {
+    error = "a frame needs its alpha channel: ask for .png";
+    return std::nullopt;
   }
   return spec;
 }
 
 std::string PictureMaker::encode(const Spec& spec) {
+  if (spec.pattern == Pattern::Frame) {
+    Canvas canvas(spec.width, spec.height);
+    const double band = std::max(1, std::min(spec.width, spec.height) / 10);
+    canvas.fillRect(0, 0, spec.width, band, spec.red, spec.green, spec.blue, 255);
+    canvas.fillRect(0, spec.height - band, spec.width, band, spec.red, spec.green, spec.blue, 255);
+    canvas.fillRect(0, 0, band, spec.height, spec.red, spec.green, spec.blue, 255);
+    canvas.fillRect(spec.width - band, 0, band, spec.height, spec.red, spec.green, spec.blue, 255);
+    canvas.fillRect(band, band, band, band, 255, 255, 255, 255);
+    return canvas.encodePng();
+  }
   const auto rgb = drawRgb(spec);
   return spec.format == Format::Jpeg ? encodeJpeg(rgb, spec.width, spec.height)
                                      : encodePng(rgb, spec.width, spec.height);

@@ -13,7 +13,7 @@ namespace filmframe::server {
 // simple pattern of it, encoded as JPEG or PNG.
 class PictureMaker {
  public:
-  enum class Pattern { Plain, Stripes, Checks, Gradient };
+  enum class Pattern { Plain, Stripes, Checks, Gradient, Frame };
   enum class Format { Jpeg, Png };
 
   struct Spec {
@@ -27,8 +27,9 @@ class PictureMaker {
   static constexpr int kMaxSide = 4096;
 
   // "/pic/<name>.<jpg|jpeg|png>" with the parameters "w", "h", "color" (RRGGBB) and "pattern"
-  // ("plain", "stripes", "checks", "gradient"). Without "color" the name picks one, so one name
-  // always gives the same picture. Nothing, with `error` set, for a bad name or parameter.
+  // ("plain", "stripes", "checks", "gradient", "frame": a band of the colour round a fully
+  // transparent middle, with a mark in its top-left corner so a mirrored picture shows; PNG only).
+  // Without "color" the name picks one, so one name always gives the same picture. Nothing, with `error` set, for a bad name or parameter.
   static std::optional<Spec> parse(const std::string& file,
                                    const std::map<std::string, std::string>& params,
                                    std::string& error);

@@ -20,6 +20,7 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/StatusOverlay.h"
 #include "kit/ui/Storyboard.h"
+#include "studio/ImageAddPreView.h"
 #include "ui/alert/UIView+BUIView.h"
 
 namespace {
@@ -80,6 +81,25 @@ bool AppDelegate::application(kit::Application&, const kit::Value& launchOptions
   auto& defaults = kit::UserDefaults::standard();
   if (!defaults.stringForKey(kCityKey)) defaults.setString(kCityKey, kDefaultCity);
   return true;
+}
+
+void AppDelegate::showPreView() {
+  if (!window_) return;
+  if (!preview_) {
+    const kit::Rect bounds = window_->bounds();
+    preview_ = ImageAddPreView::create({0, bounds.height() - 135, bounds.width(), 135});
+    window_->addSubview(preview_);
+  }
+  preview_->setAlpha(0);
+  auto tray = preview_;
+  kit::View::animate(0.2, 0.1, kit::AnimationOptions::None, [tray] { tray->setAlpha(1); });
+  preview_->setHidden(false);
+}
+
+void AppDelegate::hiddenPreView() {
+  if (!preview_) return;
+  preview_->setHidden(true);
+  preview_->setAlpha(0);
 }
 
 void AppDelegate::showGuideController() {

@@ -17,6 +17,7 @@
 #include "kit/services/PushService.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Window.h"
+#include "studio/CollageTrayHost.h"
 
 // The application's delegate: at launch it writes the network flags, puts the guide or the launch
 // page in front of the main screens, registers the social, push and analytics services, installs
@@ -27,6 +28,7 @@ class AppDelegate : public kit::ApplicationDelegate,
                     public LaunchViewControllerDelegate,
                     public kit::LocationServiceDelegate,
                     public kit::GeoCodeSearchDelegate,
+                    public CollageTrayHost,
                     public std::enable_shared_from_this<AppDelegate> {
  public:
   // The outside services the delegate talks to. Empty members get the local stand-ins; tests
@@ -86,6 +88,11 @@ class AppDelegate : public kit::ApplicationDelegate,
   void didReceiveRemoteNotification(const kit::Value& userInfo,
                                     const std::function<void(BackgroundFetchResult)>& completionHandler);
 
+  // --- The collage tray over the window ---
+  // Makes the tray once at the window's bottom (135 high, full width) and fades it in.
+  void showPreView() override;
+  void hiddenPreView() override;
+  std::shared_ptr<ImageAddPreView> preview() const override { return preview_; }
   // --- Launch steps ---
   void showGuideController();
   void showLaunchController();
@@ -120,4 +127,5 @@ class AppDelegate : public kit::ApplicationDelegate,
   std::shared_ptr<kit::HttpRequest> launchRequest_;
   std::shared_ptr<kit::HttpRequest> updateRequest_;
   kit::NotificationCenter::Token reachabilityObserver_ = 0;
+  std::shared_ptr<ImageAddPreView> preview_;
 };

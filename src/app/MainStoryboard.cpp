@@ -18,8 +18,6 @@ namespace MainStoryboard {
 
 const std::vector<std::string>& standInScenes() {
   static const std::vector<std::string> scenes = {
-      // Template studio
-      "MainFuctionViewController",
       // Points mall and orders
       "IntegralShopViewController", "ConfirmOrderViewController", "SureOrderViewController",
   };

@@ -23,6 +23,8 @@
 #include "content/SearchViewController.h"
 #include "studio/AddressSearchViewController.h"
 #include "studio/CommenMainFunc2ViewController.h"
+#include "studio/CommonMainFuctionViewController.h"
+#include "studio/MainFuctionViewController.h"
 #include "studio/MoviewPosterViewController.h"
 #include "studio/SharedImageViewController.h"
 #include "kit/ui/ClassRegistry.h"
@@ -83,6 +85,8 @@ void registerAll() {
   KIT_REGISTER_CLASS(CommenMainFunc2ViewController);
   KIT_REGISTER_CLASS(AddressSearchViewController);
   KIT_REGISTER_CLASS(SharedImageViewController);
+  KIT_REGISTER_CLASS(CommonMainFuctionViewController);
+  KIT_REGISTER_CLASS(MainFuctionViewController);
   KIT_REGISTER_CLASS(MoviewPosterViewController);
   // Start-up
   KIT_REGISTER_CLASS(GuideViewController);

@@ -24,6 +24,7 @@
 #include "kit/ui/Window.h"
 #include "studio/StudioPhoto.h"
 #include "studio/TemplateCache.h"
+#include "studio/ThumbnailStrip.h"
 #include "ui/alert/UIViewController+alertView.h"
 #include "ui/categories/UILabel+StringSize.h"
 
@@ -39,8 +40,6 @@ constexpr double kStripItemWidth = 75;
 constexpr double kStripGap = 5;
 constexpr double kSingleRecordWidth = 70;
 constexpr double kDownArrowSide = 30;
-constexpr double kMovieButtonWidth = 140;
-constexpr double kMovieStripHeight = 165;
 constexpr const char* kShadowImage = "主功能-拍照-遮罩-touying";
 constexpr const char* kThumbnailBackground = "主功能-缩略图遮罩";
 constexpr const char* kPlaceholderImage = "banner默认图";
@@ -70,9 +69,7 @@ kit::Rect downArrowFrame(const kit::Rect& button) {
 
 CommenMainFunc2ViewController::~CommenMainFunc2ViewController() {
   kit::NotificationCenter::defaultCenter().removeObservers(this);
-  // The strip lives in the key window, not in this screen's view.
-  if (moreMovieScrollView_) moreMovieScrollView_->removeFromSuperview();
-  if (removeScrollView_) removeScrollView_->removeFromSuperview();
+  // The strip lives in the key window, not in this screen's view; it leaves with the screen.
 }
 
 std::weak_ptr<CommenMainFunc2ViewController> CommenMainFunc2ViewController::weakSelf() {
@@ -248,33 +245,29 @@ void CommenMainFunc2ViewController::addformBoard(const std::vector<std::shared_p
   const float sX = WJUtility::sharedInstance()->autoSizeScaleX();
   const double height = formBoardScroll_->bounds().height();
   std::weak_ptr<CommenMainFunc2ViewController> weak = weakSelf();
-  kit::Rect last;
+  std::optional<ThumbnailStrip::Item> last;
   for (std::size_t i = 0; i < templates.size(); ++i) {
-    const kit::Rect frame = automatic ? kit::Rect(i * (kStripGap + kStripItemWidth * sX), 0, kStripItemWidth * sX, height)
-                                      : kit::Rect(kStripItemWidth * i, 0, kSingleRecordWidth, height);
-    auto button = std::make_shared<kit::Button>(frame);
-    button->setBackgroundImage(kit::NamedImage::named(kThumbnailBackground));
-    button->setTag(static_cast<std::int64_t>(i));
-    button->addTarget(
+    // Without automatic downloads only the first thumbnail and those already cached show; the
+    // others show the download arrow until tapped.
+    const bool shown = automatic || i == 0 || TemplateCache::hasFileForIndex(i);
+    auto item = ThumbnailStrip::add(*formBoardScroll_, i, automatic ? kStripGap + kStripItemWidth * sX : kStripItemWidth,
+                                    automatic ? kStripItemWidth * sX : kSingleRecordWidth, height,
+                                    shown ? templates[i]->shortpic() : std::string(),
+                                    kit::NamedImage::named(kPlaceholderImage));
+    item.button->addTarget(
         std::weak_ptr<void>(weak.lock()),
         [weak](kit::Control& sender) {
           if (auto screen = weak.lock()) screen->changeFormBoard(static_cast<kit::Button&>(sender));
         },
         kit::ControlEvents::TouchUpInside);
-    formBoardScroll_->addSubview(button);
-
-    auto thumbnail = std::make_shared<kit::ImageView>(thumbnailFrame(frame));
-    if (!automatic) thumbnail->setTag(kThumbnailTagBase + static_cast<std::int64_t>(i));
-    if (automatic || i == 0 || TemplateCache::hasFileForIndex(i)) {
-      kit::setImageWithURL(thumbnail, templates[i]->shortpic(), kit::NamedImage::named(kPlaceholderImage));
-    } else {
-      thumbnail->setFrame(downArrowFrame(frame));
-      thumbnail->setImage(kit::NamedImage::named("ic_down"));
+    if (!automatic) item.picture->setTag(kThumbnailTagBase + static_cast<std::int64_t>(i));
+    if (!shown) {
+      item.picture->setFrame(downArrowFrame(item.button->frame()));
+      item.picture->setImage(kit::NamedImage::named("ic_down"));
     }
-    formBoardScroll_->addSubview(thumbnail);
-    last = frame;
+    last = item;
   }
-  if (!templates.empty()) formBoardScroll_->setContentSize({last.maxX() + 5, last.height()});
+  if (last) ThumbnailStrip::fitContent(*formBoardScroll_, *last);
 }
 
 void CommenMainFunc2ViewController::changeFormBoard(kit::Button& button) {
@@ -474,76 +467,32 @@ void CommenMainFunc2ViewController::placeMoreButton(double extra) {
 }
 
 void CommenMainFunc2ViewController::moreButtonClick() {
-  if (moreMovieScrollView_ && !moreMovieScrollView_->isHidden()) {
+  if (moreMovies_.isOpen()) {
     closeMoreMovies();
     return;
   }
   rightBtn()->setHidden(true);
-  if (moreMovieScrollView_) moreMovieScrollView_->removeFromSuperview();
-  if (removeScrollView_) removeScrollView_->removeFromSuperview();
-  auto window = kit::Application::sharedApplication().keyWindow();
-  if (!window) return;
-  const double W = kit::Screen::main().bounds().width();
-  const double H = kit::Screen::main().bounds().height();
+  std::vector<std::string> posters;
+  for (const auto& movie : commonMainFuctionModelArr_) posters.push_back(movie->smallpic());
   std::weak_ptr<CommenMainFunc2ViewController> weak = weakSelf();
-
-  removeScrollView_ = std::make_shared<kit::View>(kit::Rect(0, kBarBottom, W, H));
-  removeScrollView_->setBackgroundColor(kit::Color(1, 1, 1, 0.9));
-  auto shadow = std::make_shared<kit::ImageView>(kit::Rect(0, 0, W, 10));
-  shadow->setImage(kit::NamedImage::named(kShadowImage));
-  removeScrollView_->addSubview(shadow);
-  auto tap = std::make_shared<kit::TapGestureRecognizer>();
-  tap->addTarget(std::weak_ptr<void>(weak.lock()), [weak](kit::GestureRecognizer&) {
-    if (auto screen = weak.lock()) screen->closeMoreMovies();
-  });
-  removeScrollView_->addGestureRecognizer(tap);
-  window->addSubview(removeScrollView_);
-
-  moreMovieScrollView_ = std::make_shared<kit::ScrollView>(kit::Rect(0, kBarBottom, W, kMovieStripHeight));
-  moreMovieScrollView_->setShowsHorizontalScrollIndicator(false);
-  moreMovieScrollView_->setShowsVerticalScrollIndicator(false);
-  moreMovieScrollView_->setHidden(true);
-  window->addSubview(moreMovieScrollView_);
-  removeScrollView_->setHidden(false);
-
-  const std::size_t count = commonMainFuctionModelArr_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    moreMovieScrollView_->setHidden(false);
-    auto button = std::make_shared<kit::Button>(kit::Rect(kMovieButtonWidth * i, 0, kMovieButtonWidth, kMovieStripHeight));
-    button->setTag(static_cast<std::int64_t>(i));
-    kit::setBackgroundImageWithURL(button, commonMainFuctionModelArr_[i]->smallpic(), kit::ControlState::Normal,
-                                   kit::NamedImage::named("image_holder4"));
-    button->addTarget(
-        std::weak_ptr<void>(weak.lock()),
-        [weak, i](kit::Control&) {
-          if (auto screen = weak.lock()) screen->chooseMovie(i);
-        },
-        kit::ControlEvents::TouchUpInside);
-    moreMovieScrollView_->addSubview(button);
-  }
-  if (count == 0) return;
-  auto more = std::make_shared<kit::Button>(kit::Rect(kMovieButtonWidth * count, 0, kMovieButtonWidth, kMovieStripHeight));
-  more->setTitle(std::string(kMoreMoviesTitle));
-  more->setTitleColor(kit::Color::darkGray());
-  more->titleLabel()->setFont(kit::Font::systemFont(10));
-  more->setBackgroundColor(kit::Color::fromHex("eeeeee"));
-  more->addTarget(
-      std::weak_ptr<void>(weak.lock()),
-      [weak](kit::Control&) {
-        auto screen = weak.lock();
-        if (!screen) return;
-        screen->closeMoreMovies();
-        WJUtility::sharedInstance()->pushControllerWithIdentifier("PiankuViewController", std::nullopt);
-      },
-      kit::ControlEvents::TouchUpInside);
-  moreMovieScrollView_->addSubview(more);
-  moreMovieScrollView_->setContentSize({more->frame().maxX(), kMovieStripHeight});
+  moreMovies_.open(posters, std::weak_ptr<void>(weak.lock()),
+                   {[weak](std::size_t index) {
+                      if (auto screen = weak.lock()) screen->chooseMovie(index);
+                    },
+                    [weak] {
+                      auto screen = weak.lock();
+                      if (!screen) return;
+                      screen->closeMoreMovies();
+                      WJUtility::sharedInstance()->pushControllerWithIdentifier("PiankuViewController", std::nullopt);
+                    },
+                    [weak] {
+                      if (auto screen = weak.lock()) screen->closeMoreMovies();
+                    }});
 }
 
 void CommenMainFunc2ViewController::closeMoreMovies() {
   if (rightBtn()) rightBtn()->setHidden(false);
-  if (moreMovieScrollView_) moreMovieScrollView_->setHidden(true);
-  if (removeScrollView_) removeScrollView_->setHidden(true);
+  moreMovies_.close();
 }
 
 void CommenMainFunc2ViewController::chooseMovie(std::size_t index) {

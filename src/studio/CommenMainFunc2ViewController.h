@@ -17,6 +17,7 @@
 #include "kit/ui/TextView.h"
 #include "studio/CommonMainFuctionModel.h"
 #include "studio/FormBoardModel.h"
+#include "studio/MoreMoviesStrip.h"
 #include "studio/MoviewPosterViewController.h"
 #include "studio/RizivImageEditView.h"
 #include "studio/TemplateSpace.h"
@@ -92,8 +93,8 @@ class CommenMainFunc2ViewController : public BaseViewController,
   const std::shared_ptr<kit::Button>& moreButton() const { return moreButton_; }
   const std::shared_ptr<kit::Button>& changguiButton() const { return changguiButton_; }
   const std::shared_ptr<kit::Button>& quweiButton() const { return quweiButton_; }
-  const std::shared_ptr<kit::ScrollView>& moreMovieScrollView() const { return moreMovieScrollView_; }
-  const std::shared_ptr<kit::View>& removeScrollView() const { return removeScrollView_; }
+  const std::shared_ptr<kit::ScrollView>& moreMovieScrollView() const { return moreMovies_.storedScrollView(); }
+  const std::shared_ptr<kit::View>& removeScrollView() const { return moreMovies_.storedBackdrop(); }
   TemplateSpace templateSpace() const;
 
   // --- Texts: caption, review, place and date ---
@@ -192,8 +193,7 @@ class CommenMainFunc2ViewController : public BaseViewController,
   std::shared_ptr<kit::ScrollView> formBoardScroll_;
   std::shared_ptr<kit::Button> moreButton_;
   double moreButtonExtra_ = 15;
-  std::shared_ptr<kit::ScrollView> moreMovieScrollView_;
-  std::shared_ptr<kit::View> removeScrollView_;
+  MoreMoviesStrip moreMovies_;
 
   std::shared_ptr<kit::TextView> taiciTextView_;
   std::shared_ptr<kit::Label> taiciLab_;

@@ -44,11 +44,12 @@ class FixedGeoCodeSearch : public kit::GeoCodeSearch {
 // sample server answers the app's requests.
 class StartUpTest : public ::testing::Test {
  protected:
-  StartUpTest() : app(options()) {}
+  explicit StartUpTest(kit::Size screen = {375, 667}) : app(options(screen)) {}
 
-  static kit::testing::App::Options options() {
+  static kit::testing::App::Options options(kit::Size screen = {375, 667}) {
     kit::testing::App::Options o;
     o.useSampleServer = true;
+    o.screenSize = screen;
     return o;
   }
 

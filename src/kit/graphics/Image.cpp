@@ -516,6 +516,59 @@ std::vector<std::uint8_t> Image::encodeJPEG(double quality) const {
   return out;
 }
 
+namespace {
+
+// Rows of RGB or RGBA bytes as PNG. The "sub" filter alone and zlib's middle level: adaptive
+// filtering tries five filters on every row and costs several times the encoding for a few
+// per cent of size, on pictures that go straight to the album and the network.
+struct PngWriteJob {
+  std::vector<std::uint8_t> out;
+  std::string error;
+};
+
+void pngWriteData(png_structp png, png_bytep data, png_size_t length) {
+  auto* job = static_cast<PngWriteJob*>(png_get_io_ptr(png));
+  job->out.insert(job->out.end(), data, data + length);
+}
+
+void pngError(png_structp png, png_const_charp message) {
+  static_cast<PngWriteJob*>(png_get_error_ptr(png))->error = message ? message : "unknown";
+  png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+static std::vector<std::uint8_t> writePNGRows(const std::uint8_t* pixels, int width, int height, bool alpha) {
+  PngWriteJob job;
+  job.out.reserve(static_cast<std::size_t>(width) * height / 4 + 1024);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, pngError, pngWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_write_struct(&png, &info);
+    Log::line("Image: PNG encoding failed: out of memory");
+    return {};
+  }
+  const std::size_t stride = static_cast<std::size_t>(width) * (alpha ? 4 : 3);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    Log::line("Image: PNG encoding failed: " + job.error);
+    return {};
+  }
+  png_set_write_fn(png, &job, pngWriteData, nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_compression_level(png, 6);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(pixels + stride * static_cast<std::size_t>(y)));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return std::move(job.out);
+}
+
 std::vector<std::uint8_t> Image::encodePNG() const {
   // PNG keeps no orientation: write the upright picture.
   const AffineTransform t = orientationTransform(orientation_, width_, height_);
@@ -523,10 +576,16 @@ std::vector<std::uint8_t> Image::encodePNG() const {
   const int outW = transposed ? height_ : width_, outH = transposed ? width_ : height_;
   const AffineTransform back = t.inverted();  // upright pixel -> bitmap pixel
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(outW) * outH * 4);
+  const bool upright = orientation_ == ImageOrientation::Up;
   for (int y = 0; y < outH; ++y) {
     for (int x = 0; x < outW; ++x) {
-      const Point src = back.apply(Point{x + 0.5, y + 0.5});
-      const std::uint32_t p = pixel(static_cast<int>(std::floor(src.x)), static_cast<int>(std::floor(src.y)));
+      std::uint32_t p;
+      if (upright) {
+        p = pixel(x, y);
+      } else {
+        const Point src = back.apply(Point{x + 0.5, y + 0.5});
+        p = pixel(static_cast<int>(std::floor(src.x)), static_cast<int>(std::floor(src.y)));
+      }
       const std::uint32_t a = p >> 24;
       auto un = [&](int shift) -> std::uint8_t {
         const std::uint32_t c = (p >> shift) & 0xff;
@@ -536,34 +595,12 @@ std::vector<std::uint8_t> Image::encodePNG() const {
       d[0] = un(16), d[1] = un(8), d[2] = un(0), d[3] = static_cast<std::uint8_t>(a);
     }
   }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(outW);
-  image.height = static_cast<png_uint_32>(outH);
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<std::uint8_t> rgb;
-  const void* src = rgba.data();
-  png_int_32 rowStride = outW * 4;
-  if (!hasAlpha_) {
-    rgb.resize(static_cast<std::size_t>(outW) * outH * 3);
-    for (std::size_t i = 0, n = static_cast<std::size_t>(outW) * outH; i < n; ++i) std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
-    image.format = PNG_FORMAT_RGB;
-    src = rgb.data();
-    rowStride = outW * 3;
+  const bool alpha = hasAlpha_;
+  if (!alpha) {
+    // Packed in place: each RGB triple moves down over the alpha bytes already passed.
+    for (std::size_t i = 0, n = static_cast<std::size_t>(outW) * outH; i < n; ++i) std::memmove(&rgba[i * 3], &rgba[i * 4], 3);
   }
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, src, rowStride, nullptr)) {
-    Log::line(std::string("Image: PNG encoding failed: ") + image.message);
-    return {};
-  }
-  std::vector<std::uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, src, rowStride, nullptr)) {
-    Log::line(std::string("Image: PNG encoding failed: ") + image.message);
-    return {};
-  }
-  out.resize(size);
-  return out;
+  return writePNGRows(rgba.data(), outW, outH, alpha);
 }
 
 namespace {

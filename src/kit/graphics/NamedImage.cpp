@@ -34,9 +34,20 @@ bool hasExtension(const std::string& name) {
 
 ImagePtr NamedImage::named(const std::string& name) {
   if (name.empty()) return nullptr;
-  // The images folder is flat: a separator (or a NUL, which ends the name the system sees) could
-  // only point somewhere else, and names may come from server data.
-  if (name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
+  // A few bundles keep their pictures in a folder of their own, asked for by that fixed prefix.
+  std::filesystem::path folder = Paths::resources() / "images";
+  std::string file = name;
+  for (const char* bundle : {kAssetPickerImages}) {
+    const std::string prefix = std::string(bundle) + "/";
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) {
+      folder = Paths::resources() / bundle;
+      file = name.substr(prefix.size());
+      break;
+    }
+  }
+  // Each folder is flat: a separator (or a NUL, which ends the name the system sees) could only
+  // point somewhere else, and names may come from server data.
+  if (file.find_first_of(std::string_view("/\0", 2)) != std::string::npos || file == "." || file == "..") {
     Log::line("NamedImage: \"" + name + "\" is no picture name of the bundle");
     return nullptr;
   }
@@ -45,15 +56,14 @@ ImagePtr NamedImage::named(const std::string& name) {
     std::lock_guard lock(c.mutex);
     if (auto it = c.images.find(name); it != c.images.end()) return it->second;
   }
-  const auto folder = Paths::resources() / "images";
   std::vector<std::string> candidates;
-  if (hasExtension(name)) {
-    candidates = {name};
+  if (hasExtension(file)) {
+    candidates = {file};
   } else {
-    candidates = {name + "@2x.png", name + ".png", name + ".jpg"};
+    candidates = {file + "@2x.png", file + ".png", file + ".jpg"};
   }
-  for (const auto& file : candidates) {
-    const auto path = folder / file;
+  for (const auto& candidate : candidates) {
+    const auto path = folder / candidate;
     if (!Paths::exists(path)) continue;
     if (auto image = Image::fromFile(path.string())) {
       std::lock_guard lock(c.mutex);

@@ -10,9 +10,13 @@ namespace kit {
 // <resources>/images/<name>@2x.png, else <name>.png, else <name>.jpg (a name that already ends in
 // ".png" or ".jpg" is taken as it is). Loaded pictures are kept for the rest of the run; a missing
 // or broken file gives nullptr and is looked for again on the next ask. A name holding a path
-// separator gives nullptr: only files of the images folder itself are read. Thread-safe.
+// separator gives nullptr: only files of the images folder itself are read. The one exception is
+// the fixed bundle folder below: "KeshAssetPicker.Bundle/Images/<name>" reads the same way from
+// <resources>/KeshAssetPicker.Bundle/Images, and no further. Thread-safe.
 class NamedImage {
  public:
+  static constexpr const char* kAssetPickerImages = "KeshAssetPicker.Bundle/Images";
+
   static ImagePtr named(const std::string& name);
   // Forgets the pictures kept so far (tests that change the resources folder).
   static void clearCache();

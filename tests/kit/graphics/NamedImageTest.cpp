@@ -103,5 +103,22 @@ TEST_F(NamedImageTest, ANameCannotReachOutsideTheImagesFolder) {
   }
 }
 
+TEST_F(NamedImageTest, ThePickerBundleFolderAnswersItsPrefixOnly) {
+  const fs::path bundle = dir / "KeshAssetPicker.Bundle" / "Images";
+  fs::create_directories(bundle);
+  ASSERT_TRUE(Image::blank({5, 2}, Color::white())->writePNG((bundle / "Icon@2x.png").string()));
+  ASSERT_TRUE(Image::blank({7, 2}, Color::white())->writePNG((dir / "KeshAssetPicker.Bundle" / "secret.png").string()));
+  auto icon = NamedImage::named("KeshAssetPicker.Bundle/Images/Icon@2x.png");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->pixelWidth(), 5);
+  EXPECT_TRUE(NamedImage::named("KeshAssetPicker.Bundle/Images/Icon"));
+  for (const std::string name : {"KeshAssetPicker.Bundle/Images/../secret.png", "KeshAssetPicker.Bundle/Images/..",
+                                 "KeshAssetPicker.Bundle/secret.png", "Other.Bundle/Images/Icon@2x.png",
+                                 "KeshAssetPicker.Bundle/Images/sub/Icon@2x.png"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(NamedImage::named(name));
+  }
+}
+
 }  // namespace
 }  // namespace kit
