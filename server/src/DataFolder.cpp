@@ -98,6 +98,15 @@ std::optional<DataFolder::WebFile> DataFolder::webFile(const std::string& relati
   return file;
 }
 
+std::optional<DataFolder::WebFile> DataFolder::routePage(const std::string& urlPath,
+                                                         const std::string& baseUrl) const {
+  auto relative = safeRelative(urlPath);
+  if (!relative) return std::nullopt;
+  auto bytes = readFile(root_ / "routes" / (relative->string() + ".html"));
+  if (!bytes) return std::nullopt;
+  return WebFile{fillBase(std::move(*bytes), baseUrl), "text/html; charset=utf-8"};
+}
+
 std::optional<std::filesystem::path> DataFolder::safeRelative(const std::string& urlPath) {
   if (urlPath.size() < 2 || urlPath.front() != '/') return std::nullopt;
   if (urlPath.find('\\') != std::string::npos || urlPath.find('\0') != std::string::npos) {

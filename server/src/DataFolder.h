@@ -12,6 +12,7 @@ namespace filmframe::server {
 //   config.json         settings of the sample server ("smsCode")
 //   accounts.json       the accounts the server starts with
 //   routes/<path>.json  the reply of an API path, e.g. routes/main/startPage.json
+//   routes/<path>.html  a page served as the answer of an API path (when there is no .json)
 //   web/<file>          pages served under "/web/"
 // A route file is either the reply itself, or picks one by the request's parameters:
 //   {"$cases": [{"when": {"page": "2"}, "reply": {...}}, ...], "$default": {...}}
@@ -40,6 +41,8 @@ class DataFolder {
   };
   // `relative` is the part of the URL path after "/web/".
   std::optional<WebFile> webFile(const std::string& relative, const std::string& baseUrl) const;
+  // routes/<path>.html for an API path that answers with a page.
+  std::optional<WebFile> routePage(const std::string& urlPath, const std::string& baseUrl) const;
 
   // The folder-relative path for a decoded URL path; nothing for a path that could step outside
   // the folder (".." or "." segments, empty segments, backslashes, NUL).

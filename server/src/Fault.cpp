@@ -14,6 +14,8 @@ const char* actionName(Fault::Action action) {
       return "truncate";
     case Fault::Action::Endless:
       return "endless";
+    case Fault::Action::CloseAfter:
+      return "closeafter";
   }
   return "reply";
 }

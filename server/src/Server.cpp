@@ -17,6 +17,7 @@
 #include "DataFolder.h"
 #include "FaultTable.h"
 #include "MemberService.h"
+#include "OrderService.h"
 #include "PictureMaker.h"
 #include "RequestLog.h"
 #include "StateStore.h"
@@ -152,8 +153,10 @@ std::optional<Fault> faultFromParams(const std::map<std::string, std::string>& p
       fault.action = Fault::Action::Truncated;
     else if (action == "endless")
       fault.action = Fault::Action::Endless;
+    else if (action == "closeafter")
+      fault.action = Fault::Action::CloseAfter;
     else {
-      error = "action must be reply, close, notjson, truncate or endless";
+      error = "action must be reply, close, closeafter, notjson, truncate or endless";
       return std::nullopt;
     }
   }
@@ -178,6 +181,9 @@ struct Server::Impl {
     if (!state) return;
     accounts = std::make_unique<AccountService>(*state, code);
     members = std::make_unique<MemberService>(*state);
+    // Services that place orders take `*orders` (OrderService::placeOrder).
+    orders = std::make_unique<OrderService>(
+        *state, data.loadJson("mall/members.json").value_or(nlohmann::json::object()));
   }
 
   std::string baseUrl() const {
@@ -200,6 +206,7 @@ struct Server::Impl {
   std::string stateError;
   std::unique_ptr<AccountService> accounts;
   std::unique_ptr<MemberService> members;
+  std::unique_ptr<OrderService> orders;
   ContentService content;
 
   mutable std::mutex repliesMutex;
@@ -267,6 +274,11 @@ Reply Server::Impl::normalReply(const std::string& path,
     DataFolder::fillBase(reply, base);
     return jsonReply(std::move(reply));
   }
+  if (OrderService::handles(path)) {
+    nlohmann::json reply = orders->reply(path, params);
+    DataFolder::fillBase(reply, base);
+    return jsonReply(std::move(reply));
+  }
   if (ContentService::handles(path)) return jsonReply(content.reply(path, params, base));
   if (startsWith(path, "/avatar/")) {
     if (auto picture = accounts->avatar(path)) return {200, picture->contentType, picture->bytes};
@@ -306,6 +318,7 @@ Reply Server::Impl::normalReply(const std::string& path,
     case DataFolder::Outcome::Missing:
       break;
   }
+  if (auto page = data.routePage(path, base)) return {200, page->contentType, std::move(page->bytes)};
   return jsonReply({{"code", "1"}, {"comment", "接口不存在"}}, 404);
 }
 
@@ -363,6 +376,13 @@ void Server::Impl::handle(const httplib::Request& request, httplib::Response& re
     return;
   }
   Reply reply = normalReply(request.path, params, files);
+  if (fault && fault->action == Fault::Action::CloseAfter) {
+    if (!dropConnection(request)) {
+      std::cerr << "filmframe-server: could not drop the connection of " << request.path << "\n";
+    }
+    response.status = 500;
+    return;
+  }
   if (fault && fault->action == Fault::Action::Truncated) {
     // The headers promise the whole reply; half of it goes out, then the connection closes.
     response.status = fault->status ? fault->status : reply.status;
@@ -454,6 +474,18 @@ void Server::Impl::handleControl(const httplib::Request& request, httplib::Respo
       send({{"mobile", get("mobile")}, {"code", *code}});
     else
       send({{"error", "no code for that number"}}, 404);
+  } else if (command == "ship") {
+    if (orders->ship(get("uuid")))
+      send({{"ok", true}});
+    else
+      send({{"error", "no order waiting for delivery with that uuid"}}, 404);
+  } else if (command == "mall") {
+    if (auto belongings = orders->belongings(get("uid"))) {
+      DataFolder::fillBase(*belongings, baseUrl());
+      send(*belongings);
+    } else {
+      send({{"error", "no such account"}}, 404);
+    }
   } else if (command == "account") {
     auto account = accounts->account(get("mobile"));
     if (account) {
@@ -628,6 +660,17 @@ std::optional<nlohmann::json> Server::accountWithId(const std::string& id) const
 std::optional<std::string> Server::smsCode(const std::string& mobile) const {
   if (!impl_->accounts) return std::nullopt;
   return impl_->accounts->pendingCode(mobile);
+}
+
+bool Server::shipOrder(const std::string& uuid) {
+  return impl_->orders && impl_->orders->ship(uuid);
+}
+
+std::optional<nlohmann::json> Server::mall(const std::string& uid) const {
+  if (!impl_->orders) return std::nullopt;
+  auto belongings = impl_->orders->belongings(uid);
+  if (belongings) DataFolder::fillBase(*belongings, baseUrl());
+  return belongings;
 }
 
 std::vector<nlohmann::json> Server::feedback() const {

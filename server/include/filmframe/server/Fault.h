@@ -10,6 +10,8 @@ namespace filmframe::server {
 //   Fault{.status = 503}                       answer with that HTTP status
 //   Fault{.status = 302, .location = "/x"}     a redirect to "/x"
 //   Fault{.action = Fault::Action::Close}      close the connection without a reply
+//   Fault{.action = Fault::Action::CloseAfter} handle the request (its changes stay), then close
+//   the connection without a reply: the client cannot tell whether it went through
 //   Fault{.action = Fault::Action::NotJson}    a 200 reply whose body is not JSON
 //   Fault{.action = Fault::Action::Truncated}  the normal reply's headers, half its body, then
 //   close
@@ -17,7 +19,7 @@ namespace filmframe::server {
 //   client hangs up or the server stops)
 // The delay comes first and combines with any of the others.
 struct Fault {
-  enum class Action { Reply, Close, NotJson, Truncated, Endless };
+  enum class Action { Reply, Close, NotJson, Truncated, Endless, CloseAfter };
 
   std::chrono::milliseconds delay{0};
   int status = 0;  // 0: the normal status

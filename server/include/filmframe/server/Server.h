@@ -86,6 +86,12 @@ class Server {
   std::optional<nlohmann::json> accountWithId(const std::string& id) const;
   // The SMS code last sent to a phone number and not used yet.
   std::optional<std::string> smsCode(const std::string& mobile) const;
+  // Ships a goods order that waits for delivery (waybill and delivery time filled in); false for
+  // an unknown order or one not waiting.
+  bool shipOrder(const std::string& uuid);
+  // A member's addresses, orders (detail fields, numeric "state", worded "stateText") and points
+  // records as {"addresses", "orders", "records", "integral"}; nothing for an unknown id.
+  std::optional<nlohmann::json> mall(const std::string& uid) const;
   // The feedback received, oldest first: {"id", "feedback", "contact", "time"} each.
   std::vector<nlohmann::json> feedback() const;
 
