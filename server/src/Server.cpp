@@ -16,6 +16,7 @@
 #include "ContentService.h"
 #include "DataFolder.h"
 #include "FaultTable.h"
+#include "MallService.h"
 #include "MemberService.h"
 #include "OrderService.h"
 #include "PictureMaker.h"
@@ -184,6 +185,7 @@ struct Server::Impl {
     // Services that place orders take `*orders` (OrderService::placeOrder).
     orders = std::make_unique<OrderService>(
         *state, data.loadJson("mall/members.json").value_or(nlohmann::json::object()));
+    mall = std::make_unique<MallService>(*state, *orders, data, code);
   }
 
   std::string baseUrl() const {
@@ -207,6 +209,7 @@ struct Server::Impl {
   std::unique_ptr<AccountService> accounts;
   std::unique_ptr<MemberService> members;
   std::unique_ptr<OrderService> orders;
+  std::unique_ptr<MallService> mall;
   ContentService content;
 
   mutable std::mutex repliesMutex;
@@ -274,8 +277,8 @@ Reply Server::Impl::normalReply(const std::string& path,
     DataFolder::fillBase(reply, base);
     return jsonReply(std::move(reply));
   }
-  if (OrderService::handles(path)) {
-    nlohmann::json reply = orders->reply(path, params);
+  if (OrderService::handles(path) || MallService::handles(path)) {
+    nlohmann::json reply = OrderService::handles(path) ? orders->reply(path, params) : mall->reply(path, params);
     DataFolder::fillBase(reply, base);
     return jsonReply(std::move(reply));
   }
