@@ -9,6 +9,7 @@
 #include "content/HomePageViewController.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
+#include "mall/ShopScenes.h"
 #include "studio/StudioScenes.h"
 #include "ui/share/ShareScenes.h"
 #include "ui/web/WebScenes.h"
@@ -20,9 +21,9 @@ const std::vector<std::string>& standInScenes() {
       // Template studio
       "MainFuctionViewController", "AddressSearchViewController",
       // Points mall and orders
-      "IntegralShopViewController", "MyIntegrationViewController", "IntegrationDescriptionViewController",
+      "MyIntegrationViewController", "IntegrationDescriptionViewController",
       "MyOrderViewController", "MyOrderDetailViewController", "MyRecAddViewCtroller", "UpdateRecAddViewController",
-      "ConfirmOrderViewController", "SureOrderViewController",
+      "SureOrderViewController",
   };
   return scenes;
 }
@@ -39,6 +40,7 @@ void registerScenes() {
   registerShareScenes(*storyboard);
   registerContentScenes(*storyboard);
   registerStudioScenes(*storyboard);
+  registerShopScenes(*storyboard);
 
   std::weak_ptr<kit::Storyboard> weakStoryboard = storyboard;
   storyboard->registerScene(kInitialScene, [weakStoryboard]() -> std::shared_ptr<kit::ViewController> {

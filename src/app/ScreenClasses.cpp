@@ -24,6 +24,9 @@
 #include "studio/CommenMainFunc2ViewController.h"
 #include "studio/MoviewPosterViewController.h"
 #include "kit/ui/ClassRegistry.h"
+#include "mall/ConfirmOrderViewController.h"
+#include "mall/IntegralShopDetailViewController.h"
+#include "mall/IntegralShopViewController.h"
 #include "ui/pages/MeetMeetingController.h"
 #include "ui/pages/PostViewController.h"
 #include "ui/scan/ScannViewController.h"
@@ -58,6 +61,10 @@ void registerAll() {
   KIT_REGISTER_CLASS(SCCaptureCameraController);
   KIT_REGISTER_CLASS(SCNavigationController);
   KIT_REGISTER_CLASS(VuskaroViewController);
+  // Points mall
+  KIT_REGISTER_CLASS(ConfirmOrderViewController);
+  KIT_REGISTER_CLASS(IntegralShopDetailViewController);
+  KIT_REGISTER_CLASS(IntegralShopViewController);
   // Home and movie content
   KIT_REGISTER_CLASS(DiscoverViewController);
   KIT_REGISTER_CLASS(HomePageViewController);

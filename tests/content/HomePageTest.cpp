@@ -18,6 +18,8 @@
 #include "kit/ui/RefreshNormalHeader.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
+#include "mall/GoodsModel.h"
+#include "mall/IntegralShopDetailViewController.h"
 #include "ui/scan/ScannViewController.h"
 #include "ui/web/D3WebController.h"
 #include "ui/web/D3WebModel.h"
@@ -298,7 +300,12 @@ TEST_F(HomePageTest, EveryControlLeadsToItsScreen) {
       {"tile", [&] { page->picTapGesture(1002); }, standIn("CommenMainFunc2ViewController", kit::Value{{"movieId", "1002"}, {"isToRoot", "1"}})},
       {"mosaic", [&] { scrollTo(*page, page->homeView()->frame().y()); app.tap(*page->homeView()->imageViewArr()[0]); }, standIn("CommenMainFunc2ViewController", kit::Value{{"movieId", "1004"}, {"isToRoot", "1"}})},
       {"goods banner", [&] { auto c = std::dynamic_pointer_cast<kit::Carousel>(page->bannerView()); page->carouselDidSelectItem(*c, 1); },
-       standIn("IntegralShopDetailViewController", kit::Value{{"uuid", "g1002"}})},
+       [&] {
+         auto detail = std::dynamic_pointer_cast<IntegralShopDetailViewController>(app.topViewController());
+         ASSERT_TRUE(detail);
+         ASSERT_TRUE(detail->goodsModel());
+         EXPECT_EQ(detail->goodsModel()->uuid(), "g1002");
+       }},
       {"web banner", [&] { auto c = std::dynamic_pointer_cast<kit::Carousel>(page->bannerView()); page->carouselDidSelectItem(*c, 0); },
        [&] {
          auto web = std::dynamic_pointer_cast<D3WebController>(app.topViewController());

@@ -1,0 +1,10 @@
+#include "mall/ShopScenes.h"
+
+#include "kit/ui/Storyboard.h"
+#include "mall/ConfirmOrderViewController.h"
+#include "mall/IntegralShopViewController.h"
+
+void registerShopScenes(kit::Storyboard& storyboard) {
+  storyboard.registerScene<IntegralShopViewController>(IntegralShopViewController::kIdentifier);
+  storyboard.registerScene<ConfirmOrderViewController>(ConfirmOrderViewController::kIdentifier);
+}
