@@ -9,6 +9,7 @@
 #include "content/HomePageViewController.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
+#include "mall/OrderScenes.h"
 #include "mall/ShopScenes.h"
 #include "studio/StudioScenes.h"
 #include "ui/share/ShareScenes.h"
@@ -20,10 +21,6 @@ const std::vector<std::string>& standInScenes() {
   static const std::vector<std::string> scenes = {
       // Template studio
       "MainFuctionViewController", "AddressSearchViewController",
-      // Points mall and orders
-      "MyIntegrationViewController", "IntegrationDescriptionViewController",
-      "MyOrderViewController", "MyOrderDetailViewController", "MyRecAddViewCtroller", "UpdateRecAddViewController",
-      "SureOrderViewController",
   };
   return scenes;
 }
@@ -37,6 +34,7 @@ void registerScenes() {
   }
   registerWebScenes(*storyboard);
   registerAccountScenes(*storyboard);
+  registerOrderScenes(*storyboard);
   registerShareScenes(*storyboard);
   registerContentScenes(*storyboard);
   registerStudioScenes(*storyboard);

@@ -27,6 +27,13 @@
 #include "mall/ConfirmOrderViewController.h"
 #include "mall/IntegralShopDetailViewController.h"
 #include "mall/IntegralShopViewController.h"
+#include "mall/IntegrationDescriptionViewController.h"
+#include "mall/MyIntegrationViewController.h"
+#include "mall/MyOrderDetailViewController.h"
+#include "mall/MyOrderViewController.h"
+#include "mall/MyRecAddViewCtroller.h"
+#include "mall/SureOrderViewController.h"
+#include "mall/UpdateRecAddViewController.h"
 #include "ui/pages/MeetMeetingController.h"
 #include "ui/pages/PostViewController.h"
 #include "ui/scan/ScannViewController.h"
@@ -57,6 +64,13 @@ void registerAll() {
   KIT_REGISTER_CLASS(ResetPhoneViewController);
   KIT_REGISTER_CLASS(ResetUserInfoViewController);
   KIT_REGISTER_CLASS(SetViewController);
+  // Orders, addresses and points
+  KIT_REGISTER_CLASS(IntegrationDescriptionViewController);
+  KIT_REGISTER_CLASS(MyIntegrationViewController);
+  KIT_REGISTER_CLASS(MyOrderDetailViewController);
+  KIT_REGISTER_CLASS(MyOrderViewController);
+  KIT_REGISTER_CLASS(MyRecAddViewCtroller);
+  KIT_REGISTER_CLASS(UpdateRecAddViewController);
   // Cameras
   KIT_REGISTER_CLASS(SCCaptureCameraController);
   KIT_REGISTER_CLASS(SCNavigationController);
@@ -65,6 +79,7 @@ void registerAll() {
   KIT_REGISTER_CLASS(ConfirmOrderViewController);
   KIT_REGISTER_CLASS(IntegralShopDetailViewController);
   KIT_REGISTER_CLASS(IntegralShopViewController);
+  KIT_REGISTER_CLASS(SureOrderViewController);
   // Home and movie content
   KIT_REGISTER_CLASS(DiscoverViewController);
   KIT_REGISTER_CLASS(HomePageViewController);

@@ -1,5 +1,5 @@
 // The goods detail: what it shows of a record, the exchange button's rules and the stepper.
-#include "MallTestSupport.h"
+#include "ShopTestSupport.h"
 #include "kit/graphics/NamedImage.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Carousel.h"
@@ -10,10 +10,10 @@
 #include "mall/IntegralShopDetailViewController.h"
 #include "mall/ShopDetailModel.h"
 
-namespace malltest {
+namespace shoptest {
 namespace {
 
-class GoodsDetailTest : public MallTest {
+class GoodsDetailTest : public ShopTest {
  protected:
   std::shared_ptr<IntegralShopDetailViewController> openDetail(const std::string& uuid) {
     auto detail = std::make_shared<IntegralShopDetailViewController>();
@@ -124,4 +124,4 @@ TEST_F(GoodsDetailTest, ExchangeIsOffUntilARecordArrives) {
 }
 
 }  // namespace
-}  // namespace malltest
+}  // namespace shoptest

@@ -1,7 +1,7 @@
 // The mall grid and its request object against the sample server.
 #include <set>
 
-#include "MallTestSupport.h"
+#include "ShopTestSupport.h"
 #include "kit/ui/RefreshAutoFooter.h"
 #include "mall/GoodsCell.h"
 #include "mall/GoodsCell2.h"
@@ -12,10 +12,10 @@
 #include "mall/ShopNetwork.h"
 #include "kit/ui/Label.h"
 
-namespace malltest {
+namespace shoptest {
 namespace {
 
-class MallGridTest : public MallTest {
+class MallGridTest : public ShopTest {
  protected:
   std::shared_ptr<IntegralShopViewController> openGrid() {
     auto grid = std::make_shared<IntegralShopViewController>();
@@ -169,4 +169,4 @@ TEST(ShopNetworkTest, AServerErrorHandsOverEmptyListsAndKeepsTheObjects) {
 }
 
 }  // namespace
-}  // namespace malltest
+}  // namespace shoptest

@@ -6,6 +6,7 @@
 #include "kit/graphics/Context.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/PanGestureRecognizer.h"
+#include "kit/ui/TapGestureRecognizer.h"
 
 namespace kit {
 
@@ -21,6 +22,11 @@ PickerView::PickerView(const Rect& frame) : View(frame) {
     if (g.viewPtr() == this) handlePan();
   });
   addGestureRecognizer(pan_);
+  tap_ = std::make_shared<TapGestureRecognizer>();
+  tap_->addTarget([this](GestureRecognizer& g) {
+    if (g.viewPtr() == this && g.state() == GestureRecognizer::State::Ended) handleTap();
+  });
+  addGestureRecognizer(tap_);
 }
 
 PickerView::~PickerView() = default;
@@ -60,6 +66,13 @@ void PickerView::reloadAllComponents() {
   setNeedsDisplay();
 }
 
+void PickerView::setRowFont(Font font) {
+  rowFont_ = std::move(font);
+  for (auto& wheel : wheels_) {
+    for (auto& label : wheel.labels) label->setFont(rowFont_);
+  }
+}
+
 void PickerView::reloadComponent(std::int64_t component) {
   if (component < 0 || static_cast<std::size_t>(component) >= wheels_.size()) return;
   loadComponent(static_cast<std::size_t>(component));
@@ -78,7 +91,9 @@ void PickerView::loadComponent(std::size_t c) {
   while (wheel.labels.size() < static_cast<std::size_t>(rows)) {
     auto label = std::make_shared<Label>();
     label->setTextAlignment(TextAlignment::Center);
-    label->setFont(Font::systemFont(20));
+    label->setFont(rowFont_);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.5);
     wheel.view->addSubview(label);
     wheel.labels.push_back(std::move(label));
   }
@@ -207,6 +222,24 @@ void PickerView::handlePan() {
     }
     default:
       break;
+  }
+}
+
+void PickerView::handleTap() {
+  auto keep = weak_from_this().lock();
+  const Point at = tap_->locationInView(this);
+  for (std::size_t c = 0; c < wheels_.size(); ++c) {
+    const Rect r = rectForComponent(static_cast<std::int64_t>(c));
+    if (at.x < r.minX() || at.x >= r.maxX() || wheels_[c].labels.empty() || panWheel_ == c) continue;
+    // A row shown above or below the band turns the wheel to it, as a short flick would.
+    const auto rows = static_cast<std::int64_t>(wheels_[c].labels.size());
+    const double offset = (at.y - wheelTop() - rowHeight_ / 2) / rowHeight_;
+    const std::int64_t row = std::clamp<std::int64_t>(wheels_[c].selected + std::llround(offset), 0, rows - 1);
+    if (row == wheels_[c].selected) return;
+    wheels_[c].selected = row;
+    scrollWheel(c, static_cast<double>(row), true);
+    if (auto d = delegate()) d->didSelectRow(*this, row, static_cast<std::int64_t>(c));
+    return;
   }
 }
 

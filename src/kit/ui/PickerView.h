@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/graphics/Font.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -13,6 +14,7 @@ namespace kit {
 class Label;
 class PickerView;
 class PanGestureRecognizer;
+class TapGestureRecognizer;
 
 // What the wheels show. Held weakly.
 class PickerViewDataSource {
@@ -34,7 +36,8 @@ class PickerViewDelegate {
 
 // Side-by-side wheels (components) of text rows. The selected row of each wheel sits in the
 // middle band. A vertical pan turns the wheel under the finger and, on release, the wheel snaps to
-// the nearest row and the delegate hears of the new row. Selecting in code tells nobody.
+// the nearest row and the delegate hears of the new row; a tap on a row above or below the band
+// turns the wheel to that row and tells the delegate too. Selecting in code tells nobody.
 class PickerView : public View {
  public:
   static constexpr double kDefaultHeight = 216;
@@ -50,6 +53,10 @@ class PickerView : public View {
 
   double rowHeight() const { return rowHeight_; }
   void setRowHeight(double height);
+  // The rows' font (20 points unless set). A title wider than its wheel shrinks down to half that
+  // size and is then cut at the wheel's edge.
+  const Font& rowFont() const { return rowFont_; }
+  void setRowFont(Font font);
 
   // Asks the data source again; each wheel keeps its row where it still exists, else its last.
   void reloadAllComponents();
@@ -81,12 +88,15 @@ class PickerView : public View {
   void scrollWheel(std::size_t component, double position, bool animated);
   double wheelTop() const;
   void handlePan();
+  void handleTap();
 
   std::weak_ptr<PickerViewDataSource> dataSource_;
   std::weak_ptr<PickerViewDelegate> delegate_;
   double rowHeight_ = kDefaultRowHeight;
+  Font rowFont_ = Font::systemFont(20);
   std::vector<Wheel> wheels_;
   std::shared_ptr<PanGestureRecognizer> pan_;
+  std::shared_ptr<TapGestureRecognizer> tap_;
   std::optional<std::size_t> panWheel_;
   double panStartPosition_ = 0;
 };
