@@ -336,6 +336,10 @@ void Server::Impl::handle(const httplib::Request& request, httplib::Response& re
   std::vector<RecordedFile> files = recorded.files;
   log.add(std::move(recorded));
 
+  // While a lost reply is to be staged, no connection is kept for another request: a client
+  // that reuses connections (libcurl does) would resend a request whose reused connection closed
+  // before any byte, and never meet the loss.
+  if (faults.awaits(Fault::Action::CloseAfter)) response.set_header("Connection", "close");
   const std::optional<Fault> fault = faults.take(request.path);
   if (fault && fault->delay.count() > 0 && !sleepUnlessStopping(fault->delay)) {
     response.status = 503;

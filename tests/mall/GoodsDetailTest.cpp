@@ -15,6 +15,13 @@ namespace {
 
 class GoodsDetailTest : public ShopTest {
  protected:
+  // A member whose grid stored `points` last: the balance the detail checks against.
+  void logInWithStoredBalance(const std::string& points) {
+    logIn("13800138000", "123456");
+    UserInfoModel info = UserInfoUtil::getUserInfo();
+    info.setIntegral(points);
+    UserInfoUtil::updateUserInfo(info);
+  }
   std::shared_ptr<IntegralShopDetailViewController> openDetail(const std::string& uuid) {
     auto detail = std::make_shared<IntegralShopDetailViewController>();
     detail->setUuid(uuid);
@@ -27,9 +34,7 @@ class GoodsDetailTest : public ShopTest {
 };
 
 TEST_F(GoodsDetailTest, ExchangeButtonFollowsStockAndBalance) {
-  logInAndVisitMall("13800138000", "123456");
-  const long long points = balance("10001");
-  ASSERT_GE(points, 60);
+  logInWithStoredBalance("100");
   struct Case {
     const char* uuid;
     const char* title;
@@ -54,11 +59,10 @@ TEST_F(GoodsDetailTest, ExchangeButtonFollowsStockAndBalance) {
 }
 
 TEST_F(GoodsDetailTest, StepperCountsWithinStockAndPointsPerQuantity) {
-  logInAndVisitMall("13800138000", "123456");
-  // 60 points a piece against the member's balance, as many pieces as the balance allows.
+  logInWithStoredBalance("130");
+  // 60 points a piece: two pieces are affordable, three are not.
   auto detail = openDetail("g104");
-  const long long affordable = balance("10001") / 60;
-  ASSERT_GE(affordable, 1);
+  const long long affordable = 2;
   EXPECT_FALSE(detail->decreaseButton()->isEnabled());
   for (long long n = 1; n < affordable; ++n) app.tap(*detail->increaseButton());
   EXPECT_EQ(detail->countText(), std::to_string(affordable));

@@ -103,6 +103,7 @@ class ShopTest : public ::testing::Test {
         },
         std::chrono::seconds(10)))
         << what;
+    app.advance(0.5);  // the push has landed
     return screen;
   }
   void waitFor(const std::function<bool()>& done, const char* what) {
