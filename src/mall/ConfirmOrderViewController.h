@@ -19,7 +19,7 @@ class ConfirmOrderViewController : public BaseViewController {
  public:
   static constexpr const char* kIdentifier = "ConfirmOrderViewController";
   static constexpr const char* kPath = "/found/sureOrder";
-  static constexpr int kCodeFieldTag = 601;
+  static constexpr int kCodeFieldTag = 701;
 
   void viewDidLoad() override;
   void rightAction(kit::Responder* sender) override;
