@@ -59,6 +59,7 @@ class IntegralShopDetailViewController : public BaseViewController, public Share
   const std::shared_ptr<kit::Carousel>& carousel() const { return carousel_; }
   const std::shared_ptr<kit::ImageView>& singlePicture() const { return singlePicture_; }
   const std::shared_ptr<kit::Label>& validityLabel() const { return validityLabel_; }
+  const std::shared_ptr<kit::Label>& priceLabel() const { return priceLabel_; }
   const std::shared_ptr<kit::View>& areaContainer() const { return areaContainer_; }
   // The quantity shown.
   std::string countText() const;

@@ -304,7 +304,7 @@ TEST_F(HomePageTest, EveryControlLeadsToItsScreen) {
          auto detail = std::dynamic_pointer_cast<IntegralShopDetailViewController>(app.topViewController());
          ASSERT_TRUE(detail);
          ASSERT_TRUE(detail->goodsModel());
-         EXPECT_EQ(detail->goodsModel()->uuid(), "g1002");
+         EXPECT_EQ(detail->goodsModel()->uuid(), "g101");
        }},
       {"web banner", [&] { auto c = std::dynamic_pointer_cast<kit::Carousel>(page->bannerView()); page->carouselDidSelectItem(*c, 0); },
        [&] {
