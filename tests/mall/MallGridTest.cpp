@@ -142,6 +142,7 @@ TEST(ShopNetworkTest, AServerErrorHandsOverEmptyListsAndKeepsTheObjects) {
   kit::testing::App app(o);
   auto& server = kit::testing::sampleServer();
   server.clearReplies();
+  server.clearFaults();
   auto network = std::make_shared<ShopNetwork>();
   std::optional<ShopNetwork::MallPage> got;
   auto first = [&] {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "kit/graphics/Font.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/PickerView.h"
 
 using kit::PickerView;
@@ -132,4 +134,48 @@ TEST_F(PickerViewTest, AReloadUnderTheFingerEndsTheTurnQuietly) {
     advance(1);
     EXPECT_TRUE(wheels->picked.empty());
   }
+}
+
+TEST_F(PickerViewTest, ATapOnARowOffTheBandTurnsTheWheelToIt) {
+  const double band = 100 + PickerView::kDefaultHeight / 2;
+  struct Case {
+    const char* name;
+    double x, dy;  // the tap, rows away from the band's middle
+    std::int64_t wheel0, wheel1;
+    std::size_t reports;
+  };
+  const Case cases[] = {
+      {"two rows below", 75, 2, 2, 0, 1},
+      {"on the band", 75, 0, 2, 0, 1},
+      {"one row above", 75, -1, 1, 0, 2},
+      {"past the last row", 225, 3, 1, 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kit::Point at{c.x, band + c.dy * PickerView::kDefaultRowHeight};
+    down(1, at);
+    up(1, at);
+    advance(0.5);
+    EXPECT_EQ(picker->selectedRowInComponent(0), c.wheel0);
+    EXPECT_EQ(picker->selectedRowInComponent(1), c.wheel1);
+    EXPECT_EQ(wheels->picked.size(), c.reports);
+  }
+}
+
+TEST_F(PickerViewTest, RowsTakeTheFontAndShrinkATitleWiderThanTheWheel) {
+  picker->setRowFont(kit::Font::systemFont(14));
+  wheels->rows[0][1] = "克孜勒苏柯尔克孜自治州克孜勒苏柯尔克孜";
+  picker->reloadComponent(0);
+  window->layoutIfNeeded();
+  std::vector<std::shared_ptr<kit::Label>> labels;
+  for (const auto& view : picker->subviews().front()->subviews()) {
+    if (auto label = std::dynamic_pointer_cast<kit::Label>(view)) labels.push_back(label);
+  }
+  ASSERT_EQ(labels.size(), 5u);
+  for (const auto& label : labels) {
+    EXPECT_EQ(label->font().pointSize(), 14);
+    EXPECT_TRUE(label->adjustsFontSizeToFitWidth());
+    EXPECT_LE(label->frame().width(), 150);
+  }
+  EXPECT_EQ(picker->titleForRow(1, 0), "克孜勒苏柯尔克孜自治州克孜勒苏柯尔克孜") << "the name stays whole";
 }
