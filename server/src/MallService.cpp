@@ -1,5 +1,6 @@
 #include "MallService.h"
 
+#include <atomic>
 #include <iostream>
 #include <random>
 

@@ -184,7 +184,7 @@ void IntegralShopDetailViewController::viewDidLoad() {
   subBtn_->setHidden(true);
   subBtn_->setTag(402);
   infoRow_->addSubview(subBtn_);
-  auto onTap = [this, weakSelf](const std::shared_ptr<kit::Button>& button, Tap tap) {
+  auto onTap = [weakSelf](const std::shared_ptr<kit::Button>& button, Tap tap) {
     button->addTarget(
         weakSelf, [weakSelf, tap](kit::Control&) {
           if (auto screen = weakSelf.lock()) screen->clickBtn(tap);

@@ -172,8 +172,7 @@ std::shared_ptr<kit::View> IntegralShopViewController::viewForHeaderInSection(ki
   }
   header_->setDelegate(std::static_pointer_cast<IntegralShopHeaderViewDelegate>(
       std::static_pointer_cast<IntegralShopViewController>(sharedViewController())));
-  header_->setBannerMArray(bannerArray_);
-  header_->updateStatusData();
+  refreshHeaderView();
   return header_;
 }
 
