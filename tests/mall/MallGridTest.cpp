@@ -124,6 +124,36 @@ TEST_F(MallGridTest, OnlyABalanceTheReplyCarriedIsStored) {
   EXPECT_EQ(grid->integralShopHeaderView()->pointLabel()->text(), std::to_string(balance("10002")));
 }
 
+TEST_F(MallGridTest, BrokenMallRepliesLeaveTheBalanceAndTheDetailAlone) {
+  using filmframe::server::Fault;
+  logIn("13900139000", "film2015");
+  auto grid = openGrid();
+  const auto stored = UserInfoUtil::getUserInfo().integral();
+  ASSERT_TRUE(stored);
+  for (const Fault& fault : {Fault{.status = 500}, Fault{.action = Fault::Action::NotJson},
+                             Fault{.action = Fault::Action::Truncated}}) {
+    SCOPED_TRACE(int(fault.action));
+    server().setFault("/found/toMall", fault);
+    server().setFault("/found/goodDetail", fault);
+    const std::size_t sent = server().requests("/found/toMall").size();
+    grid->requestGoodsData();
+    waitFor([&] { return server().requests("/found/toMall").size() > sent; }, "page sent");
+    app.runUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(UserInfoUtil::getUserInfo().integral(), stored);
+    auto detail = std::make_shared<IntegralShopDetailViewController>();
+    detail->setUuid("g101");
+    showPushed(detail);
+    ASSERT_TRUE(server().waitForRequest("/found/goodDetail", std::chrono::seconds(5)));
+    app.runUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(detail->shopDetailModel());
+    EXPECT_FALSE(detail->exchangeButton()->isEnabled());
+    server().clearFaults();
+    server().clearRequests();
+    showPushed(grid);
+    waitFor([&] { return !grid->goodsArray().empty(); }, "grid again");
+  }
+}
+
 TEST_F(MallGridTest, ALoggedOutVisitorIsAskedToLogIn) {
   UserInfoUtil::clearUserInfo();
   auto grid = openGrid();
