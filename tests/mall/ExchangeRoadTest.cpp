@@ -187,8 +187,26 @@ TEST_F(ExchangeRoadTest, ReceiverAndAddressShowTheirTextsInGrey) {
   EXPECT_GT(count(0, prefixWidth, 0x33), 5);    // the prefix in #333333
   EXPECT_GT(count(prefixWidth, label.width(), 0x66), 5);  // the name in #666666
   EXPECT_EQ(count(prefixWidth, label.width(), 0x33), 0);
-  // No address: "确认" asks for one and sends nothing.
+}
+
+TEST_F(ExchangeRoadTest, WithoutAnAddressTheOrderWaitsAndTheBookAsksAgainOnReturn) {
+  logInAndVisitMall("13800138000", "123456");
   server().setReply("/found/sureOrder", {{"code", "0"}, {"result", "0"}});
+  WJUtility::sharedInstance()->pushControllerWithIdentifier(
+      "SureOrderViewController", kit::Value{{"model", {{"uuid", "g102"}, {"name", "电影原声黑胶唱片"}}}, {"count", "1"}, {"pic", ""}});
+  auto sure = waitForTop<SureOrderViewController>("delivery confirmation");
+  ASSERT_TRUE(sure);
+  waitFor([&] { return !sure->messageLabel()->isHidden(); }, "no address");
+  app.tap(*sure->rightBtn());
+  EXPECT_EQ(app.statusOverlayText(), "请选择收货地址");
+  EXPECT_TRUE(server().requests("/found/payForOrder").empty());
+  // Into the book and back without picking: the proposal is asked for again.
+  const std::size_t asked = server().requests("/found/sureOrder").size();
+  app.tap(*sure->addressPanel());
+  ASSERT_TRUE(waitForTop<MyRecAddViewCtroller>("address book"));
+  app.topViewController()->navigationController()->popViewControllerAnimated(false);
+  waitFor([&] { return server().requests("/found/sureOrder").size() == asked + 1; }, "asked again");
+  EXPECT_FALSE(sure->noFrash());
 }
 
 }  // namespace
