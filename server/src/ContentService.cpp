@@ -65,7 +65,8 @@ json homeBanners(const std::string& base) {
                    {"showpic", MovieCatalogue::pictureUrl(base, "home-banner-" + std::to_string(n), 750, 328)},
                    {"showtype", type},
                    {"activeid", ""},
-                   {"goodsid", std::string(type) == "1" ? "g100" + std::to_string(n) : ""},
+                   // The mall catalogue's film ticket coupon.
+                   {"goodsid", std::string(type) == "1" ? "g101" : ""},
                    {"url", std::string(type) == "0" ? base + "/web/activity.html" : ""}};
     banner.update(shareFields(base, title, "home-banner-share"));
     list.push_back(std::move(banner));

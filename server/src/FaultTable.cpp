@@ -41,4 +41,12 @@ nlohmann::json FaultTable::describe() const {
   return all;
 }
 
+bool FaultTable::awaits(Fault::Action action) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [path, fault] : faults_) {
+    if (fault.action == action) return true;
+  }
+  return false;
+}
+
 }  // namespace filmframe::server

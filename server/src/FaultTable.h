@@ -21,6 +21,8 @@ class FaultTable {
   std::optional<Fault> take(const std::string& path);
 
   nlohmann::json describe() const;
+  // Whether a fault with that action waits on any path.
+  bool awaits(Fault::Action action) const;
 
  private:
   mutable std::mutex mutex_;

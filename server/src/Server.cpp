@@ -16,6 +16,7 @@
 #include "ContentService.h"
 #include "DataFolder.h"
 #include "FaultTable.h"
+#include "MallService.h"
 #include "MemberService.h"
 #include "OrderService.h"
 #include "PictureMaker.h"
@@ -186,6 +187,7 @@ struct Server::Impl {
     orders = std::make_unique<OrderService>(
         *state, data.loadJson("mall/members.json").value_or(nlohmann::json::object()));
     uploads = std::make_unique<UploadService>(*state);
+    mall = std::make_unique<MallService>(*state, *orders, data, code);
   }
 
   std::string baseUrl() const {
@@ -210,6 +212,7 @@ struct Server::Impl {
   std::unique_ptr<MemberService> members;
   std::unique_ptr<OrderService> orders;
   std::unique_ptr<UploadService> uploads;
+  std::unique_ptr<MallService> mall;
   ContentService content;
 
   mutable std::mutex repliesMutex;
@@ -277,8 +280,8 @@ Reply Server::Impl::normalReply(const std::string& path,
     DataFolder::fillBase(reply, base);
     return jsonReply(std::move(reply));
   }
-  if (OrderService::handles(path)) {
-    nlohmann::json reply = orders->reply(path, params);
+  if (OrderService::handles(path) || MallService::handles(path)) {
+    nlohmann::json reply = OrderService::handles(path) ? orders->reply(path, params) : mall->reply(path, params);
     DataFolder::fillBase(reply, base);
     return jsonReply(std::move(reply));
   }
@@ -337,6 +340,10 @@ void Server::Impl::handle(const httplib::Request& request, httplib::Response& re
   std::vector<RecordedFile> files = recorded.files;
   log.add(std::move(recorded));
 
+  // While a lost reply is to be staged, no connection is kept for another request: a client
+  // that reuses connections (libcurl does) would resend a request whose reused connection closed
+  // before any byte, and never meet the loss.
+  if (faults.awaits(Fault::Action::CloseAfter)) response.set_header("Connection", "close");
   const std::optional<Fault> fault = faults.take(request.path);
   if (fault && fault->delay.count() > 0 && !sleepUnlessStopping(fault->delay)) {
     response.status = 503;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-#include <vector>
 
 // The storyboard "Main": every scene of the app by identifier, and the initial scene, a
 // navigation stack whose first screen is the home page.
@@ -9,9 +7,6 @@ namespace MainStoryboard {
 
 inline constexpr const char* kName = "Main";
 inline constexpr const char* kInitialScene = "MainNavigationController";
-
-// The scenes not built yet; each opens a screen that says so.
-const std::vector<std::string>& standInScenes();
 
 // Registers the scenes into the storyboard "Main" (again: the same scenes), and the app's screen
 // classes by name (ScreenClasses).

@@ -28,11 +28,15 @@
 #include "studio/MoviewPosterViewController.h"
 #include "studio/SharedImageViewController.h"
 #include "kit/ui/ClassRegistry.h"
+#include "mall/ConfirmOrderViewController.h"
+#include "mall/IntegralShopDetailViewController.h"
+#include "mall/IntegralShopViewController.h"
 #include "mall/IntegrationDescriptionViewController.h"
 #include "mall/MyIntegrationViewController.h"
 #include "mall/MyOrderDetailViewController.h"
 #include "mall/MyOrderViewController.h"
 #include "mall/MyRecAddViewCtroller.h"
+#include "mall/SureOrderViewController.h"
 #include "mall/UpdateRecAddViewController.h"
 #include "ui/pages/MeetMeetingController.h"
 #include "ui/pages/PostViewController.h"
@@ -75,6 +79,11 @@ void registerAll() {
   KIT_REGISTER_CLASS(SCCaptureCameraController);
   KIT_REGISTER_CLASS(SCNavigationController);
   KIT_REGISTER_CLASS(VuskaroViewController);
+  // Points mall
+  KIT_REGISTER_CLASS(ConfirmOrderViewController);
+  KIT_REGISTER_CLASS(IntegralShopDetailViewController);
+  KIT_REGISTER_CLASS(IntegralShopViewController);
+  KIT_REGISTER_CLASS(SureOrderViewController);
   // Home and movie content
   KIT_REGISTER_CLASS(DiscoverViewController);
   KIT_REGISTER_CLASS(HomePageViewController);

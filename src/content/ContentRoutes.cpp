@@ -2,7 +2,9 @@
 
 #include "core/WJUtility.h"
 #include "kit/ui/NavigationController.h"
-#include "ui/pages/StandInViewController.h"
+#include "mall/GoodsModel.h"
+#include "mall/IntegralShopDetailViewController.h"
+#include "mall/IntegralShopViewController.h"
 
 namespace ContentRoutes {
 
@@ -12,13 +14,16 @@ void openComposer(const std::string& movieId, const std::string& isToRoot) {
 }
 
 void openGoodsDetail(kit::NavigationController& navigation, const std::string& goodsId) {
-  auto detail = std::make_shared<StandInViewController>(kGoodsDetail);
-  detail->setupQueryData(kit::Value{{"uuid", goodsId}});
+  // The home page's banners carry only the goods id.
+  auto goods = std::make_shared<GoodsModel>();
+  goods->setUuid(goodsId);
+  auto detail = std::make_shared<IntegralShopDetailViewController>();
+  detail->setGoodsModel(std::move(goods));
   navigation.pushViewController(detail, true);
 }
 
 void openMallGrid(kit::NavigationController& navigation) {
-  navigation.pushViewController(std::make_shared<StandInViewController>(kMallGrid), true);
+  navigation.pushViewController(std::make_shared<IntegralShopViewController>(), true);
 }
 
 

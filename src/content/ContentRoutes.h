@@ -11,8 +11,7 @@ class ViewController;
 }  // namespace kit
 
 // Where the content screens lead outside their own folder. Studio screens open by scene
-// identifier; the goods detail, the mall grid and the home camera are made directly, and until
-// their own screens land each of them is a stand-in screen of that name.
+// identifier; the goods detail and the mall grid are made directly.
 namespace ContentRoutes {
 
 inline constexpr const char* kComposer = "CommenMainFunc2ViewController";

@@ -70,3 +70,72 @@ void ShopNetwork::loadMoreMovieTrailerDataWithUrlString(const std::string& path,
                                                         TrailerSuccess success, TrailerFailure failure) {
   requestTrailerPage(false, path, param, std::move(success), std::move(failure));
 }
+
+void ShopNetwork::requestMallPage(bool firstPage, const std::string& path, const kit::Value& params,
+                                  MallSuccess success, MallFailure failure) {
+  totalPage_ = firstPage ? 1 : totalPage_ + 1;
+  if (firstPage) ++firstPageGeneration_;
+  const std::uint64_t generation = firstPageGeneration_;
+  kit::Value query = params.is_object() ? params : kit::Value::object();
+  query["pagesize"] = std::to_string(pageSize_);
+  query["page"] = std::to_string(totalPage_);
+  auto self = shared_from_this();
+  send(
+      path, query,
+      [self, firstPage, generation, success, failure](const kit::Value& reply) {
+        if (generation != self->firstPageGeneration_) {
+          // A later first page went out: this reply belongs to a list that is being replaced.
+          if (failure) failure(nullptr);
+          return;
+        }
+        if (!isSuccess(reply)) {
+          MallPage page;
+          if (!firstPage) page = {self->goodsArray_, self->bannerArray_, self->specialGoodsArray_, std::nullopt};
+          if (success) success(page);
+          return;
+        }
+        auto goods = JsonRecord::makeArray<GoodsModel>(kit::arrayForKey(reply, "goods"));
+        auto banners = JsonRecord::makeArray<MallBannerModel>(kit::arrayForKey(reply, "mallBanner"));
+        auto special = JsonRecord::makeArray<GoodsModel>(kit::arrayForKey(reply, "specialGoods"));
+        if (firstPage) {
+          self->goodsArray_ = std::move(goods);
+          // Featured goods exist only as a block of at least three.
+          if (special.size() <= 2) special.clear();
+        } else {
+          self->goodsArray_.insert(self->goodsArray_.end(), goods.begin(), goods.end());
+        }
+        self->bannerArray_ = std::move(banners);
+        self->specialGoodsArray_ = std::move(special);
+        if (success) {
+          success({self->goodsArray_, self->bannerArray_, self->specialGoodsArray_,
+                   kit::optionalStringForKey(reply, "integral")});
+        }
+      },
+      [failure](const kit::HttpError& error) {
+        if (failure) failure(&error);
+      });
+}
+
+void ShopNetwork::requestShopDataWithUrlString(const std::string& path, const kit::Value& params,
+                                               MallSuccess success, MallFailure failure) {
+  requestMallPage(true, path, params, std::move(success), std::move(failure));
+}
+
+void ShopNetwork::loadMoreShopDataWithUrlString(const std::string& path, const kit::Value& params,
+                                                MallSuccess success, MallFailure failure) {
+  requestMallPage(false, path, params, std::move(success), std::move(failure));
+}
+
+void ShopNetwork::requestGoodsDetailWithUrlString(const std::string& path, const kit::Value& params,
+                                                  DetailSuccess success, DetailFailure failure) {
+  kit::Log::line("访问地址," + WJNetworkManager::apiServerUrl() + path);
+  kit::Log::line("传递的参数：" + kit::describe(params));
+  send(
+      path, params.is_object() ? params : kit::Value::object(),
+      [success](const kit::Value& reply) {
+        if (isSuccess(reply) && success) success(reply);
+      },
+      [failure](const kit::HttpError& error) {
+        if (failure) failure(error);
+      });
+}

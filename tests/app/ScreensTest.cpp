@@ -8,7 +8,6 @@
 #include "app/GuideViewController.h"
 #include "app/LaunchViewController.h"
 #include "app/MainStoryboard.h"
-#include "app/StandInViewController.h"
 #include "content/ContentRoutes.h"
 #include "content/HomePageViewController.h"
 #include "content/PiankuViewController.h"
@@ -206,16 +205,10 @@ class MainScreensTest : public ::testing::Test {
 
 }  // namespace
 
-TEST(MainStoryboard, EverySceneResolvesAndSaysWhichScreenItIs) {
+TEST(MainStoryboard, ResolvesItsScenesAndStartsEachStackAfreshOnTheHomePage) {
   kit::testing::App app;
   MainStoryboard::registerScenes();
   auto storyboard = kit::Storyboard::storyboardWithName(MainStoryboard::kName);
-  for (const auto& identifier : MainStoryboard::standInScenes()) {
-    auto screen = std::dynamic_pointer_cast<StandInViewController>(storyboard->instantiateViewControllerWithIdentifier(identifier));
-    ASSERT_TRUE(screen) << identifier;
-    app.setRoot(std::make_shared<kit::NavigationController>(screen));
-    EXPECT_EQ(screen->navTitleLabel()->text(), identifier);
-  }
   EXPECT_TRUE(storyboard->hasScene("LSWebView"));
   EXPECT_TRUE(storyboard->hasScene("ShareViewController"));
   auto initial = std::dynamic_pointer_cast<kit::NavigationController>(storyboard->instantiateInitialViewController());

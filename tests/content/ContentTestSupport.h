@@ -10,7 +10,6 @@
 #include <string>
 
 #include "app/MainStoryboard.h"
-#include "app/StandInViewController.h"
 #include "core/StatusOverlayBridge.h"
 #include "core/WJUtility.h"
 #include "kit/ui/StatusOverlay.h"
@@ -70,15 +69,10 @@ class ContentTest : public ::testing::Test {
   void showPushed(const std::shared_ptr<kit::ViewController>& screen) {
     app.setRoot(std::make_shared<kit::NavigationController>(screen));
   }
-  // The top screen as a stand-in of that name, with its query.
-  // The top screen when it is the screen named `identifier`: a stand-in of that name, or a screen
-  // of that class once the real one is built.
-  std::shared_ptr<BaseViewController> topStandIn(const std::string& identifier) {
+  // The top screen when it is of the class named `identifier`.
+  std::shared_ptr<BaseViewController> topScreenNamed(const std::string& identifier) {
     auto screen = std::dynamic_pointer_cast<BaseViewController>(app.topViewController());
     if (!screen) return nullptr;
-    if (auto standIn = std::dynamic_pointer_cast<StandInViewController>(screen)) {
-      return standIn->identifier() == identifier ? screen : nullptr;
-    }
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(*screen).name(), nullptr, nullptr, &status),
                                                 std::free);

@@ -6,6 +6,7 @@
 
 #include "content/DiscoverHeaderView.h"
 #include "content/DiscoverViewController.h"
+#include "mall/IntegralShopViewController.h"
 #include "content/MovieTrailerController.h"
 #include "content/PageDataCache.h"
 #include "kit/ui/RefreshAutoFooter.h"
@@ -80,7 +81,7 @@ TEST_F(DiscoverTest, ModulesLeadToNativeScreensOrWebPages) {
   app.advance(1);
   app.tap(*buttons[2]);  // 积分商城
   app.advance(1);
-  EXPECT_TRUE(topStandIn("IntegralShopViewController"));
+  EXPECT_TRUE(std::dynamic_pointer_cast<IntegralShopViewController>(app.topViewController()));
   app.navigationStack().front()->navigationController()->popToRootViewControllerAnimated(false);
   app.advance(1);
   app.tap(*buttons[4]);  // 关于我们, a web page titled with the module's name

@@ -58,7 +58,7 @@ TEST_F(FilmLibraryTest, DefaultTabPagesThroughTheLibraryToNoMoreData) {
   // A movie opens the regular composer, coming back here.
   screen->didSelectItemAtIndexPath(*screen->collectionView(), kit::IndexPath{0, 2});
   app.advance(1);
-  auto composer = topStandIn("CommenMainFunc2ViewController");
+  auto composer = topScreenNamed("CommenMainFunc2ViewController");
   ASSERT_TRUE(composer);
   EXPECT_EQ(*composer->pageQueryData(), (kit::Value{{"movieId", "1003"}, {"isToRoot", "0"}}));
 }
@@ -71,7 +71,7 @@ TEST_F(FilmLibraryTest, OpenedOnTheFunTabMarksItAndOpensTheFunScreen) {
   EXPECT_EQ(screen->selectedBtnImg()->frame().x(), screen->btn2()->frame().x() + 5);
   screen->didSelectItemAtIndexPath(*screen->collectionView(), kit::IndexPath{0, 0});
   app.advance(1);
-  auto fun = topStandIn("MainFuctionViewController");
+  auto fun = topScreenNamed("MainFuctionViewController");
   ASSERT_TRUE(fun);
   EXPECT_EQ(*fun->pageQueryData(), (kit::Value{{"movieId", "1001"}, {"isToRoot", "0"}}));
 }

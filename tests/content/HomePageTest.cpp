@@ -18,6 +18,8 @@
 #include "kit/ui/RefreshNormalHeader.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
+#include "mall/GoodsModel.h"
+#include "mall/IntegralShopDetailViewController.h"
 #include "ui/scan/ScannViewController.h"
 #include "ui/web/D3WebController.h"
 #include "ui/web/D3WebModel.h"
@@ -153,7 +155,7 @@ TEST_P(HomeTilesTest, ShowsOnlyTilesWithARecordAndTapsOpenTheirMovie) {
   page->picTapGesture(1003);
   app.advance(1);
   if (c.second) {
-    auto composer = topStandIn("CommenMainFunc2ViewController");
+    auto composer = topScreenNamed("CommenMainFunc2ViewController");
     ASSERT_TRUE(composer);
     EXPECT_EQ(*composer->pageQueryData(), (kit::Value{{"movieId", "2002"}, {"isToRoot", "1"}}));
   } else {
@@ -280,25 +282,30 @@ TEST_F(HomePageTest, EveryControlLeadsToItsScreen) {
     std::function<void()> act;
     Check check;
   };
-  auto standIn = [this](std::string identifier, std::optional<kit::Value> query) {
+  auto opens = [this](std::string identifier, std::optional<kit::Value> query) {
     return [this, identifier, query] {
-      auto screen = topStandIn(identifier);
+      auto screen = topScreenNamed(identifier);
       ASSERT_TRUE(screen) << identifier;
       EXPECT_EQ(screen->pageQueryData(), query);
     };
   };
   const std::vector<Route> routes = {
       {"发现", [&] { app.tapButton("发现"); }, [&] { EXPECT_TRUE(std::dynamic_pointer_cast<DiscoverViewController>(app.topViewController())); }},
-      {"趣味", [&] { app.tapButton("趣味"); }, standIn("MainFuctionViewController", std::nullopt)},
-      {"我的", [&] { app.tapButton("我的"); }, standIn("MineViewController", std::nullopt)},
+      {"趣味", [&] { app.tapButton("趣味"); }, opens("MainFuctionViewController", std::nullopt)},
+      {"我的", [&] { app.tapButton("我的"); }, opens("MineViewController", std::nullopt)},
       {"更多电影", [&] { scrollTo(*page, page->moreFilmBtn()->frame().y()); app.tapButton("更多电影 》"); }, [&] { EXPECT_TRUE(std::dynamic_pointer_cast<PiankuViewController>(app.topViewController())); }},
       {"scan", [&] { page->backAction(nullptr); }, [&] { EXPECT_TRUE(std::dynamic_pointer_cast<ScannViewController>(app.topViewController())); }},
       {"search", [&] { page->rightAction(nullptr); }, [&] { EXPECT_TRUE(std::dynamic_pointer_cast<SearchViewController>(app.topViewController())); }},
-      {"poster", [&] { page->picTapGesture(1001); }, standIn("CommenMainFunc2ViewController", kit::Value{{"movieId", "1001"}, {"isToRoot", "1"}})},
-      {"tile", [&] { page->picTapGesture(1002); }, standIn("CommenMainFunc2ViewController", kit::Value{{"movieId", "1002"}, {"isToRoot", "1"}})},
-      {"mosaic", [&] { scrollTo(*page, page->homeView()->frame().y()); app.tap(*page->homeView()->imageViewArr()[0]); }, standIn("CommenMainFunc2ViewController", kit::Value{{"movieId", "1004"}, {"isToRoot", "1"}})},
+      {"poster", [&] { page->picTapGesture(1001); }, opens("CommenMainFunc2ViewController", kit::Value{{"movieId", "1001"}, {"isToRoot", "1"}})},
+      {"tile", [&] { page->picTapGesture(1002); }, opens("CommenMainFunc2ViewController", kit::Value{{"movieId", "1002"}, {"isToRoot", "1"}})},
+      {"mosaic", [&] { scrollTo(*page, page->homeView()->frame().y()); app.tap(*page->homeView()->imageViewArr()[0]); }, opens("CommenMainFunc2ViewController", kit::Value{{"movieId", "1004"}, {"isToRoot", "1"}})},
       {"goods banner", [&] { auto c = std::dynamic_pointer_cast<kit::Carousel>(page->bannerView()); page->carouselDidSelectItem(*c, 1); },
-       standIn("IntegralShopDetailViewController", kit::Value{{"uuid", "g1002"}})},
+       [&] {
+         auto detail = std::dynamic_pointer_cast<IntegralShopDetailViewController>(app.topViewController());
+         ASSERT_TRUE(detail);
+         ASSERT_TRUE(detail->goodsModel());
+         EXPECT_EQ(detail->goodsModel()->uuid(), "g101");
+       }},
       {"web banner", [&] { auto c = std::dynamic_pointer_cast<kit::Carousel>(page->bannerView()); page->carouselDidSelectItem(*c, 0); },
        [&] {
          auto web = std::dynamic_pointer_cast<D3WebController>(app.topViewController());

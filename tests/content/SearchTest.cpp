@@ -53,7 +53,7 @@ TEST_F(SearchTest, NightListsTenAndAChoiceEntersTheHistory) {
   EXPECT_TRUE(screen->clearBtn()->isHidden() || screen->tableView()->tableFooterView()->isHidden());
   screen->didSelectRowAtIndexPath(*screen->tableView(), kit::IndexPath{0, 1});
   app.advance(1);
-  auto composer = topStandIn("CommenMainFunc2ViewController");
+  auto composer = topScreenNamed("CommenMainFunc2ViewController");
   ASSERT_TRUE(composer);
   EXPECT_EQ(*composer->pageQueryData(), (kit::Value{{"movieId", "1001"}, {"isToRoot", "0"}}));
   EXPECT_EQ(history(), kit::Value::array({{{"北方的河", "1002"}}, {{"长夜将尽", "1001"}}}));
@@ -76,7 +76,7 @@ TEST_F(SearchTest, HistoryListsNewestFirstAndSkipsEntriesOfAnotherShape) {
   EXPECT_EQ(rows(*screen), (std::vector<std::string>{"搜索记录", "E", "A"}));
   screen->didSelectRowAtIndexPath(*screen->tableView(), kit::IndexPath{0, 1});
   app.advance(1);
-  auto composer = topStandIn("CommenMainFunc2ViewController");
+  auto composer = topScreenNamed("CommenMainFunc2ViewController");
   ASSERT_TRUE(composer);
   EXPECT_EQ((*composer->pageQueryData())["movieId"], "5");
 }
@@ -88,7 +88,7 @@ TEST_F(SearchTest, AKnownNameChangesNothingAndClearingEmptiesTheHistory) {
   search(*screen, "长夜将尽");
   screen->didSelectRowAtIndexPath(*screen->tableView(), kit::IndexPath{0, 1});
   app.advance(1);
-  auto composer = topStandIn("CommenMainFunc2ViewController");
+  auto composer = topScreenNamed("CommenMainFunc2ViewController");
   ASSERT_TRUE(composer);
   EXPECT_EQ((*composer->pageQueryData())["movieId"], "1001");
   EXPECT_EQ(history(), stored);

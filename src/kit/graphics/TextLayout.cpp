@@ -67,7 +67,8 @@ TextLayout::TextLayout(const TextLayout& o)
       lineSpacing_(o.lineSpacing_),
       firstLineHeadIndent_(o.firstLineHeadIndent_),
       letterSpacing_(o.letterSpacing_),
-      vertical_(o.vertical_) {}
+      vertical_(o.vertical_),
+      runs_(o.runs_) {}
 
 TextLayout& TextLayout::operator=(const TextLayout& o) {
   if (this != &o) {
@@ -78,6 +79,11 @@ TextLayout& TextLayout::operator=(const TextLayout& o) {
 }
 
 void TextLayout::invalidate() { impl_.reset(); }
+
+void TextLayout::setRuns(std::vector<TextRun> runs) {
+  runs_ = std::move(runs);
+  invalidate();
+}
 
 void TextLayout::setText(std::string text) {
   text_ = std::move(text);
@@ -156,6 +162,34 @@ double lineBottom(PangoLayout* layout, int index) {
   return bottom;
 }
 
+guint16 colorChannel(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
+
+void insertRanged(PangoAttrList* attrs, PangoAttribute* attribute, std::size_t start, std::size_t end) {
+  attribute->start_index = static_cast<guint>(start);
+  attribute->end_index = static_cast<guint>(end);
+  pango_attr_list_insert(attrs, attribute);
+}
+
+// Pango attributes of one run, cut at the end of the text.
+void addRunAttributes(PangoAttrList* attrs, const TextRun& run, std::size_t textSize) {
+  const std::size_t start = std::min(run.start, textSize);
+  const std::size_t end = run.length > textSize - start ? textSize : start + run.length;
+  if (start >= end) return;
+  if (run.color) {
+    const Color c = *run.color;
+    insertRanged(attrs, pango_attr_foreground_new(colorChannel(c.r), colorChannel(c.g), colorChannel(c.b)), start, end);
+    insertRanged(attrs, pango_attr_foreground_alpha_new(std::max<guint16>(1, colorChannel(c.a))), start, end);
+  }
+  if (run.strikethrough) {
+    insertRanged(attrs, pango_attr_strikethrough_new(TRUE), start, end);
+    if (run.strikethroughColor) {
+      const Color c = *run.strikethroughColor;
+      insertRanged(attrs, pango_attr_strikethrough_color_new(colorChannel(c.r), colorChannel(c.g), colorChannel(c.b)),
+                   start, end);
+    }
+  }
+}
+
 // Widest line among the first `count`.
 double widestLine(PangoLayout* layout, int count) {
   double widest = 0;
@@ -189,9 +223,10 @@ std::unique_ptr<TextLayout::Impl> TextLayout::layOutHorizontally() const {
   pango_layout_set_font_description(layout, desc);
   pango_font_description_free(desc);
   pango_layout_set_text(layout, text_.c_str(), static_cast<int>(text_.size()));
-  if (letterSpacing_ != 0) {
+  if (letterSpacing_ != 0 || !runs_.empty()) {
     PangoAttrList* attrs = pango_attr_list_new();
-    pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(toPango(letterSpacing_)));
+    if (letterSpacing_ != 0) pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(toPango(letterSpacing_)));
+    for (const TextRun& run : runs_) addRunAttributes(attrs, run, text_.size());
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
   }

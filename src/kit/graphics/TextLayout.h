@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "kit/graphics/AttributedString.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/Geometry.h"
@@ -50,6 +52,10 @@ class TextLayout {
   void setFont(Font font);
   Color color() const { return color_; }
   void setColor(Color color) { color_ = color; }
+  // Colour and strikethrough runs over the text (horizontal form only; the vertical form draws
+  // every grapheme in the layout's colour). Measuring sees them as drawing does.
+  const std::vector<TextRun>& runs() const { return runs_; }
+  void setRuns(std::vector<TextRun> runs);
 
   double maxWidth() const { return maxWidth_; }
   void setMaxWidth(double width);
@@ -117,6 +123,7 @@ class TextLayout {
   int numberOfLines_ = 0;
   double lineSpacing_ = 0, firstLineHeadIndent_ = 0, letterSpacing_ = 0;
   bool vertical_ = false;
+  std::vector<TextRun> runs_;
   mutable std::unique_ptr<Impl> impl_;
 };
 

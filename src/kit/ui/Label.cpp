@@ -12,8 +12,21 @@ Label::Label() { setUserInteractionEnabled(false); }
 Label::Label(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
 
 void Label::setText(std::string text) {
-  if (text == text_) return;
+  if (text == text_ && runs_.empty()) return;
   text_ = std::move(text);
+  runs_.clear();
+  setNeedsDisplay();
+}
+
+AttributedString Label::attributedText() const {
+  AttributedString text(text_);
+  for (const TextRun& run : runs_) text.addRun(run);
+  return text;
+}
+
+void Label::setAttributedText(const AttributedString& text) {
+  text_ = text.string();
+  runs_ = text.runs();
   setNeedsDisplay();
 }
 
@@ -106,6 +119,7 @@ TextLayout Label::baseLayout() const {
   layout.setFirstLineHeadIndent(firstLineHeadIndent_);
   layout.setLetterSpacing(letterSpacing_);
   layout.setVertical(vertical_);
+  layout.setRuns(runs_);
   return layout;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kit/graphics/AttributedString.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/TextLayout.h"
 #include "kit/ui/View.h"
@@ -16,7 +17,12 @@ class Label : public View {
   explicit Label(const Rect& frame);
 
   const std::string& text() const { return text_; }
+  // Plain text: drops any runs of an attributed text set before.
   void setText(std::string text);
+  // The text with its colour and strikethrough runs over the label's font and colour; drawing
+  // and measuring (sizeThatFits, layoutForBounds) both see the runs.
+  AttributedString attributedText() const;
+  void setAttributedText(const AttributedString& text);
   const Font& font() const { return font_; }
   void setFont(Font font);
   Color textColor() const { return textColor_; }
@@ -66,6 +72,7 @@ class Label : public View {
   TextLayout baseLayout() const;
 
   std::string text_;
+  std::vector<TextRun> runs_;
   Font font_ = Font::systemFont(17);
   Color textColor_ = Color::black();
   std::optional<Color> highlightedTextColor_;

@@ -141,3 +141,62 @@ TEST_F(LabelTest, ShadowIsTheTextAgainMovedByTheOffsetUnderneath) {
   label->setShadowColor(std::nullopt);
   EXPECT_TRUE(columns(kit::renderToImage(*label), red).empty());
 }
+
+namespace {
+
+// Columns of the image holding a pixel close to `color`.
+int pixelsNear(const kit::ImagePtr& image, kit::Color color, const Rect& area) {
+  int n = 0;
+  for (int y = int(area.y()); y < int(area.maxY()); ++y) {
+    for (int x = int(area.x()); x < int(area.maxX()); ++x) {
+      const kit::Color p = image->getPixel(x, y);
+      if (p.a > 0.9 && std::abs(p.r - color.r) < 0.08 && std::abs(p.g - color.g) < 0.08 &&
+          std::abs(p.b - color.b) < 0.08) {
+        ++n;
+      }
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST_F(LabelTest, AttributedRunsColourAndStrikeOnlyTheirBytes) {
+  const kit::Color red(1, 0, 0), blue(0, 0, 1);
+  auto label = std::make_shared<Label>(Rect(0, 0, 200, 30));
+  label->setFont(kit::Font::systemFont(14));
+  label->setTextColor(kit::Color::black());
+  const std::string prefix = "收 货 人：";
+  label->setAttributedText(kit::AttributedString(prefix + "李雷").addColor(red, prefix.size()));
+  const kit::Size plainSize = kit::TextLayout::measure(prefix + "李雷", label->font());
+  // Measuring sees the same text the runs colour.
+  EXPECT_EQ(label->sizeThatFits({0, 0}), Size(std::ceil(plainSize.width), std::ceil(plainSize.height)));
+
+  auto image = kit::renderToImage(*label);
+  const double prefixWidth = kit::TextLayout::measure(prefix, label->font()).width;
+  EXPECT_EQ(pixelsNear(image, red, Rect(0, 0, prefixWidth - 1, 30)), 0);
+  EXPECT_GT(pixelsNear(image, red, Rect(prefixWidth, 0, 200 - prefixWidth, 30)), 20);
+  EXPECT_GT(pixelsNear(image, kit::Color::black(), Rect(0, 0, prefixWidth - 1, 30)), 20);
+
+  // A struck price: a line in its own colour across the text's whole width.
+  label->setAttributedText(kit::AttributedString("￥120 ").addStrikethrough(blue));
+  image = kit::renderToImage(*label);
+  const double width = kit::TextLayout::measure("￥120 ", label->font()).width;
+  int fullRows = 0;
+  for (int y = 0; y < 30; ++y) {
+    int n = 0;
+    for (int x = 1; x < int(width) - 1; ++x) {
+      const kit::Color p = image->getPixel(x, y);
+      if (p.a > 0.4 && p.b > 0.5 && p.r < 0.3) ++n;
+    }
+    if (n >= 0.8 * width) ++fullRows;
+  }
+  EXPECT_GE(fullRows, 1);
+
+  // Plain text afterwards drops the runs; a run past the end is cut, not a crash.
+  label->setText("￥120 ");
+  EXPECT_TRUE(label->attributedText().runs().empty());
+  EXPECT_EQ(pixelsNear(kit::renderToImage(*label), blue, Rect(0, 0, 200, 30)), 0);
+  label->setAttributedText(kit::AttributedString("abc").addColor(red, 2, 50).addColor(red, 99, 3));
+  EXPECT_GT(pixelsNear(kit::renderToImage(*label), red, Rect(0, 0, 200, 30)), 0);
+}

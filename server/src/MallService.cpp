@@ -1,0 +1,357 @@
+#include "MallService.h"
+
+#include <atomic>
+#include <iostream>
+#include <random>
+
+#include "DataFolder.h"
+#include "OrderService.h"
+#include "StateStore.h"
+#include "StateText.h"
+
+namespace filmframe::server {
+
+namespace {
+
+constexpr const char* kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS mall_goods("
+    "  uuid TEXT PRIMARY KEY, sort INTEGER NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL,"
+    "  point INTEGER NOT NULL CHECK(point >= 0), number INTEGER NOT NULL CHECK(number >= 0),"
+    "  price TEXT NOT NULL, brief TEXT NOT NULL, effectivearea TEXT NOT NULL,"
+    "  validityperiod TEXT NOT NULL, exchange TEXT NOT NULL, smallpic TEXT NOT NULL,"
+    "  featured INTEGER NOT NULL, pics TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS mall_banners(n INTEGER PRIMARY KEY, uuid TEXT NOT NULL,"
+    "  showtype TEXT NOT NULL, showpic TEXT NOT NULL, url TEXT NOT NULL)",
+    // One pending (or last committed) exchange per member: opening a new one replaces it. `key`
+    // names the exchange in the orders it makes, so one exchange commits once.
+    "CREATE TABLE IF NOT EXISTS mall_exchanges(account_id TEXT PRIMARY KEY REFERENCES accounts(id),"
+    "  exchange_key TEXT NOT NULL UNIQUE, uuid TEXT NOT NULL, count TEXT NOT NULL, code TEXT NOT NULL,"
+    "  state TEXT NOT NULL CHECK(state IN ('open', 'done')), address_id TEXT NOT NULL DEFAULT '')",
+    // The order each exchange made: a second commit of the same exchange breaks the key and
+    // rolls back whole.
+    "CREATE TABLE IF NOT EXISTS mall_exchange_orders(exchange_key TEXT PRIMARY KEY, order_uuid TEXT NOT NULL)",
+};
+
+// The largest count anyone may ask for; far above any stock, far below an overflow.
+constexpr long long kMaxCount = 1000000;
+
+std::string param(const MallService::Params& params, const char* key) {
+  auto it = params.find(key);
+  return it == params.end() ? std::string() : it->second;
+}
+
+nlohmann::json failure(const std::string& comment) { return {{"code", "1"}, {"comment", comment}}; }
+
+std::string text(const nlohmann::json& entry, const char* key) {
+  auto it = entry.find(key);
+  if (it == entry.end() || it->is_null()) return "";
+  return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+// A count as the mall takes it: plain decimal digits, 1 to kMaxCount.
+std::optional<long long> parseCount(const std::string& value) {
+  if (value.empty() || value.size() > 7) return std::nullopt;
+  long long n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n < 1 || n > kMaxCount) return std::nullopt;
+  return n;
+}
+
+std::optional<long long> parsePositive(const std::string& value, long long fallback, long long high) {
+  if (value.empty()) return fallback;
+  auto n = parseCount(value);
+  if (!n || *n > high) return std::nullopt;
+  return n;
+}
+
+nlohmann::json goodsItem(const StateStore::Row& row) {
+  return {{"uuid", columnText(row, "uuid")},   {"name", columnText(row, "name")},
+          {"brief", columnText(row, "brief")}, {"point", columnText(row, "point")},
+          {"price", columnText(row, "price")}, {"smallpic", columnText(row, "smallpic")}};
+}
+
+}  // namespace
+
+MallService::MallService(StateStore& store, OrderService& orders, const DataFolder& data, std::string fixedCode)
+    : store_(store), orders_(orders), fixedCode_(std::move(fixedCode)) {
+  auto lock = store_.lock();
+  for (const char* sql : kSchema) store_.execute(sql);
+  loadCatalogue(data);
+}
+
+// The catalogue's texts follow the data folder; the stock of goods already known stays what
+// exchanges left of it.
+void MallService::loadCatalogue(const DataFolder& data) {
+  const auto goods = data.loadJson("mall/goods.json");
+  const auto banners = data.loadJson("mall/banners.json");
+  store_.transaction([&] {
+    int sort = 0;
+    if (goods && goods->is_array()) {
+      for (const auto& entry : *goods) {
+        if (!entry.is_object() || text(entry, "uuid").empty()) continue;
+        const std::string number = text(entry, "number");
+        store_.execute(
+            "INSERT INTO mall_goods(uuid, sort, name, type, point, number, price, brief, effectivearea,"
+            " validityperiod, exchange, smallpic, featured, pics)"
+            " VALUES(?, ?, ?, ?, CAST(? AS INTEGER), CAST(? AS INTEGER), ?, ?, ?, ?, ?, ?, ?, ?)"
+            " ON CONFLICT(uuid) DO UPDATE SET sort = excluded.sort, name = excluded.name, type = excluded.type,"
+            " point = excluded.point, price = excluded.price, brief = excluded.brief,"
+            " effectivearea = excluded.effectivearea, validityperiod = excluded.validityperiod,"
+            " exchange = excluded.exchange, smallpic = excluded.smallpic, featured = excluded.featured,"
+            " pics = excluded.pics",
+            {text(entry, "uuid"), std::to_string(sort++), text(entry, "name"), text(entry, "type"),
+             text(entry, "point"), number.empty() ? "0" : number, text(entry, "price"), text(entry, "brief"),
+             text(entry, "effectivearea"), text(entry, "validityperiod"), text(entry, "exchange"),
+             text(entry, "smallpic"), entry.value("featured", false) ? "1" : "0",
+             entry.contains("pics") && entry["pics"].is_array() ? entry["pics"].dump() : "[]"});
+      }
+    }
+    store_.execute("DELETE FROM mall_banners");
+    if (banners && banners->is_array()) {
+      int n = 0;
+      for (const auto& entry : *banners) {
+        if (!entry.is_object()) continue;
+        store_.execute("INSERT INTO mall_banners(n, uuid, showtype, showpic, url) VALUES(?, ?, ?, ?, ?)",
+                       {std::to_string(n++), text(entry, "uuid"), text(entry, "showtype"), text(entry, "showpic"),
+                        text(entry, "url")});
+      }
+    }
+    return true;
+  });
+}
+
+bool MallService::handles(const std::string& path) {
+  return path == "/found/toMall" || path == "/found/goodDetail" || path == "/found/clickExchange" ||
+         path == "/found/sureOrder" || path == "/found/payForOrder";
+}
+
+nlohmann::json MallService::reply(const std::string& path, const Params& params) {
+  auto lock = store_.lock();
+  if (path == "/found/toMall") return mallPage(params);
+  if (path == "/found/goodDetail") return goodsDetail(params);
+  if (path == "/found/clickExchange") return clickExchange(params);
+  if (path == "/found/sureOrder") return sureOrder(params);
+  if (path == "/found/payForOrder") return payForOrder(params);
+  return failure("接口不存在");
+}
+
+// Every page carries the banners, the Featured goods and the member's balance.
+nlohmann::json MallService::mallPage(const Params& params) {
+  const auto page = parsePositive(param(params, "page"), 1, kMaxCount);
+  const auto size = parsePositive(param(params, "pagesize"), 20, 100);
+  if (!page || !size) return failure("参数错误");
+  nlohmann::json goods = nlohmann::json::array();
+  for (const auto& row : store_.query("SELECT * FROM mall_goods ORDER BY sort LIMIT ? OFFSET ?",
+                                      {std::to_string(*size), std::to_string((*page - 1) * *size)})) {
+    goods.push_back(goodsItem(row));
+  }
+  nlohmann::json special = nlohmann::json::array();
+  for (const auto& row : store_.query("SELECT * FROM mall_goods WHERE featured = 1 ORDER BY sort")) {
+    special.push_back(goodsItem(row));
+  }
+  nlohmann::json banners = nlohmann::json::array();
+  for (const auto& row : store_.query("SELECT * FROM mall_banners ORDER BY n")) {
+    banners.push_back({{"uuid", columnText(row, "uuid")},
+                       {"showtype", columnText(row, "showtype")},
+                       {"showpic", columnText(row, "showpic")},
+                       {"url", columnText(row, "url")}});
+  }
+  std::string integral;
+  const std::string id = param(params, "id");
+  if (!id.empty()) {
+    if (auto row = store_.queryOne("SELECT integral FROM accounts WHERE id = ?", {id})) {
+      integral = columnText(*row, "integral");
+    }
+  }
+  return {{"code", "0"},          {"comment", "获取成功"},    {"goods", std::move(goods)},
+          {"mallBanner", banners}, {"specialGoods", special}, {"integral", integral}};
+}
+
+nlohmann::json MallService::goodsDetail(const Params& params) {
+  const std::string uuid = param(params, "uuid");
+  auto row = store_.queryOne("SELECT * FROM mall_goods WHERE uuid = ?", {uuid});
+  if (uuid.empty() || !row) return failure("商品不存在");
+  nlohmann::json pictures = nlohmann::json::array();
+  const auto pics = nlohmann::json::parse(columnText(*row, "pics"), nullptr, false);
+  if (pics.is_array()) {
+    int n = 0;
+    for (const auto& pic : pics) {
+      if (pic.is_string()) pictures.push_back({{"uuid", uuid + "-" + std::to_string(++n)}, {"pic", pic}});
+    }
+  }
+  nlohmann::json detail;
+  for (const char* key : {"uuid", "name", "price", "number", "point", "brief", "effectivearea", "validityperiod",
+                          "type", "exchange"}) {
+    detail[key] = columnText(*row, key);
+  }
+  return {{"code", "0"}, {"comment", "获取成功"}, {"detail", std::move(detail)}, {"goodPics", std::move(pictures)}};
+}
+
+std::optional<MallService::Goods> MallService::goods(const std::string& uuid) const {
+  auto row = store_.queryOne("SELECT uuid, type, point, number FROM mall_goods WHERE uuid = ?", {uuid});
+  if (!row) return std::nullopt;
+  return Goods{columnText(*row, "uuid"), columnText(*row, "type"), std::stoll("0" + columnText(*row, "point")),
+               std::stoll("0" + columnText(*row, "number"))};
+}
+
+std::optional<MallService::Exchange> MallService::exchangeOf(const std::string& accountId) const {
+  auto row = store_.queryOne("SELECT * FROM mall_exchanges WHERE account_id = ?", {accountId});
+  if (!row) return std::nullopt;
+  return Exchange{columnText(*row, "exchange_key"), columnText(*row, "uuid"),  columnText(*row, "count"),
+                  columnText(*row, "code"),         columnText(*row, "state"), columnText(*row, "address_id")};
+}
+
+std::optional<nlohmann::json> MallService::refusal(const std::string& accountId, const Goods& goods,
+                                                   long long count) const {
+  if (count > goods.number) return failure("库存不足");
+  long long cost = 0;
+  if (__builtin_mul_overflow(goods.point, count, &cost)) return failure("积分不足");
+  auto account = store_.queryOne("SELECT integral FROM accounts WHERE id = ?", {accountId});
+  if (!account) return failure("请先登录");
+  if (std::stoll("0" + columnText(*account, "integral")) < cost) return failure("积分不足");
+  return std::nullopt;
+}
+
+std::string MallService::newCode() const {
+  if (!fixedCode_.empty()) return fixedCode_;
+  static thread_local std::mt19937 random{std::random_device{}()};
+  return std::to_string(std::uniform_int_distribution<int>(100000, 999999)(random));
+}
+
+// Checks what a commit will check and deducts nothing: the member may still stop at the code.
+nlohmann::json MallService::clickExchange(const Params& params) {
+  const std::string id = param(params, "id");
+  auto account = store_.queryOne("SELECT mobile FROM accounts WHERE id = ?", {id});
+  if (id.empty() || !account) return failure("请先登录");
+  auto item = goods(param(params, "uuid"));
+  if (!item) return failure("商品不存在");
+  const auto count = parseCount(param(params, "count"));
+  if (!count) return failure("兑换数量有误");
+  if (auto refused = refusal(id, *item, *count)) return *refused;
+  const std::string code = newCode();
+  static std::atomic<unsigned long long> serial{0};
+  const std::string key = id + "-" + nowText() + "-" + std::to_string(++serial) + "-" + code;
+  store_.execute(
+      "INSERT OR REPLACE INTO mall_exchanges(account_id, exchange_key, uuid, count, code, state, address_id)"
+      " VALUES(?, ?, ?, ?, ?, 'open', '')",
+      {id, key, item->uuid, std::to_string(*count), code});
+  // What the phone would receive.
+  std::cout << "SMS " << columnText(*account, "mobile") << " " << code << std::endl;
+  return {{"code", "0"}, {"comment", "兑换成功"}, {"yzm", code}};
+}
+
+nlohmann::json MallService::sureOrder(const Params& params) {
+  const std::string id = param(params, "id");
+  if (id.empty() || !store_.queryOne("SELECT id FROM accounts WHERE id = ?", {id})) return failure("请先登录");
+  const std::string uuid = param(params, "uuid");
+  const auto count = parseCount(param(params, "count"));
+  auto exchange = exchangeOf(id);
+  auto item = goods(uuid);
+  if (!count || !item || !exchange || exchange->uuid != uuid || exchange->count != std::to_string(*count)) {
+    return failure("请重新兑换");
+  }
+  if (item->type != kTypeCoupon) {
+    if (exchange->state != "open") return failure("请重新兑换");
+    if (auto refused = refusal(id, *item, *count)) return *refused;
+    nlohmann::json reply = {{"code", "0"}, {"comment", "请确认收货地址"}, {"result", "0"}};
+    if (auto address = proposedAddress(id)) reply["address"] = *address;
+    return reply;
+  }
+  if (exchange->state == "open") {
+    if (auto refused = commit(id, *exchange, *item, *count, std::nullopt)) return *refused;
+  }
+  return {{"code", "0"}, {"comment", "兑换成功"}, {"result", "1"}};
+}
+
+nlohmann::json MallService::payForOrder(const Params& params) {
+  const std::string id = param(params, "id");
+  if (id.empty() || !store_.queryOne("SELECT id FROM accounts WHERE id = ?", {id})) return failure("请先登录");
+  const std::string uuid = param(params, "uuid");
+  const std::string addressId = param(params, "addressid");
+  const auto count = parseCount(param(params, "count"));
+  auto exchange = exchangeOf(id);
+  auto item = goods(uuid);
+  if (!count || !item || item->type == kTypeCoupon || !exchange || exchange->uuid != uuid ||
+      exchange->count != std::to_string(*count)) {
+    return failure("请重新兑换");
+  }
+  if (exchange->state == "done") {
+    // The same order again: the reply that was lost, nothing new.
+    if (exchange->addressId == addressId) return {{"code", "0"}, {"comment", "兑换成功"}};
+    return failure("请重新兑换");
+  }
+  if (addressId.empty() || !addressOf(id, addressId)) return failure("收货地址不存在");
+  if (auto refused = commit(id, *exchange, *item, *count, addressId)) return *refused;
+  return {{"code", "0"}, {"comment", "兑换成功"}};
+}
+
+std::optional<nlohmann::json> MallService::proposedAddress(const std::string& accountId) const {
+  auto row = store_.queryOne(
+      "SELECT id, name, mobile, tel, email, province, city, address, is_default FROM addresses"
+      " WHERE account_id = ? ORDER BY is_default DESC, id LIMIT 1",
+      {accountId});
+  if (!row) return std::nullopt;
+  return nlohmann::json{{"id", columnText(*row, "id")},         {"name", columnText(*row, "name")},
+                        {"mobile", columnText(*row, "mobile")}, {"tel", columnText(*row, "tel")},
+                        {"email", columnText(*row, "email")},   {"province", columnText(*row, "province")},
+                        {"city", columnText(*row, "city")},     {"address", columnText(*row, "address")},
+                        {"type", columnText(*row, "is_default") == "1" ? "1" : "0"}};
+}
+
+bool MallService::addressOf(const std::string& accountId, const std::string& addressId) const {
+  return store_.queryOne("SELECT id FROM addresses WHERE id = ? AND account_id = ?", {addressId, accountId})
+      .has_value();
+}
+
+std::optional<nlohmann::json> MallService::commit(const std::string& accountId, const Exchange& exchange,
+                                                  const Goods& goods, long long count,
+                                                  const std::optional<std::string>& addressId) {
+  if (auto refused = refusal(accountId, goods, count)) return *refused;
+  auto row = store_.queryOne("SELECT * FROM mall_goods WHERE uuid = ?", {goods.uuid});
+  if (!row) return failure("商品不存在");
+  OrderService::OrderDraft draft;
+  draft.accountId = accountId;
+  draft.type = goods.type == kTypeCoupon ? "0" : "1";
+  draft.goodsUuid = goods.uuid;
+  draft.name = columnText(*row, "name");
+  draft.brief = columnText(*row, "brief");
+  draft.smallpic = columnText(*row, "smallpic");
+  draft.price = columnText(*row, "price");
+  draft.number = static_cast<int>(count);
+  draft.points = static_cast<int>(goods.point * count);
+  draft.validityperiod = columnText(*row, "validityperiod");
+  draft.exchange = columnText(*row, "exchange");
+  draft.addressId = addressId.value_or("");
+  const std::string countText = std::to_string(count);
+  std::string placedUuid;
+  bool stockGone = false;
+  // Runs inside the order's transaction: stock, the exchange's one order, the exchange closed.
+  auto alsoInTransaction = [&] {
+    if (store_.execute("UPDATE mall_goods SET number = number - CAST(? AS INTEGER)"
+                       " WHERE uuid = ? AND number >= CAST(? AS INTEGER)",
+                       {countText, goods.uuid, countText})
+            .changes != 1) {
+      stockGone = true;
+      return false;
+    }
+    return store_.execute("UPDATE mall_exchanges SET state = 'done', address_id = ?"
+                          " WHERE account_id = ? AND exchange_key = ? AND state = 'open'",
+                          {addressId.value_or(""), accountId, exchange.key})
+                   .changes == 1 &&
+           store_.execute("INSERT INTO mall_exchange_orders(exchange_key, order_uuid) VALUES(?, '')",
+                          {exchange.key})
+               .ok;
+  };
+  const auto placed = orders_.placeOrder(draft, alsoInTransaction);
+  if (!placed.ok) {
+    if (stockGone) return failure("库存不足");
+    return failure(placed.refusal.empty() ? "积分不足" : placed.refusal);
+  }
+  store_.execute("UPDATE mall_exchange_orders SET order_uuid = ? WHERE exchange_key = ?", {placed.uuid, exchange.key});
+  return std::nullopt;
+}
+
+}  // namespace filmframe::server

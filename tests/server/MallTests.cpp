@@ -1,0 +1,207 @@
+// The points mall over real HTTP: pages, details, and the exchange road to a committed order,
+// with its refusals, repeats and races.
+#include <atomic>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ServerTestSupport.h"
+
+namespace filmframe::server::testing {
+namespace {
+
+// From the sample catalogue: a 100-point coupon, a 150-point goods item, a sold-out item, a
+// 500-point coupon and a coupon with three pieces.
+constexpr const char* kCoupon = "g101";
+constexpr const char* kGoods = "g102";
+constexpr const char* kSoldOut = "g105";
+constexpr const char* kDear = "g106";
+constexpr const char* kThreeLeft = "g107";
+
+class MallTest : public ServerTest {
+ protected:
+  nlohmann::json call(const std::string& path, const std::string& uuid, const std::string& count,
+                      const std::string& id = "10001", const std::string& addressId = "") {
+    httplib::Params params{{"id", id}, {"uuid", uuid}, {"count", count}};
+    if (!addressId.empty()) params.emplace("addressid", addressId);
+    return getJson(path, params);
+  }
+  long long balance(const std::string& id = "10001") {
+    return std::stoll(server().mall(id).value()["integral"].get<std::string>());
+  }
+  std::string stock(const std::string& uuid) {
+    return getJson("/found/goodDetail", {{"uuid", uuid}})["detail"]["number"];
+  }
+  std::size_t orderCount(const std::string& id = "10001") { return server().mall(id).value()["orders"].size(); }
+  std::size_t recordCount(const std::string& id = "10001") { return server().mall(id).value()["records"].size(); }
+  std::string defaultAddress(const std::string& id = "10001") {
+    const auto mall = server().mall(id).value();
+    for (const auto& address : mall["addresses"]) {
+      if (address["type"] == "1") return address["id"];
+    }
+    return "";
+  }
+};
+
+TEST_F(MallTest, PagesCarryBannersFeaturedAndBalanceEveryTime) {
+  std::vector<std::size_t> sizes;
+  for (const char* page : {"1", "2", "3"}) {
+    const auto reply = getJson("/found/toMall", {{"id", "10001"}, {"page", page}, {"pagesize", "20"}});
+    ASSERT_EQ(reply["code"], "0");
+    sizes.push_back(reply["goods"].size());
+    EXPECT_EQ(reply["specialGoods"].size(), 3u);
+    EXPECT_EQ(reply["mallBanner"].size(), 2u);
+    EXPECT_EQ(reply["integral"], "320");
+  }
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{20, 6, 0}));
+  const auto banners = getJson("/found/toMall", {{"page", "1"}})["mallBanner"];
+  EXPECT_EQ(banners[0]["showtype"], "0");
+  EXPECT_EQ(banners[1]["showtype"], "1");
+  EXPECT_EQ(getJson("/found/toMall", {{"page", "1"}})["integral"], "");
+  EXPECT_EQ(getJson("/found/toMall", {{"page", "-1"}})["code"], "1");
+
+  const auto detail = getJson("/found/goodDetail", {{"uuid", kGoods}});
+  EXPECT_EQ(detail["detail"]["name"], "电影原声黑胶唱片");
+  EXPECT_EQ(detail["goodPics"].size(), 1u);
+  EXPECT_EQ(getJson("/found/goodDetail", {{"uuid", kThreeLeft}})["goodPics"].size(), 0u);
+  EXPECT_EQ(getJson("/found/goodDetail", {{"uuid", "nope"}})["code"], "1");
+}
+
+TEST_F(MallTest, RefusalsChangeNothing) {
+  struct Case {
+    const char* path;
+    const char* uuid;
+    const char* count;
+    const char* id;
+    const char* comment;
+  };
+  const Case cases[] = {
+      {"/found/clickExchange", kCoupon, "0", "10001", "兑换数量有误"},
+      {"/found/clickExchange", kCoupon, "-2", "10001", "兑换数量有误"},
+      {"/found/clickExchange", kCoupon, "1e3", "10001", "兑换数量有误"},
+      {"/found/clickExchange", kCoupon, "99999999999999999999", "10001", "兑换数量有误"},
+      {"/found/clickExchange", kCoupon, "41", "10001", "库存不足"},
+      {"/found/clickExchange", kSoldOut, "1", "10001", "库存不足"},
+      {"/found/clickExchange", kDear, "1", "10001", "积分不足"},
+      {"/found/clickExchange", kCoupon, "4", "10001", "积分不足"},
+      {"/found/clickExchange", kCoupon, "1", "", "请先登录"},
+      {"/found/clickExchange", kCoupon, "1", "99999", "请先登录"},
+      {"/found/sureOrder", kCoupon, "1", "10001", "请重新兑换"},
+      {"/found/payForOrder", kGoods, "1", "10001", "请重新兑换"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.uuid + " x" + c.count);
+    const auto reply = call(c.path, c.uuid, c.count, c.id);
+    EXPECT_EQ(reply["code"], "1");
+    EXPECT_EQ(reply["comment"], c.comment);
+  }
+  // An exchange of one piece does not allow committing two, nor another item.
+  ASSERT_EQ(call("/found/clickExchange", kGoods, "1")["code"], "0");
+  EXPECT_EQ(call("/found/sureOrder", kGoods, "2")["comment"], "请重新兑换");
+  EXPECT_EQ(call("/found/sureOrder", kCoupon, "1")["comment"], "请重新兑换");
+  EXPECT_EQ(call("/found/payForOrder", kGoods, "1", "10001", "424242")["comment"], "收货地址不存在");
+  EXPECT_EQ(call("/found/payForOrder", kGoods, "1", "10002", defaultAddress())["comment"], "请重新兑换");
+  EXPECT_EQ(balance(), 320);
+  EXPECT_EQ(stock(kCoupon), "40");
+  EXPECT_EQ(stock(kGoods), "12");
+  EXPECT_EQ(orderCount(), 4u);
+}
+
+TEST_F(MallTest, GoodsCommitOnceWhateverTheRepeats) {
+  const auto exchange = call("/found/clickExchange", kGoods, "1");
+  ASSERT_EQ(exchange["code"], "0");
+  EXPECT_EQ(exchange["yzm"], "246810");
+  EXPECT_EQ(balance(), 320);  // nothing is taken before the order
+
+  // The delivery screen asks again on every appearance; the exchange stays open meanwhile.
+  for (int i = 0; i < 2; ++i) {
+    const auto proposed = call("/found/sureOrder", kGoods, "1");
+    EXPECT_EQ(proposed["result"], "0");
+    EXPECT_EQ(proposed["address"]["id"], defaultAddress());
+  }
+  const std::size_t orders = orderCount(), records = recordCount();
+  // The reply to the first order is lost after the server applied it; the retry finds it done.
+  server().setFault("/found/payForOrder", Fault{.action = Fault::Action::CloseAfter, .times = 1});
+  EXPECT_FALSE(client().Get("/found/payForOrder",
+                            httplib::Params{{"id", "10001"}, {"uuid", kGoods}, {"count", "1"}, {"addressid", defaultAddress()}},
+                            httplib::Headers{}));
+  for (int i = 0; i < 2; ++i) {
+    const auto paid = call("/found/payForOrder", kGoods, "1", "10001", defaultAddress());
+    EXPECT_EQ(paid["code"], "0") << paid.dump();
+  }
+  EXPECT_EQ(orderCount(), orders + 1);
+  EXPECT_EQ(recordCount(), records + 1);
+  EXPECT_EQ(balance(), 170);
+  EXPECT_EQ(stock(kGoods), "11");
+  const auto order = server().mall("10001").value()["orders"][0];
+  EXPECT_EQ(order["name"], "电影原声黑胶唱片");
+  EXPECT_EQ(order["personname"], "林小影");
+  // Done is done: confirming again needs a new exchange.
+  EXPECT_EQ(call("/found/sureOrder", kGoods, "1")["comment"], "请重新兑换");
+}
+
+TEST_F(MallTest, CouponCommitsAtConfirmationAndRepeatsQuietly) {
+  ASSERT_EQ(call("/found/clickExchange", kCoupon, "2")["code"], "0");
+  for (int i = 0; i < 2; ++i) {
+    const auto reply = call("/found/sureOrder", kCoupon, "2");
+    EXPECT_EQ(reply["code"], "0");
+    EXPECT_EQ(reply["result"], "1");
+  }
+  EXPECT_EQ(balance(), 120);
+  EXPECT_EQ(stock(kCoupon), "38");
+  EXPECT_EQ(orderCount(), 5u);
+  EXPECT_EQ(server().mall("10001").value()["records"][0]["integral"], "-200");
+}
+
+TEST_F(MallTest, StockTakenMeanwhileIsRefusedAtCommit) {
+  // 10001 opens an exchange of the last pieces' coupon; 10002 takes all three before 10001
+  // confirms its code.
+  ASSERT_EQ(call("/found/clickExchange", kThreeLeft, "1")["code"], "0");
+  ASSERT_EQ(call("/found/clickExchange", kThreeLeft, "3", "10002")["code"], "0");
+  ASSERT_EQ(call("/found/sureOrder", kThreeLeft, "3", "10002")["result"], "1");
+  EXPECT_EQ(stock(kThreeLeft), "0");
+  EXPECT_EQ(call("/found/sureOrder", kThreeLeft, "1")["comment"], "库存不足");
+  EXPECT_EQ(balance(), 320);
+  EXPECT_EQ(orderCount(), 4u);
+  EXPECT_EQ(balance("10002"), 1280 - 3 * 220);
+}
+
+TEST(MallRaceTest, EightMembersOnThreePiecesGetThreeOrders) {
+  TempDataDir data;
+  std::filesystem::copy(Server::defaultDataDir(), data.path(), std::filesystem::copy_options::recursive);
+  nlohmann::json accounts = nlohmann::json::array();
+  for (int i = 0; i < 8; ++i) {
+    accounts.push_back({{"id", std::to_string(20001 + i)}, {"mobile", std::to_string(13600000000LL + i)},
+                        {"password", "pw"}, {"integral", "300"}});
+  }
+  data.write("accounts.json", accounts.dump());
+  Server server(Server::Options{.dataDir = data.path()});
+  ASSERT_TRUE(server.start());
+  std::atomic<int> committed{0};
+  std::vector<std::thread> members;
+  for (int i = 0; i < 8; ++i) {
+    members.emplace_back([&, i] {
+      httplib::Client client("127.0.0.1", server.port());
+      client.set_read_timeout(10, 0);
+      const httplib::Params params{{"id", std::to_string(20001 + i)}, {"uuid", kThreeLeft}, {"count", "1"}};
+      auto opened = client.Get("/found/clickExchange", params, httplib::Headers{});
+      if (!opened || nlohmann::json::parse(opened->body, nullptr, false)["code"] != "0") return;
+      auto done = client.Get("/found/sureOrder", params, httplib::Headers{});
+      if (done && nlohmann::json::parse(done->body, nullptr, false)["result"] == "1") ++committed;
+    });
+  }
+  for (auto& member : members) member.join();
+  EXPECT_EQ(committed, 3);
+  int orders = 0;
+  for (int i = 0; i < 8; ++i) {
+    const auto mall = server.mall(std::to_string(20001 + i)).value();
+    orders += static_cast<int>(mall["orders"].size());
+    const long long left = std::stoll(mall["integral"].get<std::string>());
+    EXPECT_TRUE(left == 300 || left == 80) << left;
+  }
+  EXPECT_EQ(orders, 3);
+}
+
+}  // namespace
+}  // namespace filmframe::server::testing
