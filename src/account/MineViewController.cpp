@@ -240,6 +240,8 @@ void MineViewController::changePhoto() {
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
   AccountPhotoSheet::show(*this, AccountPhotoSheet::kAvatarType, [weak](const std::string&, const kit::ImagePtr& image) {
     if (auto self = std::static_pointer_cast<MineViewController>(weak.lock()); self && image) {
+      // A download of the previous avatar still under way must not land on top of the new one.
+      kit::cancelImageLoad(*self->userImage_);
       self->userImage_->setImage(image);
     }
   });
