@@ -324,3 +324,23 @@ TEST_F(RenderTest, ViewsUnderAnOpaqueCoverAreSkipped) {
     }
   }
 }
+
+// A picture many times larger than its view is drawn from a copy scaled down once; a new picture
+// (even of the same size) is never drawn from the old one's copy.
+TEST_F(RenderTest, ABigPictureInASmallViewShowsAndIsReplaced) {
+  auto view = std::make_shared<kit::ImageView>(Rect(0, 0, 20, 10));
+  view->setImage(halves(400, 200));
+  auto image = kit::renderToImage(*view, 1);
+  EXPECT_TRUE(pixelIs(image, 2, 5, kRed));
+  EXPECT_TRUE(pixelIs(image, 17, 5, kBlue));
+  image = kit::renderToImage(*view, 1);  // drawn again from the kept copy
+  EXPECT_TRUE(pixelIs(image, 2, 5, kRed));
+  view->setImage(kit::Image::blank({400, 200}, kGreen));
+  image = kit::renderToImage(*view, 1);
+  EXPECT_TRUE(pixelIs(image, 2, 5, kGreen));
+  EXPECT_TRUE(pixelIs(image, 17, 5, kGreen));
+  // At a larger scale the copy follows the pixels it lands on.
+  image = kit::renderToImage(*view, 4);
+  EXPECT_EQ(image->pixelWidth(), 80);
+  EXPECT_TRUE(pixelIs(image, 70, 20, kGreen));
+}
