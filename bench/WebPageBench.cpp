@@ -1,7 +1,8 @@
 // The sample activity page (text, three pictures, a table, a style sheet) at 375 x 667 and scale
 // 2, two figures, each a ratio to a reference measured in the same run:
 //   - parsed, laid out and drawn by the page engine, against the page's text drawn straight with
-//     Pango in the same column (target at most 3x);
+//     Pango in the same column (target at most 3x); the engine's own parsing and styling of the
+//     page, which no setting of ours changes, is measured alone too and printed beside it;
 //   - a frame of the web view scrolled since the last one, against a frame of the view standing
 //     still (target at most 1.5x).
 #include <benchmark/benchmark.h>
@@ -72,7 +73,7 @@ Sample& sample() {
   return s;
 }
 
-double gEngine = 0, gPango = 0, gScrolled = 0, gStill = 0;
+double gEngine = 0, gParse = 0, gPango = 0, gScrolled = 0, gStill = 0;
 
 void BM_ActivityPageThroughTheEngine(benchmark::State& state) {
   auto& s = sample();
@@ -87,6 +88,16 @@ void BM_ActivityPageThroughTheEngine(benchmark::State& state) {
     benchmark::DoNotOptimize(ctx.cairo());
   }
   gEngine = (threadSeconds() - start) / double(state.iterations());
+}
+
+void BM_ActivityPageParsedOnly(benchmark::State& state) {
+  auto& s = sample();
+  const double start = threadSeconds();
+  for (auto _ : state) {
+    kit::WebPage page(s.html, kBase + "/web/activity.html", s.sheets);
+    benchmark::DoNotOptimize(&page);
+  }
+  gParse = (threadSeconds() - start) / double(state.iterations());
 }
 
 void BM_ActivityTextStraightWithPango(benchmark::State& state) {
@@ -155,6 +166,7 @@ void BM_WebViewFrameScrolled(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ActivityPageThroughTheEngine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ActivityPageParsedOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ActivityTextStraightWithPango)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebViewFrameStandingStill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebViewFrameScrolled)->Unit(benchmark::kMillisecond);
@@ -170,6 +182,10 @@ int main(int argc, char** argv) {
     const double ratio = gEngine / gPango;
     std::printf("page engine / straight Pango: %.2fx (%.2f ms against %.2f ms; target at most 3x)%s\n", ratio,
                 gEngine * 1e3, gPango * 1e3, ratio > 3 ? " ABOVE TARGET" : "");
+    if (gParse > 0) {
+      std::printf("  of which parsing and styling inside the engine: %.2f ms; layout and drawing: %.2f ms (%.2fx Pango)\n",
+                  gParse * 1e3, (gEngine - gParse) * 1e3, (gEngine - gParse) / gPango);
+    }
   }
   if (gScrolled > 0 && gStill > 0) {
     const double ratio = gScrolled / gStill;

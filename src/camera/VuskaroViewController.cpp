@@ -225,9 +225,31 @@ kit::ImagePtr VuskaroViewController::beautiImageWithInputImage(const kit::ImageP
 }
 
 void VuskaroViewController::initImageStyle() {
-  auto smoothed = beautiImageWithInputImage(originalImage_);
   view()->bringSubviewToFront(imageView_.get());
-  imageView_->setImage(smoothed);
+  // The photo as taken until its smoothed self is ready.
+  imageView_->setImage(originalImage_);
+  styleOffMain(0);
+}
+
+void VuskaroViewController::styleOffMain(int filterId) {
+  const std::uint64_t generation = ++stylingGeneration_;
+  const kit::ImagePtr photo = originalImage_;
+  auto weak = weakSelf();
+  kit::DispatchQueue::global()->async([weak, generation, photo, filterId] {
+    kit::ImagePtr styled = beautiImageWithInputImage(ImageUtil::filteredImage(photo, filterId));
+    kit::DispatchQueue::main()->async([weak, generation, styled] {
+      auto self = weak.lock();
+      // A later choice or another photo is on its way: this result is stale.
+      if (!self || generation != self->stylingGeneration_) return;
+      self->shownGeneration_ = generation;
+      self->isCanClick_ = true;
+      if (styled) self->imageView_->setImage(styled);
+      if (self->handBackWaiting_) {
+        self->handBackWaiting_ = false;
+        self->rightAction(nullptr);
+      }
+    });
+  });
 }
 
 void VuskaroViewController::showNoPhotoToast() {
@@ -239,14 +261,13 @@ void VuskaroViewController::showNoPhotoToast() {
 void VuskaroViewController::setImageStyle(int filterId) {
   if (filterId == filterClickedTag_) return;
   filterClickedTag_ = filterId;
-  if (!isCanClick_) return;
   if (!originalImage_) {
     showNoPhotoToast();
     return;
   }
+  // A choice made while an earlier one is worked out replaces it.
   isCanClick_ = false;
-  auto filtered = changeImage(filterId, imageView_.get(), originalImage_);
-  imageView_->setImage(beautiImageWithInputImage(filtered));
+  styleOffMain(filterId);
 }
 
 void VuskaroViewController::showcamera(kit::Button* sender) {
@@ -318,6 +339,7 @@ void VuskaroViewController::photoArrived(const kit::ImagePtr& image) {
     return;
   }
   originalImage_ = image;
+  dropStyling();
   imageView_->setTransform(kit::AffineTransform::identity());
   if (isFrontCamera_) imageView_->setTransform(kit::AffineTransform::scale(-1, 1));
   flag_ = !isFrontCamera_;
@@ -326,6 +348,11 @@ void VuskaroViewController::photoArrived(const kit::ImagePtr& image) {
 }
 
 void VuskaroViewController::rightAction(kit::Responder*) {
+  if (isStyling()) {
+    // The photo handed back is the one last chosen.
+    handBackWaiting_ = true;
+    return;
+  }
   const kit::ImagePtr photo = imageView_ ? imageView_->image() : nullptr;
   if (!photo) {
     showNoPhotoToast();
@@ -342,19 +369,42 @@ void VuskaroViewController::imagePickerControllerDidFinishPicking(kit::ImagePick
                                                                   const kit::ImagePtr&,
                                                                   const kit::ImagePickingInfo& info) {
   kit::StatusOverlay::showWithStatus(kReadingText);
-  const kit::ImagePtr picked = redrawn(info.originalImage);
+  // Turning and redrawing a 12-megapixel photo takes long: off the main thread, while the picker
+  // goes away.
+  dropStyling();
+  const std::uint64_t generation = ++stylingGeneration_;
   auto weak = weakSelf();
-  picker.dismissViewControllerAnimated(true, [weak, picked] {
+  auto prepared = std::make_shared<kit::ImagePtr>();
+  auto arrived = std::make_shared<bool>(false), dismissed = std::make_shared<bool>(false);
+  auto show = [weak, generation, prepared, arrived, dismissed] {
     auto self = weak.lock();
-    if (!self) return;
+    if (!self || !*arrived || !*dismissed || generation != self->stylingGeneration_) return;
+    self->shownGeneration_ = generation;
     self->imageView_->setTransform(kit::AffineTransform::identity());
-    self->originalImage_ = picked ? Cut::clipImageWithScaleWithsize(picked, picked->size()) : nullptr;
+    self->originalImage_ = *prepared;
     self->imageView_->setImage(self->originalImage_);
     self->view()->bringSubviewToFront(self->imageView_.get());
     self->imageView_->setHidden(false);
     if (self->captureManager_) self->captureManager_->session()->stopRunning();
     kit::StatusOverlay::dismiss();
     self->flag_ = true;
+    if (self->handBackWaiting_) {
+      self->handBackWaiting_ = false;
+      self->rightAction(nullptr);
+    }
+  };
+  kit::DispatchQueue::global()->async([original = info.originalImage, prepared, arrived, show] {
+    const kit::ImagePtr picked = redrawn(original);
+    auto clipped = picked ? Cut::clipImageWithScaleWithsize(picked, picked->size()) : nullptr;
+    kit::DispatchQueue::main()->async([clipped, prepared, arrived, show] {
+      *prepared = clipped;
+      *arrived = true;
+      show();
+    });
+  });
+  picker.dismissViewControllerAnimated(true, [dismissed, show] {
+    *dismissed = true;
+    show();
   });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,7 +20,10 @@ class SCCaptureSessionManager;
 // The filter camera's screen: the live front camera, a shutter whose photo is skin-smoothed, a
 // strip of five colour filters with thumbnails, the album, a camera switch, and "完成" to hand
 // the photo back. Filters always start from the photo as taken, so they never stack. Main thread
-// only; the capture, the redraw after it and the thumbnails run off it and come back.
+// only; the capture, the redraw after it, a picked photo's preparation, the smoothing and the
+// filters (a 12-megapixel photo takes a good part of a second) and the thumbnails run off it and
+// come back. The latest filter choice wins: a result for an earlier one is dropped, and "完成"
+// waits for the latest.
 class VuskaroViewController : public Vuskaro, public kit::ImagePickerControllerDelegate {
  public:
   static constexpr const char* kTitle = "滤镜";
@@ -44,6 +48,8 @@ class VuskaroViewController : public Vuskaro, public kit::ImagePickerControllerD
   bool isCanClick() const { return isCanClick_; }
   int filterClickedTag() const { return filterClickedTag_; }
   bool isTakePicing() const { return isTakePicing_; }
+  // Whether the photo shown is still being worked out (smoothing, filter, a picked photo).
+  bool isStyling() const { return stylingGeneration_ != shownGeneration_; }
   const kit::ImagePtr& originalImage() const { return originalImage_; }
   const std::shared_ptr<kit::ImageView>& imageView() const { return imageView_; }
   const std::shared_ptr<kit::ScrollView>& menuView() const { return menuView_; }
@@ -80,6 +86,11 @@ class VuskaroViewController : public Vuskaro, public kit::ImagePickerControllerD
   void showNoPhotoToast();
   void takePicture();
   void photoArrived(const kit::ImagePtr& image);
+  // Works out the photo with filter `filterId` and smoothing off the main thread and shows it,
+  // unless another choice or photo came meanwhile.
+  void styleOffMain(int filterId);
+  // A new photo: whatever was being worked out for the old one is dropped.
+  void dropStyling() { shownGeneration_ = ++stylingGeneration_; }
   std::weak_ptr<VuskaroViewController> weakSelf();
   double screenTop() const;
 
@@ -90,6 +101,8 @@ class VuskaroViewController : public Vuskaro, public kit::ImagePickerControllerD
   bool isCanClick_ = true;
   int filterClickedTag_ = 0;
   bool isTakePicing_ = false;
+  std::uint64_t stylingGeneration_ = 0, shownGeneration_ = 0;
+  bool handBackWaiting_ = false;
   kit::ImagePtr originalImage_;
   std::shared_ptr<kit::ImageView> imageView_;
   std::shared_ptr<kit::ScrollView> menuView_;

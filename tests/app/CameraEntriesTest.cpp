@@ -125,7 +125,9 @@ TEST_F(CameraEntriesTest, TheFilterCamerasPhotoLandsInTheComposersPhotoCell) {
   ASSERT_TRUE(app.tap(*camera->stickerBtn()));
   ASSERT_TRUE(settle([&] { return camera->originalImage() != nullptr; }));
   ASSERT_TRUE(app.tap(*camera->filterItemViews()[1]));
+  // Tapped at once: the hand-back waits for the filter, worked out off the main thread.
   ASSERT_TRUE(app.tapButton("完成"));
+  ASSERT_TRUE(settle([&] { return app.topViewController() == composer; }));
   app.advance(1);
   EXPECT_EQ(app.topViewController(), composer);
   EXPECT_TRUE(composer->selectPhotoImg());

@@ -49,9 +49,12 @@ class VuskaroTest : public cameratest::CameraScreenTest {
     ASSERT_TRUE(camera->isTakePicing());
     app.advance(VuskaroViewController::kShutterDelay);
     ASSERT_TRUE(app.runUntil([&] { return !camera->isTakePicing(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(app.runUntil([&] { return !camera->isStyling(); }, std::chrono::seconds(30)));
   }
+  // A filter item tapped, and its photo waited for (it is worked out off the main thread).
   void chooseFilter(int id) {
     ASSERT_TRUE(app.tap(*camera->filterItemViews()[static_cast<std::size_t>(id)]));
+    ASSERT_TRUE(app.runUntil([&] { return !camera->isStyling(); }, std::chrono::seconds(30)));
   }
   bool toastShown(const std::string& text) {
     return alertView::isShowingAlert() && alertView::sharedAlert()->title() == text;
@@ -162,6 +165,33 @@ TEST_F(VuskaroTest, LomoPixelsOnScreen) {
   EXPECT_NEAR(corner.red8(), front[0], 3);
   EXPECT_NEAR(corner.green8(), front[1], 3);
   EXPECT_NEAR(corner.blue8(), front[2], 3);
+}
+
+// Filters are worked out off the main thread: quick taps end on the last choice, a result for an
+// earlier one never shows, and "完成" tapped meanwhile hands back the last choice's photo.
+TEST_F(VuskaroTest, TheLatestFilterChoiceWinsAndTheHandBackWaitsForIt) {
+  open();
+  shoot();
+  std::vector<kit::ImagePtr> seen;
+  for (int id : {1, 2, 3}) {
+    ASSERT_TRUE(app.tap(*camera->filterItemViews()[static_cast<std::size_t>(id)]));
+    EXPECT_TRUE(camera->isStyling());
+  }
+  camera->rightAction(nullptr);
+  EXPECT_TRUE(handBack.posts.empty()) << "the hand-back waits for the photo being worked out";
+  ASSERT_TRUE(app.runUntil(
+      [&] {
+        if (seen.empty() || seen.back() != shown()) seen.push_back(shown());
+        return !camera->isStyling();
+      },
+      std::chrono::seconds(30)));
+  EXPECT_EQ(camera->filterClickedTag(), 3);
+  EXPECT_TRUE(samePixels(shown(), expectedFor(3)));
+  for (const auto& image : seen) {
+    EXPECT_FALSE(samePixels(image, expectedFor(1)) || samePixels(image, expectedFor(2))) << "a stale result showed";
+  }
+  ASSERT_EQ(handBack.posts.size(), 2u);
+  EXPECT_EQ(handBack.posts[0].image, shown());
 }
 
 TEST_F(VuskaroTest, TheHandBackPostsBothNotificationsThenGoesBack) {

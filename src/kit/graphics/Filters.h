@@ -37,8 +37,9 @@ std::array<int, 4> applyColorMatrix(const std::array<int, 4>& rgba, const ColorM
 void applyColorMatrixPremultiplied(const std::uint32_t* in, std::uint32_t* out, std::size_t count,
                                    const ColorMatrix& matrix, bool vectorised = true);
 
-// Skin smoothing: an edge-keeping bilateral filter (OpenCV) of diameter 2 * radius + 1 pixels,
-// blended with the original by `amount` (0 = unchanged, 1 = fully smoothed). Alpha is kept.
+// Skin smoothing: an edge-keeping filter that smooths about as much as a bilateral filter of
+// spatial sigma `radius` pixels and colour sigma 30 levels, at a cost that does not grow with the
+// radius, blended with the original by `amount` (0 = unchanged, 1 = fully smoothed). Alpha is kept.
 ImagePtr smoothSkin(const ImagePtr& image, double amount, double radius);
 
 // Adds `brightness` (-1..1) to every colour component, as the common brightness filter does.

@@ -5,6 +5,7 @@
 #include "kit/foundation/Log.h"
 #include "kit/media/PictureCaptureDevice.h"
 #include "kit/media/SyntheticCaptureDevice.h"
+#include "kit/media/V4l2CaptureDevice.h"
 
 namespace kit {
 
@@ -31,10 +32,19 @@ std::vector<CaptureDevicePtr> syntheticPair() {
           std::make_shared<SyntheticCaptureDevice>(CaptureDevicePosition::Front)};
 }
 
+std::vector<CaptureDevicePtr> machineCameras() {
+  const char* back = std::getenv("FILMFRAME_BACK_CAMERA");
+  return V4l2CaptureDevice::devicesForNodes(V4l2CaptureDevice::captureNodes(), back ? back : "");
+}
+
 std::vector<CaptureDevicePtr> chooseDevices() {
   const char* env = std::getenv("FILMFRAME_CAMERA");
   const std::string choice = env ? env : "";
-  if (choice.empty() || choice == "synthetic") return syntheticPair();
+  if (choice.empty()) {
+    auto cameras = machineCameras();
+    return cameras.empty() ? syntheticPair() : cameras;
+  }
+  if (choice == "synthetic") return syntheticPair();
   if (choice == "none") return {};
   if (choice.rfind("pictures:", 0) == 0) {
     std::vector<std::string> files;
@@ -47,8 +57,9 @@ std::vector<CaptureDevicePtr> chooseDevices() {
     return {};
   }
   if (choice == "v4l2") {
-    Log::line("camera: this build has no video capture backend; no camera");
-    return {};
+    auto cameras = machineCameras();
+    if (cameras.empty()) Log::line("camera: no video capture node; no camera");
+    return cameras;
   }
   Log::line("camera: unknown FILMFRAME_CAMERA \"" + choice + "\"; using the synthetic cameras");
   return syntheticPair();

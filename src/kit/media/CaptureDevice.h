@@ -23,7 +23,8 @@ enum class CaptureExposureMode { Locked = 0, AutoExpose = 1, ContinuousAutoExpos
 //
 // Which cameras exist comes from FILMFRAME_CAMERA: "synthetic" (a back and a front synthetic
 // camera), "none", "pictures:<file>[:<file>...]" (a back camera playing those pictures), "v4l2"
-// (video capture nodes; not built here, so it finds none). Unset, the synthetic pair stands in.
+// (the machine's video capture nodes, see V4l2CaptureDevice). Unset: the machine's cameras, or the
+// synthetic pair on a machine without one.
 class CaptureDevice {
  public:
   CaptureDevice(std::string name, CaptureDevicePosition position);

@@ -1,12 +1,15 @@
 #include "kit/media/CaptureVideoPreviewView.h"
 
+#include <cairo.h>
+
+#include "kit/graphics/Context.h"
+
 namespace kit {
 
 CaptureVideoPreviewView::CaptureVideoPreviewView(std::shared_ptr<CaptureSession> session, const Rect& frame)
     : ImageView(frame), session_(std::move(session)) {
   setContentMode(ContentMode::AspectFill);
   setClipsToBounds(true);
-  setBackgroundColor(Color::black());
   setUserInteractionEnabled(false);
 }
 
@@ -25,5 +28,21 @@ void CaptureVideoPreviewView::setVideoGravity(VideoGravity gravity) {
 }
 
 void CaptureVideoPreviewView::showFrame(const ImagePtr& frame) { setImage(frame); }
+
+void CaptureVideoPreviewView::draw(Context& context, const Rect& rect) {
+  const ImagePtr frame = displayedImage();
+  // Thirty times a second: a frame that fills the view is copied over what lies under it, with
+  // no black drawn first and no blending, since nothing of either would show.
+  const bool fills = frame && !frame->hasAlpha() && gravity_ != VideoGravity::ResizeAspect && context.alpha() >= 1 &&
+                     cairo_get_operator(context.cairo()) == CAIRO_OPERATOR_OVER;
+  if (!fills) {
+    context.fillRect(rect, Color::black());
+    ImageView::draw(context, rect);
+    return;
+  }
+  cairo_set_operator(context.cairo(), CAIRO_OPERATOR_SOURCE);
+  ImageView::draw(context, rect);
+  cairo_set_operator(context.cairo(), CAIRO_OPERATOR_OVER);
+}
 
 }  // namespace kit

@@ -22,6 +22,9 @@ class CaptureVideoPreviewView : public ImageView {
   // Called by the session with each new frame.
   void showFrame(const ImagePtr& frame);
 
+  // Black where no frame covers the view.
+  void draw(Context& context, const Rect& rect) override;
+
  private:
   std::shared_ptr<CaptureSession> session_;
   VideoGravity gravity_ = VideoGravity::ResizeAspectFill;

@@ -1,6 +1,10 @@
 #include "kit/ui/ImageView.h"
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "kit/foundation/RunLoop.h"
 #include "kit/graphics/Context.h"
@@ -110,7 +114,65 @@ Size ImageView::sizeThatFits(Size) const {
 void ImageView::draw(Context& context, const Rect& rect) {
   const ImagePtr shown = displayedImage();
   if (!shown) return;
-  context.drawImage(*shown, rectForContentMode(contentMode(), shown->size(), rect), quality_);
+  const Rect dest = rectForContentMode(contentMode(), shown->size(), rect);
+  context.drawImage(forDrawing(shown, dest, context), dest, quality_);
+}
+
+const Image& ImageView::forDrawing(const ImagePtr& shown, const Rect& dest, Context& context) {
+  cairo_matrix_t m;
+  cairo_get_matrix(context.cairo(), &m);
+  // Turned or sheared: drawn as it is.
+  if (m.xy != 0 || m.yx != 0 || animating_) return *shown;
+  const int w = static_cast<int>(std::ceil(std::abs(dest.width() * m.xx) - 1e-6));
+  const int h = static_cast<int>(std::ceil(std::abs(dest.height() * m.yy) - 1e-6));
+  // Filtering each frame down from more than twice the pixels costs more than it shows.
+  const bool transposed = shown->orientation() == ImageOrientation::Left || shown->orientation() == ImageOrientation::Right ||
+                          shown->orientation() == ImageOrientation::LeftMirrored ||
+                          shown->orientation() == ImageOrientation::RightMirrored;
+  const int sourceW = transposed ? shown->pixelHeight() : shown->pixelWidth();
+  const int sourceH = transposed ? shown->pixelWidth() : shown->pixelHeight();
+  if (w <= 0 || h <= 0 || sourceW < 2 * w || sourceH < 2 * h) return *shown;
+  if (scaledFrom_ != shown || !scaled_ || scaled_->pixelWidth() != w || scaled_->pixelHeight() != h) {
+    // First k x k blocks averaged (one cheap pass over the picture), then filtered the rest of
+    // the way, less than twice.
+    const int k = std::max(1, std::min(sourceW / w, sourceH / h));
+    const int bw = shown->pixelWidth() / k, bh = shown->pixelHeight() / k;
+    std::vector<std::uint32_t> blocks(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh));
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(bw) * 4);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(shown->data());
+    const std::uint32_t area = static_cast<std::uint32_t>(k * k);
+    for (int by = 0; by < bh; ++by) {
+      std::fill(sums.begin(), sums.end(), 0u);
+      for (int y = by * k; y < (by + 1) * k; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(bytes + static_cast<std::size_t>(y) * shown->stride());
+        for (int bx = 0; bx < bw; ++bx) {
+          std::uint32_t* sum = sums.data() + static_cast<std::size_t>(bx) * 4;
+          for (int x = bx * k; x < (bx + 1) * k; ++x) {
+            const std::uint32_t p = row[x];
+            sum[0] += p >> 24;
+            sum[1] += (p >> 16) & 0xff;
+            sum[2] += (p >> 8) & 0xff;
+            sum[3] += p & 0xff;
+          }
+        }
+      }
+      std::uint32_t* out = blocks.data() + static_cast<std::size_t>(by) * static_cast<std::size_t>(bw);
+      for (int bx = 0; bx < bw; ++bx) {
+        const std::uint32_t* sum = sums.data() + static_cast<std::size_t>(bx) * 4;
+        auto mean = [&](int i) { return (sum[i] + area / 2) / area; };
+        out[bx] = mean(0) << 24 | mean(1) << 16 | mean(2) << 8 | mean(3);
+      }
+    }
+    auto reduced = Image::fromPixels(bw, bh, std::move(blocks), 1, shown->orientation(), shown->hasAlpha());
+    if (!reduced) return *shown;
+    Context small(w, h, 1);
+    small.drawImage(*reduced, Rect(0, 0, w, h), quality_);
+    auto image = small.makeImage();
+    if (!image) return *shown;
+    scaled_ = image->withAlphaFlag(shown->hasAlpha());
+    scaledFrom_ = shown;
+  }
+  return *scaled_;
 }
 
 }  // namespace kit

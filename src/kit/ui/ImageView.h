@@ -46,6 +46,9 @@ class ImageView : public View {
 
  private:
   double cycleDuration() const;
+  // The picture to draw into `dest`: itself, or for a picture many times larger than the pixels
+  // it lands on (a 12-megapixel photo in a preview) a copy scaled down once to those pixels.
+  const Image& forDrawing(const ImagePtr& shown, const Rect& dest, Context& context);
 
   ImagePtr image_;
   ImagePtr highlightedImage_;
@@ -57,6 +60,7 @@ class ImageView : public View {
   bool animating_ = false;
   Clock::TimePoint animationStart_{};
   std::uint64_t stopTimer_ = 0;
+  ImagePtr scaledFrom_, scaled_;
 };
 
 }  // namespace kit

@@ -1,6 +1,7 @@
 #include "kit/ui/Renderer.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "kit/graphics/Path.h"
 #include "kit/ui/View.h"
@@ -29,25 +30,71 @@ void drawChild(View& view, Context& ctx) {
   ctx.restore();
 }
 
+// Whether `sub` paints every point of `area` (its parent's coordinates) with an opaque colour of
+// its own, so nothing drawn there before it shows.
+// A plain view with a clear background (a screen's wrapper) covers what one of its subviews covers.
+bool coversOpaquely(View& sub, const Rect& area) {
+  if (sub.isHidden() || sub.presentationAlpha() < 1 || sub.maskPath() || sub.cornerRadius() > 0) return false;
+  const AffineTransform t = sub.presentationTransformToSuperview();
+  if (t.b != 0 || t.c != 0 || t.a <= 0 || t.d <= 0) return false;  // turned or flipped: left alone
+  if (sub.presentationBackgroundColor().a >= 1) {
+    const Rect covered = t.apply(sub.presentationBounds());
+    return covered.minX() <= area.minX() && covered.minY() <= area.minY() && covered.maxX() >= area.maxX() &&
+           covered.maxY() >= area.maxY();
+  }
+  if (typeid(sub) != typeid(View) || !sub.presentationBackgroundColor().isClear()) return false;
+  // The area in the wrapper's own coordinates.
+  const AffineTransform back{1 / t.a, 0, 0, 1 / t.d, -t.tx / t.a, -t.ty / t.d};
+  const Rect inner = back.apply(area);
+  const auto subviews = sub.subviews();
+  return std::any_of(subviews.begin(), subviews.end(), [&](const auto& s) { return coversOpaquely(*s, inner); });
+}
+
 void drawBody(View& view, Context& ctx, double alpha) {
   auto keep = view.weak_from_this().lock();  // drawing code may remove the view
   const Rect b = view.presentationBounds();
   const bool group = alpha < 1;
+  // A translucent view is drawn into a layer first; a view without subviews (a shade, a hint)
+  // needs a layer only as large as itself, not as the whole window.
+  const bool leafGroup = group && view.subviews().empty();
+  if (leafGroup) {
+    ctx.save();
+    ctx.clipToRect(b);
+  }
   if (group) ctx.beginTransparencyLayer();
   ctx.save();
   if (const auto& mask = view.maskPath()) ctx.clipToPath(*mask);
   const double radius = std::min(view.cornerRadius(), std::min(b.width(), b.height()) / 2);
   const Path shape = radius > 0 ? Path::roundedRect(b, radius) : Path::rect(b);
+  const auto subviews = view.subviews();
+  // A screen pushed or presented over another hides it: what lies under the last subview that
+  // covers everything left to draw with an opaque colour is not drawn at all.
+  std::size_t first = 0;
+  {
+    ctx.save();
+    if (view.clipsToBounds()) ctx.clipToPath(shape);
+    const Rect area = ctx.clipBounds();
+    ctx.restore();
+    for (std::size_t i = subviews.size(); i-- > 0;) {
+      if (coversOpaquely(*subviews[i], area)) {
+        first = i + 1;
+        break;
+      }
+    }
+  }
+  const bool covered = first > 0;
+  if (covered) first -= 1;
   const Color background = view.presentationBackgroundColor();
-  if (!background.isClear()) ctx.fillPath(shape, background);
+  if (!background.isClear() && !covered) ctx.fillPath(shape, background);
 
   ctx.save();
   if (view.clipsToBounds()) ctx.clipToPath(shape);
-  ctx.save();
-  view.draw(ctx, b);
-  ctx.restore();
-  const auto subviews = view.subviews();
-  for (const auto& sub : subviews) drawChild(*sub, ctx);
+  if (!covered) {
+    ctx.save();
+    view.draw(ctx, b);
+    ctx.restore();
+  }
+  for (std::size_t i = first; i < subviews.size(); ++i) drawChild(*subviews[i], ctx);
   ctx.save();
   view.drawOverlay(ctx, b);
   ctx.restore();
@@ -62,6 +109,7 @@ void drawBody(View& view, Context& ctx, double alpha) {
   }
   ctx.restore();
   if (group) ctx.endTransparencyLayer(alpha);
+  if (leafGroup) ctx.restore();
   view.clearNeedsDisplay();
 }
 

@@ -90,7 +90,6 @@ litehtml::context& engineContext() {
 }
 
 constexpr int kDefaultFontSize = 16;
-constexpr std::size_t kMaxCachedWidths = 50000;
 
 Color colorOf(const litehtml::web_color& c) { return Color{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0}; }
 
@@ -111,20 +110,121 @@ bool isOpeningPunctuation(char32_t c) {
   return kOpening.find(c) != std::u32string_view::npos;
 }
 
-// One font the engine asked for, with what measuring and drawing it needs.
-struct WebFont {
-  PangoFontDescription* description = nullptr;
-  PangoLayout* layout = nullptr;
-  litehtml::font_metrics metrics;
-  unsigned decoration = 0;
-  double lineThickness = 1;
-  // Pages measure the same words (every CJK character is one) over and over; shaping is the cost.
-  std::unordered_map<std::string, int> widths;
+// The parser decodes character references itself, and an overflowing one such as
+// "&#xD9999999999999999;" comes out as bytes that are not UTF-8, though the page we handed it was.
+void setLayoutText(PangoLayout* layout, const char* text) {
+  if (g_utf8_validate(text, -1, nullptr)) {
+    pango_layout_set_text(layout, text, -1);
+  } else {
+    pango_layout_set_text(layout, text::validUtf8(text).c_str(), -1);
+  }
+}
 
-  ~WebFont() {
-    if (layout) g_object_unref(layout);
+// One face at one size, weight and style, shared by every page this thread lays out: pages ask
+// for the same few faces and measure and draw the same words (every CJK character is one) over
+// and over, and shaping is the cost. A word's width and its shaped layout are kept, so a page
+// shaped once is not shaped again for its next layout, its next frame or the next page.
+struct WebFace {
+  PangoFontDescription* description = nullptr;
+  PangoLayout* measuring = nullptr;
+  litehtml::font_metrics metrics;
+  double lineThickness = 1;
+  struct Word {
+    int width = -1;
+    PangoLayout* layout = nullptr;  // made when the word is first drawn
+    double baseline = 0;
+  };
+  std::unordered_map<std::string, Word> words;
+  std::size_t layouts = 0;
+
+  WebFace() = default;
+  WebFace(const WebFace&) = delete;
+  WebFace& operator=(const WebFace&) = delete;
+  ~WebFace() {
+    forget();
+    if (measuring) g_object_unref(measuring);
     if (description) pango_font_description_free(description);
   }
+  void forget() {
+    for (auto& [text, word] : words) {
+      if (word.layout) g_object_unref(word.layout);
+    }
+    words.clear();
+    layouts = 0;
+  }
+
+  Word& word(const char* text) {
+    if (words.size() >= kMaxCachedWords || layouts >= kMaxCachedLayouts) {
+      auto it = words.find(text);
+      if (it != words.end()) return it->second;
+      forget();
+    }
+    return words[text];
+  }
+
+  int width(const char* text) {
+    Word& w = word(text);
+    if (w.width < 0) {
+      setLayoutText(measuring, text);
+      PangoRectangle logical;
+      pango_layout_get_extents(measuring, nullptr, &logical);
+      w.width = int(std::ceil(logical.width / double(PANGO_SCALE)));
+    }
+    return w.width;
+  }
+
+  // The word shaped for drawing, with its baseline in points.
+  const Word& shaped(const char* text) {
+    Word& w = word(text);
+    if (!w.layout) {
+      w.layout = pango_layout_new(fontsystem::threadContext());
+      pango_layout_set_font_description(w.layout, description);
+      setLayoutText(w.layout, text);
+      w.baseline = pango_layout_get_baseline(w.layout) / double(PANGO_SCALE);
+      ++layouts;
+    }
+    return w;
+  }
+
+  static constexpr std::size_t kMaxCachedWords = 50000;
+  static constexpr std::size_t kMaxCachedLayouts = 4000;
+};
+
+// The faces of this thread by description.
+WebFace& webFace(const std::string& family, int size, int weight, bool italic) {
+  thread_local std::unordered_map<std::string, std::unique_ptr<WebFace>> faces;
+  const std::string key = family + '\n' + std::to_string(size) + '\n' + std::to_string(weight) + (italic ? "i" : "");
+  auto& face = faces[key];
+  if (face) return *face;
+  face = std::make_unique<WebFace>();
+  face->description = pango_font_description_new();
+  pango_font_description_set_family(face->description, family.c_str());
+  pango_font_description_set_weight(face->description, static_cast<PangoWeight>(weight));
+  pango_font_description_set_style(face->description, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_absolute_size(face->description, size * double(PANGO_SCALE));
+  face->measuring = pango_layout_new(fontsystem::threadContext());
+  pango_layout_set_font_description(face->measuring, face->description);
+
+  PangoFontMetrics* metrics = pango_context_get_metrics(fontsystem::threadContext(), face->description, nullptr);
+  const double ascent = pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE);
+  const double descent = pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE);
+  face->lineThickness = std::max(1.0, pango_font_metrics_get_underline_thickness(metrics) / double(PANGO_SCALE));
+  pango_font_metrics_unref(metrics);
+  pango_layout_set_text(face->measuring, "x", 1);
+  PangoRectangle ink;
+  pango_layout_get_pixel_extents(face->measuring, &ink, nullptr);
+  face->metrics.ascent = int(std::ceil(ascent));
+  face->metrics.descent = int(std::ceil(descent));
+  face->metrics.height = face->metrics.ascent + face->metrics.descent;
+  face->metrics.x_height = std::max(1, ink.height);
+  return *face;
+}
+
+// One font the engine asked for: a shared face and the page's decoration of it.
+struct WebFont {
+  WebFace* face = nullptr;
+  litehtml::font_metrics metrics;
+  unsigned decoration = 0;
 };
 
 // CSS family lists ("'PingFang SC', Helvetica, sans-serif") as Pango takes them.
@@ -214,30 +314,10 @@ class WebPageContainer final : public litehtml::document_container {
   litehtml::uint_ptr create_font(const char* faceName, int size, int weight, litehtml::font_style italic,
                                  unsigned int decoration, litehtml::font_metrics* fm) override {
     auto font = std::make_unique<WebFont>();
-    font->description = pango_font_description_new();
-    pango_font_description_set_family(font->description, pangoFamilies(faceName ? faceName : "").c_str());
-    pango_font_description_set_weight(font->description,
-                                      static_cast<PangoWeight>(std::clamp(weight, 100, 1000)));
-    pango_font_description_set_style(font->description,
-                                     italic == litehtml::fontStyleItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_font_description_set_absolute_size(font->description, std::max(1, size) * double(PANGO_SCALE));
-    font->layout = pango_layout_new(fontsystem::threadContext());
-    pango_layout_set_font_description(font->layout, font->description);
+    font->face = &webFace(pangoFamilies(faceName ? faceName : ""), std::max(1, size), std::clamp(weight, 100, 1000),
+                          italic == litehtml::fontStyleItalic);
+    font->metrics = font->face->metrics;
     font->decoration = decoration;
-
-    PangoFontMetrics* metrics = pango_context_get_metrics(fontsystem::threadContext(), font->description, nullptr);
-    const double ascent = pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE);
-    const double descent = pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE);
-    font->lineThickness = std::max(1.0, pango_font_metrics_get_underline_thickness(metrics) / double(PANGO_SCALE));
-    pango_font_metrics_unref(metrics);
-    pango_layout_set_text(font->layout, "x", 1);
-    PangoRectangle ink;
-    pango_layout_get_pixel_extents(font->layout, &ink, nullptr);
-
-    font->metrics.ascent = int(std::ceil(ascent));
-    font->metrics.descent = int(std::ceil(descent));
-    font->metrics.height = font->metrics.ascent + font->metrics.descent;
-    font->metrics.x_height = std::max(1, ink.height);
     font->metrics.draw_spaces = decoration != litehtml::font_decoration_none;
     if (fm) *fm = font->metrics;
     fonts_.push_back(std::move(font));
@@ -249,30 +329,10 @@ class WebPageContainer final : public litehtml::document_container {
     std::erase_if(fonts_, [font](const auto& f) { return f.get() == font; });
   }
 
-  // The parser decodes character references itself, and an overflowing one such as
-  // "&#xD9999999999999999;" comes out as bytes that are not UTF-8, though the page we handed it was.
-  static void setLayoutText(PangoLayout* layout, const char* text) {
-    if (g_utf8_validate(text, -1, nullptr)) {
-      pango_layout_set_text(layout, text, -1);
-    } else {
-      pango_layout_set_text(layout, text::validUtf8(text).c_str(), -1);
-    }
-  }
-
   int text_width(const char* text, litehtml::uint_ptr handle) override {
     auto* font = reinterpret_cast<WebFont*>(handle);
     if (!font || !text) return 0;
-    auto [it, fresh] = font->widths.try_emplace(text, 0);
-    if (!fresh) return it->second;
-    if (font->widths.size() > kMaxCachedWidths) {
-      font->widths.clear();
-      it = font->widths.emplace(text, 0).first;
-    }
-    setLayoutText(font->layout, text);
-    PangoRectangle logical;
-    pango_layout_get_extents(font->layout, nullptr, &logical);
-    it->second = int(std::ceil(logical.width / double(PANGO_SCALE)));
-    return it->second;
+    return font->face->width(text);
   }
 
   void draw_text(litehtml::uint_ptr hdc, const char* text, litehtml::uint_ptr handle, litehtml::web_color color,
@@ -284,12 +344,13 @@ class WebPageContainer final : public litehtml::document_container {
     cairo_t* cr = ctx.cairo();
     const Color c = colorOf(color);
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * ctx.alpha());
-    setLayoutText(font->layout, text);
+    const WebFace::Word& word = font->face->shaped(text);
     const double baseline = pos.y + font->metrics.ascent;
-    cairo_move_to(cr, pos.x, baseline - pango_layout_get_baseline(font->layout) / double(PANGO_SCALE));
-    pango_cairo_show_layout(cr, font->layout);
-    auto line = [&](double y) { ctx.fillRect(Rect(pos.x, y, pos.width, font->lineThickness), c); };
-    if (font->decoration & litehtml::font_decoration_underline) line(baseline + font->lineThickness);
+    cairo_move_to(cr, pos.x, baseline - word.baseline);
+    pango_cairo_show_layout(cr, word.layout);
+    const double thickness = font->face->lineThickness;
+    auto line = [&](double y) { ctx.fillRect(Rect(pos.x, y, pos.width, thickness), c); };
+    if (font->decoration & litehtml::font_decoration_underline) line(baseline + thickness);
     if (font->decoration & litehtml::font_decoration_linethrough) line(baseline - font->metrics.x_height / 2.0);
     if (font->decoration & litehtml::font_decoration_overline) line(pos.y);
     ctx.restore();
@@ -446,7 +507,12 @@ class WebPageContainer final : public litehtml::document_container {
     // The engine gives the picture's position in page coordinates already.
     const Rect first(bg.position_x, bg.position_y, w, h);
     if (bg.repeat == litehtml::background_repeat_no_repeat) {
+      // A decoded picture without alpha covers its box: copying it is what blending would give,
+      // without reading what is under it (edge pixels still mix by their coverage).
+      const bool copy = !image.hasAlpha() && ctx.alpha() >= 1 && cairo_get_operator(ctx.cairo()) == CAIRO_OPERATOR_OVER;
+      if (copy) cairo_set_operator(ctx.cairo(), CAIRO_OPERATOR_SOURCE);
       ctx.drawImage(image, first);
+      if (copy) cairo_set_operator(ctx.cairo(), CAIRO_OPERATOR_OVER);
       return;
     }
     // Tiles through a repeating pattern, so a tiny picture over a long page costs one fill.

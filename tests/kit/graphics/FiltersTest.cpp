@@ -87,35 +87,47 @@ double stddevOf(const Image& image, int x0, int x1) {
 }
 
 TEST(FiltersTest, SmoothingReducesNoiseButKeepsTheEdge) {
-  // Left half dark, right half light, both with noise of a few levels.
-  const int w = 40, h = 20;
-  std::mt19937 random(7);
-  std::uniform_int_distribution<int> noise(-12, 12);
-  std::vector<std::uint32_t> pixels;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const auto v = static_cast<std::uint32_t>((x < w / 2 ? 60 : 190) + noise(random));
-      pixels.push_back(0xff000000u | (v << 16) | (v << 8) | v);
+  // Left half dark, right half light, both with noise of a few levels. Radius 7 takes the path
+  // for wide windows (lines found at half size), an odd width its last lone column.
+  struct Case {
+    int w;
+    double radius;
+    int step;  // at least this much of the 130 levels stays between the edge's two pixels
+  };
+  // Wide windows spread their lines from half size: the edge's own two pixels lose a little more.
+  for (const Case c : {Case{40, 3, 100}, Case{40, 7, 85}, Case{41, 7, 85}}) {
+    SCOPED_TRACE("width " + std::to_string(c.w) + ", radius " + std::to_string(c.radius));
+    const int w = c.w, h = 21;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> noise(-12, 12);
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const auto v = static_cast<std::uint32_t>((x < 20 ? 60 : 190) + noise(random));
+        pixels.push_back(0xff000000u | (v << 16) | (v << 8) | v);
+      }
     }
+    const ImagePtr image = Image::fromPixels(w, h, std::move(pixels), 1, ImageOrientation::Up, false);
+    const ImagePtr smooth = Filters::smoothSkin(image, 1.0, c.radius);
+    ASSERT_TRUE(smooth);
+    EXPECT_FALSE(smooth->hasAlpha());
+    EXPECT_LT(stddevOf(*smooth, 4, 16), stddevOf(*image, 4, 16) / 2);
+    EXPECT_LT(stddevOf(*smooth, 24, 36), stddevOf(*image, 24, 36) / 2);
+    // Across the edge the step stays: neighbours differ by nearly the full 130 levels.
+    for (int y = 2; y < h - 2; ++y) {
+      const int left = static_cast<int>((smooth->pixel(19, y) >> 8) & 0xff);
+      const int right = static_cast<int>((smooth->pixel(20, y) >> 8) & 0xff);
+      EXPECT_GT(right - left, c.step) << y;
+    }
+    // The far column and row keep their side's level.
+    EXPECT_NEAR(static_cast<int>(smooth->pixel(w - 1, h - 1) & 0xff), 190, 12);
+    EXPECT_EQ(Filters::smoothSkin(image, 0, c.radius), image);  // nothing to do
+    // Half the amount lies between the original and the full smoothing.
+    const ImagePtr half = Filters::smoothSkin(image, 0.5, c.radius);
+    const double s = stddevOf(*half, 4, 16);
+    EXPECT_LT(s, stddevOf(*image, 4, 16));
+    EXPECT_GT(s, stddevOf(*smooth, 4, 16));
   }
-  const ImagePtr image = Image::fromPixels(w, h, std::move(pixels), 1, ImageOrientation::Up, false);
-  const ImagePtr smooth = Filters::smoothSkin(image, 1.0, 3);
-  ASSERT_TRUE(smooth);
-  EXPECT_FALSE(smooth->hasAlpha());
-  EXPECT_LT(stddevOf(*smooth, 4, 16), stddevOf(*image, 4, 16) / 2);
-  EXPECT_LT(stddevOf(*smooth, 24, 36), stddevOf(*image, 24, 36) / 2);
-  // Across the edge the step stays: neighbours differ by nearly the full 130 levels.
-  for (int y = 2; y < h - 2; ++y) {
-    const int left = static_cast<int>((smooth->pixel(w / 2 - 1, y) >> 8) & 0xff);
-    const int right = static_cast<int>((smooth->pixel(w / 2, y) >> 8) & 0xff);
-    EXPECT_GT(right - left, 100) << y;
-  }
-  EXPECT_EQ(Filters::smoothSkin(image, 0, 3), image);  // nothing to do
-  // Half the amount lies between the original and the full smoothing.
-  const ImagePtr half = Filters::smoothSkin(image, 0.5, 3);
-  const double s = stddevOf(*half, 4, 16);
-  EXPECT_LT(s, stddevOf(*image, 4, 16));
-  EXPECT_GT(s, stddevOf(*smooth, 4, 16));
 }
 
 TEST(FiltersTest, BrightnessAddsToEveryComponent) {

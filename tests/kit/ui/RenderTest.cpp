@@ -2,6 +2,9 @@
 
 #include <cairo.h>
 
+#include <functional>
+#include <string>
+
 #include "UiTestSupport.h"
 #include "kit/graphics/Image.h"
 #include "kit/ui/ImageView.h"
@@ -276,4 +279,68 @@ TEST_F(RenderTest, ViewsOutsideTheVisibleAreaAreSkippedUnlessTheirChildrenMaySho
   EXPECT_EQ(clippedChild->draws, 0);
   EXPECT_EQ(outsideParent->draws, 1);
   EXPECT_TRUE(pixelIs(image, 7, 12, kRed));
+}
+
+// A screen over another hides it: what an opaque view covering all of its parent hides is not
+// drawn; a cover that lets anything through (translucent, rounded, turned, short) changes nothing.
+TEST_F(RenderTest, ViewsUnderAnOpaqueCoverAreSkipped) {
+  struct Case {
+    const char* name;
+    std::function<void(View& cover)> change;
+    bool underDraws;
+  };
+  const Case cases[] = {
+      {"opaque cover", [](View&) {}, false},
+      {"inside a plain clear wrapper", nullptr, false},
+      {"translucent colour", [](View& v) { v.setBackgroundColor(Color::fromRGBA8(0, 0, 255, 128)); }, true},
+      {"view alpha", [](View& v) { v.setAlpha(0.5); }, true},
+      {"rounded", [](View& v) { v.setCornerRadius(4); }, true},
+      {"turned", [](View& v) { v.setTransform(kit::AffineTransform::rotation(0.1)); }, true},
+      {"short of the bottom", [](View& v) { v.setFrame(Rect(0, 0, 20, 19)); }, true},
+      {"hidden", [](View& v) { v.setHidden(true); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = box(Rect(0, 0, 20, 20), kWhite);
+    auto under = std::make_shared<CountingView>(Rect(0, 0, 20, 20));
+    under->setBackgroundColor(kRed);
+    root->addSubview(under);
+    auto cover = box(Rect(0, 0, 20, 20), kBlue);
+    if (c.change) {
+      c.change(*cover);
+      root->addSubview(cover);
+    } else {
+      auto wrapper = View::create(Rect(0, 0, 20, 20));
+      wrapper->addSubview(cover);
+      root->addSubview(wrapper);
+    }
+    auto image = kit::renderToImage(*root, 1);
+    EXPECT_EQ(under->draws, c.underDraws ? 1 : 0);
+    if (!c.underDraws) {
+      EXPECT_TRUE(pixelIs(image, 10, 10, kBlue));
+    }
+    if (std::string(c.name) == "short of the bottom") {
+      EXPECT_TRUE(pixelIs(image, 10, 19, kRed)) << "the strip the cover leaves shows what lies under it";
+    }
+  }
+}
+
+// A picture many times larger than its view is drawn from a copy scaled down once; a new picture
+// (even of the same size) is never drawn from the old one's copy.
+TEST_F(RenderTest, ABigPictureInASmallViewShowsAndIsReplaced) {
+  auto view = std::make_shared<kit::ImageView>(Rect(0, 0, 20, 10));
+  view->setImage(halves(400, 200));
+  auto image = kit::renderToImage(*view, 1);
+  EXPECT_TRUE(pixelIs(image, 2, 5, kRed));
+  EXPECT_TRUE(pixelIs(image, 17, 5, kBlue));
+  image = kit::renderToImage(*view, 1);  // drawn again from the kept copy
+  EXPECT_TRUE(pixelIs(image, 2, 5, kRed));
+  view->setImage(kit::Image::blank({400, 200}, kGreen));
+  image = kit::renderToImage(*view, 1);
+  EXPECT_TRUE(pixelIs(image, 2, 5, kGreen));
+  EXPECT_TRUE(pixelIs(image, 17, 5, kGreen));
+  // At a larger scale the copy follows the pixels it lands on.
+  image = kit::renderToImage(*view, 4);
+  EXPECT_EQ(image->pixelWidth(), 80);
+  EXPECT_TRUE(pixelIs(image, 70, 20, kGreen));
 }

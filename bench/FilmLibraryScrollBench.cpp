@@ -1,0 +1,134 @@
+// Scrolling the film library's grid of 300 movies, paged in from the sample server over loopback
+// as the screen does, with their posters already in memory (one slow pass over the grid loads
+// them first), a frame of the whole window drawn at scale 2 after each step, against frames of
+// the same screen standing still. The figure is the scrolled frame's cost over the still frame's
+// (target at most 1.5): cells are reused and posters come from memory.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "app/MainStoryboard.h"
+#include "content/PiankuViewController.h"
+#include "core/WJUtility.h"
+#include "kit/foundation/DispatchQueue.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/testing/Harness.h"
+#include "kit/ui/RefreshAutoFooter.h"
+#include "kit/ui/Renderer.h"
+#include "kit/ui/Storyboard.h"
+#include "kit/ui/Window.h"
+
+namespace {
+
+constexpr std::size_t kMovies = 300;
+constexpr double kScale = 2;
+
+double gScrolled = 0, gStill = 0;
+
+struct Surface {
+  explicit Surface(kit::Size size)
+      : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(size.width * kScale), int(size.height * kScale))) {}
+  ~Surface() { cairo_surface_destroy(surface); }
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+  cairo_surface_t* surface;
+};
+
+void BM_FilmLibraryScroll(benchmark::State& state) {
+  kit::testing::App::Options options;
+  options.manualClock = false;
+  options.useSampleServer = true;
+  kit::testing::App app(options);
+  auto& server = kit::testing::sampleServer();
+  server.clearFaults();
+  kit::UserDefaults::standard().setBool("networkStatus", true);
+  MainStoryboard::registerScenes();
+  WJUtility::sharedInstance()->setupAOPHooks();
+  app.setRoot(kit::Storyboard::storyboardWithName(MainStoryboard::kName)->instantiateInitialViewController());
+  WJUtility::sharedInstance()->pushControllerWithIdentifier(PiankuViewController::kIdentifier, std::nullopt);
+  app.runUntil([] { return false; }, std::chrono::milliseconds(600));
+  auto screen = std::dynamic_pointer_cast<PiankuViewController>(app.topViewController());
+  if (!screen || !app.runUntil([&] { return !screen->dataSorceArr().empty(); }, std::chrono::seconds(10))) {
+    state.SkipWithError("the film library did not open");
+    return;
+  }
+  while (screen->dataSorceArr().size() < kMovies && screen->refreshFooter()->state() != kit::RefreshState::NoMoreData) {
+    const std::size_t shown = screen->dataSorceArr().size();
+    screen->loadMore();
+    if (!app.runUntil([&] { return screen->dataSorceArr().size() > shown; }, std::chrono::seconds(10))) break;
+  }
+  if (screen->dataSorceArr().size() < kMovies) {
+    state.SkipWithError("the library did not page in 300 movies");
+    return;
+  }
+
+  auto grid = screen->collectionView();
+  auto window = app.window();
+  Surface surface(window->bounds().size);
+  grid->layoutIfNeeded();
+  const double bottom = std::max(0.0, grid->contentSize().height - grid->bounds().height());
+  // One slow pass loads every poster into memory.
+  for (double y = 0; y <= bottom; y += grid->bounds().height() / 2) {
+    grid->setContentOffset({0, y});
+    window->layoutIfNeeded();
+    kit::renderToSurface(*window, surface.surface, kScale);
+    const std::size_t asked = server.requests().size();
+    app.runUntil([&] { return false; }, std::chrono::milliseconds(60));
+    app.runUntil([&] { return server.requests().size() == asked; }, std::chrono::seconds(2));
+  }
+  kit::DispatchQueue::waitForBackgroundWork();
+  app.drain();
+
+  constexpr int kFrames = 120;
+  double offset = 0;
+  std::chrono::steady_clock::duration scrolling{}, still{};
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int f = 0; f < kFrames; ++f) {
+      offset += 23;
+      if (offset > bottom) offset = 0;
+      grid->setContentOffset({0, offset});
+      window->layoutIfNeeded();
+      kit::renderToSurface(*window, surface.surface, kScale);
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    for (int f = 0; f < kFrames; ++f) {
+      window->setNeedsLayout();
+      window->layoutIfNeeded();
+      kit::renderToSurface(*window, surface.surface, kScale);
+    }
+    auto t2 = std::chrono::steady_clock::now();
+    scrolling += t1 - t0;
+    still += t2 - t1;
+    // Whatever the scrolling asked for (a poster dropped from memory) lands between rounds.
+    app.drain();
+  }
+  gScrolled = std::chrono::duration<double>(scrolling).count() / double(kFrames * state.iterations());
+  gStill = std::chrono::duration<double>(still).count() / double(kFrames * state.iterations());
+  state.counters["ratio"] = gScrolled / gStill;
+  state.counters["movies"] = double(screen->dataSorceArr().size());
+  app.runUntil([] { return false; }, std::chrono::milliseconds(300));
+  kit::DispatchQueue::waitForBackgroundWork();
+  app.setRoot(nullptr);
+  app.drain();
+}
+BENCHMARK(BM_FilmLibraryScroll)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (gScrolled > 0 && gStill > 0) {
+    const double ratio = gScrolled / gStill;
+    std::printf("film library scrolled frame / still frame: %.2fx (%.2f ms against %.2f ms; target at most 1.5)%s\n",
+                ratio, gScrolled * 1e3, gStill * 1e3, ratio > 1.5 ? " ABOVE TARGET" : "");
+  }
+  return 0;
+}
