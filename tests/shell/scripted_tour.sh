@@ -13,7 +13,7 @@ shift 3
 shots=("$@")
 if ((${#shots[@]} == 0)); then
   shots=(01-guide.png 03-home.png 04-discover.png 05-trailer-page.png 06-film-library.png 07-about-page.png
-    08-activity-page.png 09-composer.png)
+    08-activity-page.png 09-composer.png 10-fun.png 11-mall.png)
 fi
 
 start_sample_server "$server"
