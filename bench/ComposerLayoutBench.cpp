@@ -2,6 +2,8 @@
 // cache's memory, both cells refitted: one main-queue task) against one full-screen render of the
 // same composer at scale 2 in the same run. The figure to watch is the ratio "switch / render"
 // printed at the end; the target is at most 2.
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -131,14 +133,11 @@ BENCHMARK(BM_FullScreenRender)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (gSwitchSeconds > 0 && gRenderSeconds > 0) {
-    const double ratio = gSwitchSeconds / gRenderSeconds;
-    std::printf("template switch / full-screen render: %.2fx (%.2f ms against %.2f ms of CPU; target at most 2.00x)%s\n",
-                ratio, gSwitchSeconds * 1e3, gRenderSeconds * 1e3, ratio > 2 ? " ABOVE TARGET" : "");
-  }
-  return 0;
+  return runBenchmarks(argc, argv, [] {
+    if (gSwitchSeconds > 0 && gRenderSeconds > 0) {
+      const double ratio = gSwitchSeconds / gRenderSeconds;
+      std::printf("template switch / full-screen render: %.2fx (%.2f ms against %.2f ms of CPU; target at most 2.00x)%s\n",
+                  ratio, gSwitchSeconds * 1e3, gRenderSeconds * 1e3, ratio > 2 ? " ABOVE TARGET" : "");
+    }
+  });
 }

@@ -3,6 +3,8 @@
 // them first), a frame of the whole window drawn at scale 2 after each step, against frames of
 // the same screen standing still. The figure is the scrolled frame's cost over the still frame's
 // (target at most 1.5): cells are reused and posters come from memory.
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -121,14 +123,11 @@ BENCHMARK(BM_FilmLibraryScroll)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (gScrolled > 0 && gStill > 0) {
-    const double ratio = gScrolled / gStill;
-    std::printf("film library scrolled frame / still frame: %.2fx (%.2f ms against %.2f ms; target at most 1.5)%s\n",
-                ratio, gScrolled * 1e3, gStill * 1e3, ratio > 1.5 ? " ABOVE TARGET" : "");
-  }
-  return 0;
+  return runBenchmarks(argc, argv, [] {
+    if (gScrolled > 0 && gStill > 0) {
+      const double ratio = gScrolled / gStill;
+      std::printf("film library scrolled frame / still frame: %.2fx (%.2f ms against %.2f ms; target at most 1.5)%s\n",
+                  ratio, gScrolled * 1e3, gStill * 1e3, ratio > 1.5 ? " ABOVE TARGET" : "");
+    }
+  });
 }

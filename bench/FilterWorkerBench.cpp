@@ -6,6 +6,8 @@
 //     filter with its smoothing costs
 //     when done in place, as the screen once did on the main thread;
 //   - whether the last choice is the photo shown and handed back, and no earlier one showed.
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -155,20 +157,17 @@ BENCHMARK(BM_FilterCameraBigPick)->Unit(benchmark::kMillisecond)->Iterations(2);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  const Figures& f = gFigures;
-  if (f.longest > 0) {
-    const double worst = std::max(f.longest, f.longestFrame);
-    std::printf("4000 x 3000 pick, three quick filter choices, \"完成\": main thread held at most %.1f ms (target at "
-                "most 20; one filter in place: %.0f ms)%s\n",
-                worst * 1e3, f.inPlace * 1e3, worst > 0.020 ? " ABOVE TARGET" : "");
-    std::printf("  longest tap, call or task: %.1f ms; longest frame of the window: %.1f ms\n", f.longest * 1e3,
-                f.longestFrame * 1e3);
-    std::printf("last choice shown: %s; handed back: %s; an earlier choice showed: %s\n", f.latestShown ? "yes" : "NO",
-                f.latestHandedBack ? "yes" : "NO", f.staleShown ? "YES" : "no");
-  }
-  return 0;
+  return runBenchmarks(argc, argv, [] {
+    const Figures& f = gFigures;
+    if (f.longest > 0) {
+      const double worst = std::max(f.longest, f.longestFrame);
+      std::printf("4000 x 3000 pick, three quick filter choices, \"完成\": main thread held at most %.1f ms (target at "
+                  "most 20; one filter in place: %.0f ms)%s\n",
+                  worst * 1e3, f.inPlace * 1e3, worst > 0.020 ? " ABOVE TARGET" : "");
+      std::printf("  longest tap, call or task: %.1f ms; longest frame of the window: %.1f ms\n", f.longest * 1e3,
+                  f.longestFrame * 1e3);
+      std::printf("last choice shown: %s; handed back: %s; an earlier choice showed: %s\n", f.latestShown ? "yes" : "NO",
+                  f.latestHandedBack ? "yes" : "NO", f.staleShown ? "YES" : "no");
+    }
+  });
 }

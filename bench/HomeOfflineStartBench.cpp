@@ -4,6 +4,8 @@
 // at most 1.0): an offline start must not wait for a network that is not there. Each start begins
 // with the memory cache of pictures emptied, as a new launch has it; the disk caches were filled
 // by one online start before the measured ones.
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -95,15 +97,12 @@ BENCHMARK(BM_HomeStartOfflineAgainstOnline)->Unit(benchmark::kMillisecond)->Iter
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (gFailed) std::printf("%d starts did not reach the mosaic in time\n", gFailed);
-  if (gOnline > 0 && gOffline > 0) {
-    const double ratio = gOffline / gOnline;
-    std::printf("offline start to mosaic / online on loopback: %.2fx (%.0f ms against %.0f ms; target at most 1.0)%s\n",
-                ratio, gOffline * 1e3, gOnline * 1e3, ratio > 1.0 ? " ABOVE TARGET" : "");
-  }
-  return 0;
+  return runBenchmarks(argc, argv, [] {
+    if (gFailed) std::printf("%d starts did not reach the mosaic in time\n", gFailed);
+    if (gOnline > 0 && gOffline > 0) {
+      const double ratio = gOffline / gOnline;
+      std::printf("offline start to mosaic / online on loopback: %.2fx (%.0f ms against %.0f ms; target at most 1.0)%s\n",
+                  ratio, gOffline * 1e3, gOnline * 1e3, ratio > 1.0 ? " ABOVE TARGET" : "");
+    }
+  });
 }

@@ -2,6 +2,8 @@
 // rounded corners, masked and rotated views) drawn through the view tree, against the same shapes,
 // pictures and text drawn straight with Cairo and Pango in the same run. The figure to watch is
 // the ratio "tree / direct" printed at the end; the target is at most 1.3.
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -239,14 +241,11 @@ BENCHMARK(BM_SameShapesStraightWithCairo)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (gTreeSeconds > 0 && gDirectSeconds > 0) {
-    const double ratio = gTreeSeconds / gDirectSeconds;
-    std::printf("view tree / direct Cairo: %.2fx (%.2f ms against %.2f ms of CPU per screen; target at most 1.30x)%s\n",
-                ratio, gTreeSeconds * 1e3, gDirectSeconds * 1e3, ratio > 1.3 ? " ABOVE TARGET" : "");
-  }
-  return 0;
+  return runBenchmarks(argc, argv, [] {
+    if (gTreeSeconds > 0 && gDirectSeconds > 0) {
+      const double ratio = gTreeSeconds / gDirectSeconds;
+      std::printf("view tree / direct Cairo: %.2fx (%.2f ms against %.2f ms of CPU per screen; target at most 1.30x)%s\n",
+                  ratio, gTreeSeconds * 1e3, gDirectSeconds * 1e3, ratio > 1.3 ? " ABOVE TARGET" : "");
+    }
+  });
 }

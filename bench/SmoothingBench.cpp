@@ -7,6 +7,8 @@
 //     to it at most 0.7 of the noisy input's;
 //   - on a 4000 x 3000 photo, the cost at radius 35 over the cost at radius 7 (the cost must not
 //     grow with the radius: about 1).
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -148,20 +150,17 @@ BENCHMARK(BM_SmoothingBigPhotoAcrossRadius)->Unit(benchmark::kMillisecond)->Iter
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  const Figures& f = gFigures;
-  if (f.ratio > 0) {
-    std::printf("smoothing / bilateral filter: %.3fx (target at most 0.15)%s\n", f.ratio, f.ratio > 0.15 ? " ABOVE TARGET" : "");
-    std::printf("against the bilateral result: input %.2f dB, ours %.2f dB (at least 35), distance %.2f of the input's "
-                "(at most 0.7)%s\n",
-                f.inputPsnr, f.outputPsnr, f.distance, f.outputPsnr < 35 || f.distance > 0.7 ? " OFF TARGET" : "");
-  }
-  if (f.radiusGrowth > 0) {
-    std::printf("4000 x 3000, radius 35 / radius 7: %.2fx (%.0f ms against %.0f ms; must not grow)%s\n", f.radiusGrowth,
-                f.large * 1e3, f.small * 1e3, f.radiusGrowth > 1.25 ? " GROWS" : "");
-  }
-  return 0;
+  return runBenchmarks(argc, argv, [] {
+    const Figures& f = gFigures;
+    if (f.ratio > 0) {
+      std::printf("smoothing / bilateral filter: %.3fx (target at most 0.15)%s\n", f.ratio, f.ratio > 0.15 ? " ABOVE TARGET" : "");
+      std::printf("against the bilateral result: input %.2f dB, ours %.2f dB (at least 35), distance %.2f of the input's "
+                  "(at most 0.7)%s\n",
+                  f.inputPsnr, f.outputPsnr, f.distance, f.outputPsnr < 35 || f.distance > 0.7 ? " OFF TARGET" : "");
+    }
+    if (f.radiusGrowth > 0) {
+      std::printf("4000 x 3000, radius 35 / radius 7: %.2fx (%.0f ms against %.0f ms; must not grow)%s\n", f.radiusGrowth,
+                  f.large * 1e3, f.small * 1e3, f.radiusGrowth > 1.25 ? " GROWS" : "");
+    }
+  });
 }

@@ -5,6 +5,8 @@
 //     page, which no setting of ours changes, is measured alone too and printed beside it;
 //   - a frame of the web view scrolled since the last one, against a frame of the view standing
 //     still (target at most 1.5x).
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -174,23 +176,20 @@ BENCHMARK(BM_WebViewFrameScrolled)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (gEngine > 0 && gPango > 0) {
-    const double ratio = gEngine / gPango;
-    std::printf("page engine / straight Pango: %.2fx (%.2f ms against %.2f ms; target at most 3x)%s\n", ratio,
-                gEngine * 1e3, gPango * 1e3, ratio > 3 ? " ABOVE TARGET" : "");
-    if (gParse > 0) {
-      std::printf("  of which parsing and styling inside the engine: %.2f ms; layout and drawing: %.2f ms (%.2fx Pango)\n",
-                  gParse * 1e3, (gEngine - gParse) * 1e3, (gEngine - gParse) / gPango);
+  return runBenchmarks(argc, argv, [] {
+    if (gEngine > 0 && gPango > 0) {
+      const double ratio = gEngine / gPango;
+      std::printf("page engine / straight Pango: %.2fx (%.2f ms against %.2f ms; target at most 3x)%s\n", ratio,
+                  gEngine * 1e3, gPango * 1e3, ratio > 3 ? " ABOVE TARGET" : "");
+      if (gParse > 0) {
+        std::printf("  of which parsing and styling inside the engine: %.2f ms; layout and drawing: %.2f ms (%.2fx Pango)\n",
+                    gParse * 1e3, (gEngine - gParse) * 1e3, (gEngine - gParse) / gPango);
+      }
     }
-  }
-  if (gScrolled > 0 && gStill > 0) {
-    const double ratio = gScrolled / gStill;
-    std::printf("scrolled frame / still frame: %.2fx (%.2f ms against %.2f ms; target at most 1.5x)%s\n", ratio,
-                gScrolled * 1e3, gStill * 1e3, ratio > 1.5 ? " ABOVE TARGET" : "");
-  }
-  return 0;
+    if (gScrolled > 0 && gStill > 0) {
+      const double ratio = gScrolled / gStill;
+      std::printf("scrolled frame / still frame: %.2fx (%.2f ms against %.2f ms; target at most 1.5x)%s\n", ratio,
+                  gScrolled * 1e3, gStill * 1e3, ratio > 1.5 ? " ABOVE TARGET" : "");
+    }
+  });
 }
