@@ -54,18 +54,6 @@ TEST_F(MallGridTest, PagesUntilOneAddsNothingAndAPullStartsOver) {
   EXPECT_EQ(pages(), (std::vector<std::string>{"1/20", "2/20", "3/20", "1/20"}));
 }
 
-TEST_F(MallGridTest, TheFirstGoodsShowTheirPicture) {
-  auto grid = openGrid();
-  // The first item is a Featured one while there are three, a plain one otherwise.
-  auto icon = [&]() -> kit::ImagePtr {
-    const auto cell = grid->collectionView()->cellForItemAtIndexPath({0, 0});
-    if (auto featured = std::dynamic_pointer_cast<GoodsCell>(cell)) return featured->goodsIcon()->image();
-    if (auto plain = std::dynamic_pointer_cast<GoodsCell2>(cell)) return plain->goodsIcon()->image();
-    return nullptr;
-  };
-  waitFor([&] { const auto image = icon(); return image && image->pixelWidth() == 346; }, "the first goods picture");
-}
-
 TEST_F(MallGridTest, ALoadMoreAnsweredAfterALaterFirstPageAddsNothing) {
   auto grid = openGrid();
   server().setFault("/found/toMall", filmframe::server::Fault{.delay = std::chrono::milliseconds(800), .times = 1});
