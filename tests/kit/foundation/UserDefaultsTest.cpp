@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -327,19 +328,31 @@ TEST(UserDefaultsDurability, WriterOfLargeDataKilledAtRandomMomentsLeavesOldOrNe
   std::mt19937 random(24680);
   std::int64_t lastRound = 0;
   for (int kill = 0; kill < 8; ++kill) {
+    // The writer says when its first write is whole: the first kill must come after one (a loaded
+    // machine can take longer than the random pause to get there).
+    int written[2];
+    ASSERT_EQ(::pipe(written), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::close(written[0]);
       UserDefaults store(file);
       for (std::int64_t round = store.integerForKey("round") + 1;; ++round) {
         store.setObjects({{"round", Value(round)},
                           {"uploadError", Value::array({kit::dataValue(itemFor(round)), kit::dataValue(itemFor(round + 1))})}});
-        store.synchronize();
+        if (store.synchronize() && written[1] >= 0) {
+          [[maybe_unused]] const auto sent = ::write(written[1], "w", 1);
+          ::close(written[1]);
+          written[1] = -1;
+        }
       }
     }
+    ::close(written[1]);
     if (kill == 0) {
-      for (int i = 0; i < 2000 && !Paths::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      pollfd first{written[0], POLLIN, 0};
+      ASSERT_EQ(::poll(&first, 1, 20000), 1) << "the writer never finished a write";
     }
+    ::close(written[0]);
     std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 30000));
     ::kill(child, SIGKILL);
     int status = 0;
