@@ -59,6 +59,21 @@ function(ff_precompile target family)
   endif()
 endfunction()
 
+# Unity builds: a library or suite compiles its files in batches, one translation unit per batch, so
+# the headers, templates and inline functions they share are parsed, instantiated and emitted once
+# per batch instead of once per file (most of a file's cost here). FILMFRAME_UNITY=OFF compiles
+# file by file, which shows a file that leans on an include or a name of its batch-mates.
+option(FILMFRAME_UNITY "Compile each library and suite in batches of files" ON)
+
+function(ff_unity target batch)
+  if(FILMFRAME_UNITY AND NOT FILMFRAME_BUILD_FUZZ)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    # Within a batch every file but the batch's own is an included one, where GCC takes a type of
+    # a file's anonymous namespace inside one of its classes for a header's mistake.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # Warnings apply to our own code only.
 function(ff_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
@@ -81,6 +96,7 @@ function(ff_library)
     target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
     ff_warnings(${A_NAME})
     ff_precompile(${A_NAME} code)
+    ff_unity(${A_NAME} 16)
   else()
     add_library(${A_NAME} INTERFACE)
     target_include_directories(${A_NAME} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -100,6 +116,7 @@ function(ff_tests)
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} ff_testmain GTest::gtest GTest::gmock)
   ff_warnings(${A_NAME})
   ff_precompile(${A_NAME} tests)
+  ff_unity(${A_NAME} 8)
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -25,7 +25,7 @@ const struct {
   kit::SocialPlatform platform;
   const char* type;
   const char* icon;
-} kPlatforms[] = {
+} kBindablePlatforms[] = {
     {"微信", kit::SocialPlatform::WechatSession, "1", "微信"},
     {"QQ", kit::SocialPlatform::QQ, "2", "qq"},
     {"新浪微博", kit::SocialPlatform::Sina, "3", "新浪微博"},
@@ -121,7 +121,7 @@ void AccountViewController::viewDidLoad() {
     auto row = addRow(131 + 51.0 * i);
     icons_[i] = std::make_shared<kit::ImageView>(kit::Rect(20, (50 - 30 * sx) / 2, 30 * sx, 30 * sx));
     row->addSubview(icons_[i]);
-    AccountViews::addLabel(*row, kit::Rect(65, 0, 150, 50), kPlatforms[i].name, 15);
+    AccountViews::addLabel(*row, kit::Rect(65, 0, 150, 50), kBindablePlatforms[i].name, 15);
     buttons_[i] = std::make_shared<kit::Button>(buttonFrame, kit::ButtonType::Custom);
     buttons_[i]->setTag(kFirstPlatformTag + i);
     buttons_[i]->titleLabel()->setFont(kit::Font::systemFont(12));
@@ -174,7 +174,7 @@ void AccountViewController::getUserInfo() {
   }
   for (int i = 0; i < 4; ++i) {
     const bool bound = isBound(flagOf(info, i));
-    icons_[i]->setImage(kit::NamedImage::named(std::string(kPlatforms[i].icon) + (bound ? "-pre" : "")));
+    icons_[i]->setImage(kit::NamedImage::named(std::string(kBindablePlatforms[i].icon) + (bound ? "-pre" : "")));
     buttons_[i]->setBackgroundImage(kit::NamedImage::named(bound ? "修改-解绑" : "绑定"));
     buttons_[i]->setTitle(bound ? "解绑" : "绑定");
   }
@@ -199,10 +199,10 @@ void AccountViewController::bindThirdAction(int tag) {
     return;
   }
   const std::string uid = info.userId().value_or("");
-  const std::string type = kPlatforms[index].type;
+  const std::string type = kBindablePlatforms[index].type;
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
   kit::SocialService::shared()->login(
-      kPlatforms[index].platform,
+      kBindablePlatforms[index].platform,
       [weak, uid, type](const kit::SocialResponse& response, const std::optional<kit::SocialAccount>& account) {
         if (!response.succeeded() || !account) return;
         kit::Log::line("username is " + account->userName + ", uid is " + account->openId + ", token is *** url is " +
@@ -259,7 +259,7 @@ void AccountViewController::showAlertView() {
 void AccountViewController::clickedButtonAtIndex(kit::AlertView&, int buttonIndex) {
   const auto index = unbinding_;
   unbinding_.reset();
-  if (buttonIndex == 1 && index) requestUnBindThird(kPlatforms[*index].type);
+  if (buttonIndex == 1 && index) requestUnBindThird(kBindablePlatforms[*index].type);
 }
 
 void AccountViewController::showToast(const std::string& text) {

@@ -19,13 +19,13 @@
 
 namespace {
 
-struct Platform {
+struct LoginPlatform {
   int tag;
   kit::SocialPlatform platform;
   const char* type;  // the server's platform type; nullptr: login only logged
   const char* icon;
 };
-constexpr Platform kPlatforms[] = {
+constexpr LoginPlatform kLoginPlatforms[] = {
     {1, kit::SocialPlatform::WechatSession, "1", "微信"},
     {2, kit::SocialPlatform::QQ, "2", "qq"},
     {3, kit::SocialPlatform::Sina, "3", "新浪微博"},
@@ -93,7 +93,7 @@ void LoginViewController::viewDidLoad() {
   registerBtn_ = AccountViews::addTextButton(*content, {}, kRegisterTitle);
   shareLabel_ = AccountViews::addLabel(*content, {}, "使用第三方账号登录", 13);
   shareLabel_->setTextAlignment(kit::TextAlignment::Center);
-  for (const auto& platform : kPlatforms) {
+  for (const auto& platform : kLoginPlatforms) {
     auto button = std::make_shared<kit::Button>(kit::Rect(), kit::ButtonType::Custom);
     button->setTag(platform.tag);
     button->setImage(kit::NamedImage::named(std::string(platform.icon) + "-pre"));
@@ -181,8 +181,8 @@ void LoginViewController::resetPSW() {
 void LoginViewController::goRegister() { AccountFlow::showNext(*this, "RegisterViewController", std::nullopt); }
 
 void LoginViewController::thirdLogin(int tag) {
-  const Platform* chosen = nullptr;
-  for (const auto& platform : kPlatforms) {
+  const LoginPlatform* chosen = nullptr;
+  for (const auto& platform : kLoginPlatforms) {
     if (platform.tag == tag) chosen = &platform;
   }
   if (!chosen) return;

@@ -24,10 +24,6 @@
 
 namespace {
 
-kit::Clock::Duration seconds(double s) {
-  return std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(s));
-}
-
 // The picture redrawn upright at its own size, scale 1.
 kit::ImagePtr redrawn(const kit::ImagePtr& image) {
   if (!image) return nullptr;
@@ -290,7 +286,7 @@ void VuskaroViewController::showcamera(kit::Button* sender) {
       }
       isTakePicing_ = true;
       auto weak = weakSelf();
-      kit::DispatchQueue::main()->after(seconds(kShutterDelay), [weak] {
+      kit::DispatchQueue::main()->after(kit::Clock::seconds(kShutterDelay), [weak] {
         if (auto self = weak.lock()) self->takePicture();
       });
       break;

@@ -24,11 +24,6 @@ namespace {
 using TemplateReading::leadingInteger;
 using TemplateReading::leadingNumber;
 
-const FormBoardModel& emptyTemplate() {
-  static const FormBoardModel empty;
-  return empty;
-}
-
 kit::Color templateColor(const std::string& text) { return MTDLib::colorWithHexString(text, 1); }
 
 }  // namespace

@@ -36,18 +36,12 @@ using TemplateReading::leadingNumber;
 // The bar above the screen's view: positions the layout gives on the whole screen sit this much
 // higher in the view, which starts below it.
 constexpr double kBarBottom = 64;
-constexpr double kStripItemWidth = 75;
+constexpr double kTemplateStripItemWidth = 75;
 constexpr double kStripGap = 5;
 constexpr double kSingleRecordWidth = 70;
 constexpr double kDownArrowSide = 30;
-constexpr const char* kShadowImage = "主功能-拍照-遮罩-touying";
 constexpr const char* kThumbnailBackground = "主功能-缩略图遮罩";
 constexpr const char* kPlaceholderImage = "banner默认图";
-
-const FormBoardModel& emptyTemplate() {
-  static const FormBoardModel empty;
-  return empty;
-}
 
 TemplateSpace::ShapeFields stillShape(const FormBoardModel& t) {
   return {t.juzhaoleixing(), t.sjdiyi1(), t.sjdier1(), t.sjdisan1(), t.yxzhongxin1(), t.yxbanjing1()};
@@ -66,6 +60,11 @@ kit::Rect downArrowFrame(const kit::Rect& button) {
 }
 
 }  // namespace
+
+const FormBoardModel& CommenMainFunc2ViewController::emptyTemplate() {
+  static const FormBoardModel empty;
+  return empty;
+}
 
 CommenMainFunc2ViewController::~CommenMainFunc2ViewController() {
   kit::NotificationCenter::defaultCenter().removeObservers(this);
@@ -136,7 +135,7 @@ void CommenMainFunc2ViewController::setupScreenLayout() {
 
   const double areaBottom = kBarBottom + space.areaHeight();  // on the whole screen
   shadowView_ = std::make_shared<kit::ImageView>(kit::Rect(0, areaBottom - 2 - kBarBottom, W, 10));
-  shadowView_->setImage(kit::NamedImage::named(kShadowImage));
+  shadowView_->setImage(kit::NamedImage::named(MoreMoviesStrip::kShadowImage));
   view()->insertSubview(shadowView_, 0);
 
   const double side = 44 * sY;
@@ -250,8 +249,8 @@ void CommenMainFunc2ViewController::addformBoard(const std::vector<std::shared_p
     // Without automatic downloads only the first thumbnail and those already cached show; the
     // others show the download arrow until tapped.
     const bool shown = automatic || i == 0 || TemplateCache::hasFileForIndex(i);
-    auto item = ThumbnailStrip::add(*formBoardScroll_, i, automatic ? kStripGap + kStripItemWidth * sX : kStripItemWidth,
-                                    automatic ? kStripItemWidth * sX : kSingleRecordWidth, height,
+    auto item = ThumbnailStrip::add(*formBoardScroll_, i, automatic ? kStripGap + kTemplateStripItemWidth * sX : kTemplateStripItemWidth,
+                                    automatic ? kTemplateStripItemWidth * sX : kSingleRecordWidth, height,
                                     shown ? templates[i]->shortpic() : std::string(),
                                     kit::NamedImage::named(kPlaceholderImage));
     item.button->addTarget(

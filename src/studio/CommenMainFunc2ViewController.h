@@ -155,6 +155,8 @@ class CommenMainFunc2ViewController : public BaseViewController,
   virtual void openPhotoSource();
 
  private:
+  // What a screen without a chosen template reads its texts from.
+  static const FormBoardModel& emptyTemplate();
   std::weak_ptr<CommenMainFunc2ViewController> weakSelf();
   void setupScreenLayout();
   void loadMovie();

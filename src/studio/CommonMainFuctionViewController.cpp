@@ -18,7 +18,7 @@
 namespace {
 constexpr double kStripHeight = 92;
 constexpr double kStripStep = 75;
-constexpr double kStripItemWidth = 70;
+constexpr double kMovieStripItemWidth = 70;
 }  // namespace
 
 std::weak_ptr<CommonMainFuctionViewController> CommonMainFuctionViewController::weakSelf() {
@@ -106,7 +106,7 @@ void CommonMainFuctionViewController::addformBoard(const std::vector<kit::Value>
   const double height = formBoardScroll_->bounds().height();
   auto weak = weakSelf();
   for (std::size_t i = 0; i < templates.size(); ++i) {
-    auto item = ThumbnailStrip::add(*formBoardScroll_, i, kStripStep, kStripItemWidth, height,
+    auto item = ThumbnailStrip::add(*formBoardScroll_, i, kStripStep, kMovieStripItemWidth, height,
                                     kit::stringForKey(templates[i], "shortpic"), kit::NamedImage::named("image_holder4"));
     item.button->addTarget(
         std::weak_ptr<void>(weak.lock()),

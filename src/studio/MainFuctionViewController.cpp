@@ -36,7 +36,6 @@ namespace {
 // The screen's view starts below the bar: a position on the whole screen sits this much higher in
 // the view.
 constexpr double kBarBottom = 64;
-constexpr const char* kShadowImage = "主功能-拍照-遮罩-touying";
 constexpr const char* kThumbnailBackground = "主功能-缩略图遮罩";
 // The camera's aspect on every screen but the 480-point one.
 constexpr double kPreviewAspect = 1.0660229921340942;
@@ -128,7 +127,7 @@ void MainFuctionViewController::initUI() {
   photoEditView_->addSubview(formBoradImgView_);
 
   shadowView_ = std::make_shared<kit::ImageView>(inView({0, edit.maxY() - 2, W, 10}));
-  shadowView_->setImage(kit::NamedImage::named(kShadowImage));
+  shadowView_->setImage(kit::NamedImage::named(MoreMoviesStrip::kShadowImage));
   view()->addSubview(shadowView_);
   const double barHeight = sy * 55;
   const kit::Rect bar(0, H - barHeight, W, barHeight);

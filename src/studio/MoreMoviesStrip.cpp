@@ -14,7 +14,6 @@
 #include "kit/ui/Window.h"
 
 namespace {
-constexpr const char* kShadowImage = "主功能-拍照-遮罩-touying";
 }
 
 MoreMoviesStrip::~MoreMoviesStrip() { removeFromWindow(); }

@@ -21,6 +21,8 @@ class MoreMoviesStrip {
   static constexpr double kPosterWidth = 140;
   static constexpr double kHeight = 165;
   static constexpr const char* kMoreTitle = "更多电影";
+  // The shadow under a studio screen's title bar, the strip's too.
+  static constexpr const char* kShadowImage = "主功能-拍照-遮罩-touying";
 
   struct Actions {
     std::function<void(std::size_t index)> pick;

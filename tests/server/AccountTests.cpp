@@ -8,8 +8,6 @@ namespace filmframe::server::testing {
 namespace {
 
 // Sample accounts and the fixed code of the sample data's config.json.
-constexpr const char* kKnownMobile = "13800138000";
-constexpr const char* kKnownPassword = "123456";
 constexpr const char* kSampleCode = "246810";
 
 class AccountTest : public ServerTest {

@@ -7,7 +7,6 @@ namespace filmframe::server::testing {
 namespace {
 
 constexpr const char* kKnownId = "10001";
-constexpr const char* kKnownMobile = "13800138000";
 constexpr const char* kGoodName = "0123456789abcdef0123456789abcdef.JPG";
 // The start of a JPEG file is all the server looks at.
 const std::string kJpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "avatar bytes";

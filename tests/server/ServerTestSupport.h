@@ -13,6 +13,10 @@
 
 namespace filmframe::server::testing {
 
+// The sample data's first account: id 10001, WeChat bound, 320 points.
+inline constexpr const char* kKnownMobile = "13800138000";
+inline constexpr const char* kKnownPassword = "123456";
+
 // A started server on the sample data (or the given options) and a client for it.
 class ServerTest : public ::testing::Test {
  protected:

@@ -7,7 +7,6 @@
 namespace filmframe::server::testing {
 namespace {
 
-constexpr const char* kKnownMobile = "13800138000";  // id 10001, WeChat bound, 320 points
 constexpr const char* kOtherMobile = "13900139000";  // id 10002, QQ and Weibo bound
 
 class StateTest : public ServerTest {

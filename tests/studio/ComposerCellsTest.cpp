@@ -22,9 +22,10 @@
 namespace {
 
 using studiotest::ComposerTest;
+using studiotest::kStill1;
+using studiotest::kTriangleAndCircle;
 
 // Template indexes of the sample list.
-constexpr std::size_t kTriangleAndCircle = 1;
 constexpr std::size_t kBadTriangle = 4;
 constexpr std::size_t kBadCircle = 5;
 constexpr std::size_t kUnknownShape = 6;
@@ -33,7 +34,6 @@ constexpr std::size_t kTrianglePhoto = 11;
 // Frame before a photo, frame after one, still 1 (plain), the two halves of the test photo.
 constexpr int kBasemap1[] = {38, 44, 58};
 constexpr int kBasemap2[] = {176, 52, 86};
-constexpr int kStill1[] = {217, 79, 61};
 
 // 200 x 100 pixels: red on the left half, blue on the right.
 kit::ImagePtr leftRedRightBlue() {

@@ -24,6 +24,10 @@
 
 namespace studiotest {
 
+// The sample template list's triangle-and-circle template, and the colour of its still 1.
+inline constexpr std::size_t kTriangleAndCircle = 1;
+inline constexpr int kStill1[] = {217, 79, 61};
+
 // The composer opened the way the app opens it: by its scene identifier through the navigation
 // utility, on a navigation stack in the window, talking to the sample server.
 class ComposerTest : public ::testing::Test {

@@ -26,10 +26,10 @@ namespace {
 
 using filmframe::server::Fault;
 using studiotest::ComposerTest;
+using studiotest::kStill1;
+using studiotest::kTriangleAndCircle;
 
-constexpr std::size_t kTriangleAndCircle = 1;
 constexpr std::size_t kStillOnly = 3;
-constexpr int kStill1[] = {217, 79, 61};
 
 class CompositionSaveTest : public ComposerTest {
  protected:

@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Recorder : ShareAppBtnDelegate {
+struct ShareButtonRecorder : ShareAppBtnDelegate {
   std::vector<int> tags;
   void shareAppBtnAction(int tag) override { tags.push_back(tag); }
 };
@@ -59,7 +59,7 @@ TEST_F(ShareAppViewTest, FiveButtonsInTwoRowsWithTheirIconsAndNames) {
 }
 
 TEST_F(ShareAppViewTest, ATapOnAnyPartOfAButtonReportsItsTag) {
-  auto recorder = std::make_shared<Recorder>();
+  auto recorder = std::make_shared<ShareButtonRecorder>();
   panel->setDelegate(recorder);
   for (int i = 0; i < ShareAppView::kButtonCount; ++i) {
     auto button = panel->buttonAtIndex(i);
@@ -77,7 +77,7 @@ TEST_F(ShareAppViewTest, TapsGoNowhereWithoutADelegateOrOnceItIsGone) {
   panel->setDelegate(silent);
   ASSERT_TRUE(app.tap(*panel->buttonAtIndex(1)));
 
-  auto recorder = std::make_shared<Recorder>();
+  auto recorder = std::make_shared<ShareButtonRecorder>();
   panel->setDelegate(recorder);
   recorder.reset();  // the panel does not keep its delegate
   EXPECT_FALSE(panel->delegate());

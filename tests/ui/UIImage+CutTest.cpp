@@ -7,16 +7,8 @@ namespace {
 
 using kit::ImageOrientation;
 using kit::ImagePtr;
-using kit::testsupport::imageFromRows;
 using kit::testsupport::letterColor;
-
-ImagePtr stripes(int width, int height, const std::string& letters, ImageOrientation orientation = ImageOrientation::Up) {
-  std::vector<std::string> rows;
-  std::string row;
-  for (int x = 0; x < width; ++x) row += letters[static_cast<std::size_t>(x * static_cast<int>(letters.size()) / width)];
-  for (int y = 0; y < height; ++y) rows.push_back(row);
-  return imageFromRows(rows, 1, orientation);
-}
+using kit::testsupport::stripes;
 
 TEST(UIImageCutTest, FillsTheTargetAndCutsTheOverhang) {
   // 400 x 300 in four stripes of 100 drawn 400 wide at x = -50 into 300 x 300.

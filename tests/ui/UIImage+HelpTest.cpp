@@ -21,16 +21,8 @@ using kit::Rect;
 using kit::Size;
 using kit::testsupport::imageFromRows;
 using kit::testsupport::letterColor;
+using kit::testsupport::stripes;
 using kit::testsupport::rowsOf;
-
-// `width` x `height` in vertical stripes of the letters, equally wide.
-ImagePtr stripes(int width, int height, const std::string& letters, ImageOrientation orientation = ImageOrientation::Up) {
-  std::vector<std::string> rows;
-  std::string row;
-  for (int x = 0; x < width; ++x) row += letters[static_cast<std::size_t>(x * static_cast<int>(letters.size()) / width)];
-  for (int y = 0; y < height; ++y) rows.push_back(row);
-  return imageFromRows(rows, 1, orientation);
-}
 
 class UIImageHelpTest : public ::testing::Test {
  protected:

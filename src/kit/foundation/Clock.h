@@ -21,6 +21,11 @@ class Clock {
   virtual WallTime wallNow() const = 0;
   virtual bool isManual() const { return false; }
 
+  // A span given in seconds, as delays and durations are written.
+  static Duration seconds(double s) {
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s));
+  }
+
   // The clock in force for the process (the system clock unless a test installed another).
   static std::shared_ptr<Clock> current();
   static void setCurrent(std::shared_ptr<Clock> clock);

@@ -5,13 +5,13 @@
 
 namespace kit {
 namespace {
-constexpr std::string_view kMagic = "FFKA";
+constexpr std::string_view kArchiveMagic = "FFKA";
 }
 
 Bytes KeyedArchive::archivedData(const Value& root) {
   Value archive = Value::object();
   archive[kRootKey] = root;
-  return CborEnvelope::seal(kMagic, archive);
+  return CborEnvelope::seal(kArchiveMagic, archive);
 }
 
 bool KeyedArchive::archiveRootObject(const Value& root, const std::filesystem::path& file) {
@@ -19,7 +19,7 @@ bool KeyedArchive::archiveRootObject(const Value& root, const std::filesystem::p
 }
 
 std::optional<Value> KeyedArchive::unarchiveObject(std::span<const std::uint8_t> bytes) {
-  auto archive = CborEnvelope::open(kMagic, bytes);
+  auto archive = CborEnvelope::open(kArchiveMagic, bytes);
   if (!archive || !archive->is_object() || archive->size() != 1) return std::nullopt;
   const auto entry = archive->find(kRootKey);
   if (entry == archive->end()) return std::nullopt;

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace kit {
 namespace {
 
-constexpr std::string_view kMagic = "FFUD";
+constexpr std::string_view kDefaultsMagic = "FFUD";
 constexpr const char* kQueueLabel = "kit.userdefaults";
 // Data values from this size up live in files of their own beside the store, so that writing a
 // small key does not rewrite them. The store keeps a reference in their place.
@@ -152,7 +152,7 @@ struct UserDefaults::Store {
       return;
     }
     std::string problem;
-    auto stored = CborEnvelope::open(kMagic, *bytes, &problem);
+    auto stored = CborEnvelope::open(kDefaultsMagic, *bytes, &problem);
     if (stored && !stored->is_object()) {
       stored.reset();
       problem = "not a dictionary";
@@ -214,7 +214,7 @@ struct UserDefaults::Store {
       }
       blobsOnDisk.insert(id);
     }
-    if (!Paths::writeAtomically(file, CborEnvelope::seal(kMagic, snapshot), false)) return false;
+    if (!Paths::writeAtomically(file, CborEnvelope::seal(kDefaultsMagic, snapshot), false)) return false;
     writtenCount = count;
     // Files the store on disk no longer names (and leftovers of a killed writer) go afterwards.
     if (Paths::exists(blobFolder())) {

@@ -48,10 +48,6 @@ void restoreEnvironment(const char* name, const std::optional<std::string>& valu
   }
 }
 
-Clock::Duration seconds(double s) {
-  return std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(s));
-}
-
 bool shown(const View& view) {
   for (const View* v = &view; v; v = v->superviewPtr()) {
     if (v->isHidden() || v->alpha() <= 0.01) return false;
@@ -218,7 +214,7 @@ void App::setRoot(std::shared_ptr<ViewController> controller) {
 
 void App::advance(double s) {
   if (clock_) {
-    RunLoop::main().advance(seconds(s));
+    RunLoop::main().advance(Clock::seconds(s));
   }
   drain();
   window_->layoutIfNeeded();

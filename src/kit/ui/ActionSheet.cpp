@@ -18,9 +18,9 @@ std::weak_ptr<ActionSheet>& shownSheet() {
   return *sheet;
 }
 
-const Color kDim = Color::fromRGBA8(0, 0, 0, 102);
+const Color kSheetDim = Color::fromRGBA8(0, 0, 0, 102);
 const Color kGroupColor = Color::fromRGBA8(248, 248, 248, 255);
-const Color kSeparatorColor = Color::fromRGBA8(200, 199, 204, 255);
+const Color kSheetSeparatorColor = Color::fromRGBA8(200, 199, 204, 255);
 const Color kTitleColor = Color::fromRGBA8(143, 142, 148, 255);
 const Color kDestructiveColor = Color::fromRGBA8(255, 59, 48, 255);
 constexpr double kTitlePadding = 14;
@@ -133,7 +133,7 @@ void ActionSheet::showInView(const std::shared_ptr<View>& view, Handler handler)
   std::weak_ptr<ActionSheet> weak = self;
   View::animate(kSlideDuration, 0, AnimationOptions::AllowUserInteraction | AnimationOptions::CurveEaseOut,
                 [this] {
-                  setBackgroundColor(kDim);
+                  setBackgroundColor(kSheetDim);
                   panel_->setTransform(AffineTransform::identity());
                 },
                 [weak](bool) {
@@ -257,7 +257,7 @@ void ActionSheet::layoutSubviews() {
   separators_.clear();
   const auto separatorAt = [&](double y) {
     auto line = std::make_shared<View>(Rect(0, y, width, 0.5));
-    line->setBackgroundColor(kSeparatorColor);
+    line->setBackgroundColor(kSheetSeparatorColor);
     mainGroup_->addSubview(line);
     separators_.push_back(line);
   };

@@ -24,9 +24,9 @@ void forgetShown(const AlertView* alert) {
   });
 }
 
-const Color kDim = Color::fromRGBA8(0, 0, 0, 102);
+const Color kAlertDim = Color::fromRGBA8(0, 0, 0, 102);
 const Color kBoxColor = Color::fromRGBA8(248, 248, 248, 255);
-const Color kSeparatorColor = Color::fromRGBA8(200, 199, 204, 255);
+const Color kAlertSeparatorColor = Color::fromRGBA8(200, 199, 204, 255);
 constexpr double kPadding = 20;
 
 }  // namespace
@@ -39,7 +39,7 @@ AlertView::AlertView(std::string title, std::string message, std::weak_ptr<Alert
     buttonTitles_.push_back(std::move(*cancelButtonTitle));
   }
   for (auto& other : otherButtonTitles) buttonTitles_.push_back(std::move(other));
-  setBackgroundColor(kDim);
+  setBackgroundColor(kAlertDim);
 }
 
 AlertView::~AlertView() = default;
@@ -216,7 +216,7 @@ void AlertView::buildContent() {
     box_->addSubview(button);
     buttons_.push_back(button);
     auto line = std::make_shared<View>();
-    line->setBackgroundColor(kSeparatorColor);
+    line->setBackgroundColor(kAlertSeparatorColor);
     box_->addSubview(line);
     separators_.push_back(line);
   }

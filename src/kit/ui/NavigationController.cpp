@@ -13,10 +13,6 @@
 namespace kit {
 namespace {
 
-Clock::Duration seconds(double s) {
-  return std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(s));
-}
-
 // How far the screen underneath sits to the left while the top one slides over it.
 constexpr double kParallax = 0.3;
 // A swipe released faster than this (points per second) goes through whatever its distance.
@@ -324,7 +320,7 @@ void NavigationController::show(std::shared_ptr<ViewController> from, std::share
       setX(*toView, 0);
       setX(*fromView, direction == Direction::Forward ? -width * kParallax : width);
     });
-    slide_->timer = RunLoop::main().scheduleAfter(seconds(kTransitionDuration), [weak] {
+    slide_->timer = RunLoop::main().scheduleAfter(Clock::seconds(kTransitionDuration), [weak] {
       if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) {
         if (self->slide_) self->slide_->timer = 0;
         self->finishSlide();
@@ -457,7 +453,7 @@ void NavigationController::endInteractivePop(bool complete, double) {
       setX(*toView, -width * kParallax);
     }
   });
-  slide.timer = RunLoop::main().scheduleAfter(seconds(kTransitionDuration * remaining), [weak] {
+  slide.timer = RunLoop::main().scheduleAfter(Clock::seconds(kTransitionDuration * remaining), [weak] {
     if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) {
       if (self->slide_) self->slide_->timer = 0;
       self->finishSlide();

@@ -5,10 +5,10 @@
 
 namespace {
 
-const char* const kStill = "下刷新02";
-const std::vector<std::string> kFrames = {"下刷新02", "下刷新03", "下刷新01", "下刷新02", "下刷新03", "下刷新01"};
+const char* const kFooterStill = "下刷新02";
+const std::vector<std::string> kFooterFrames = {"下刷新02", "下刷新03", "下刷新01", "下刷新02", "下刷新03", "下刷新01"};
 // One cycle, as the animation timing stores it (single precision).
-const double kCycleSeconds = static_cast<double>(1.3f);
+const double kFooterCycleSeconds = static_cast<double>(1.3f);
 
 }  // namespace
 
@@ -18,7 +18,7 @@ void MJDIYBackFooter::prepare() {
   logo_ = std::make_shared<kit::ImageView>(kit::Rect(0, 8, 38, 9));
   addSubview(logo_);
   logo_->setCenter({kit::Screen::main().bounds().width() / 2, logo_->center().y});
-  refreshpictures::setUpAnimation(*logo_, kStill, kFrames, kCycleSeconds);
+  refreshpictures::setUpAnimation(*logo_, kFooterStill, kFooterFrames, kFooterCycleSeconds);
 }
 
 void MJDIYBackFooter::setState(kit::RefreshState state) {

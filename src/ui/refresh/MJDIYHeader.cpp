@@ -4,12 +4,12 @@
 
 namespace {
 
-const char* const kStill = "刷新动效-最终版-4803500000.png";
-const std::vector<std::string> kFrames = {
+const char* const kHeaderStill = "刷新动效-最终版-4803500000.png";
+const std::vector<std::string> kHeaderFrames = {
     "刷新动效-最终版-4803500000.png", "刷新动效-最终版-4803500010.png", "刷新动效-最终版-4803500020.png",
     "刷新动效-最终版-4803500030.png", "刷新动效-最终版-4803500040.png", "刷新动效-最终版-4803500050.png",
 };
-constexpr double kCycleSeconds = 0.5;
+constexpr double kHeaderCycleSeconds = 0.5;
 // The picture reaches this far above the header, so a long pull still shows it.
 constexpr double kReachAbove = 200;
 
@@ -21,7 +21,7 @@ void MJDIYHeader::prepare() {
   logo_ = std::make_shared<kit::ImageView>(
       kit::Rect(0, -kReachAbove, frame().width(), frame().height() + kReachAbove));
   addSubview(logo_);
-  refreshpictures::setUpAnimation(*logo_, kStill, kFrames, kCycleSeconds);
+  refreshpictures::setUpAnimation(*logo_, kHeaderStill, kHeaderFrames, kHeaderCycleSeconds);
 }
 
 void MJDIYHeader::placeSubviews() {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kButtonWidth = 160;
+constexpr double kShareButtonWidth = 160;
 constexpr double kButtonHeight = 44;
 constexpr double kButtonTop = 40;
 constexpr double kButtonGap = 16;
@@ -63,10 +63,10 @@ void ShareViewController::viewDidLoad() {
   image_ = imageFromQueryData(pageQueryData());
 
   auto content = view();
-  const double x = (content->bounds().width() - kButtonWidth) / 2;
+  const double x = (content->bounds().width() - kShareButtonWidth) / 2;
   for (std::size_t i = 0; i < kButtons.size(); ++i) {
     auto button = std::make_shared<kit::Button>(
-        kit::Rect(x, kButtonTop + i * (kButtonHeight + kButtonGap), kButtonWidth, kButtonHeight),
+        kit::Rect(x, kButtonTop + i * (kButtonHeight + kButtonGap), kShareButtonWidth, kButtonHeight),
         kit::ButtonType::Custom);
     button->setTag(kButtons[i].tag);
     button->setTitle(kButtons[i].title);

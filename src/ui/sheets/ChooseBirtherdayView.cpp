@@ -21,9 +21,7 @@
 namespace {
 
 constexpr char kNibName[] = "ChooseBirtherdayView";
-constexpr double kButtonWidth = 60;
-
-double screenHeight() { return kit::Screen::main().bounds().height(); }
+constexpr double kPickerButtonWidth = 60;
 
 std::shared_ptr<kit::Button> barButton(const std::string& title, const std::string& hex) {
   auto button = std::make_shared<kit::Button>();
@@ -77,8 +75,8 @@ void ChooseBirtherdayView::layoutSubviews() {
   MTDLib::setLeft(*functionView_, 0);
   MTDLib::setSize(*functionView_, {b.width(), kPanelHeight});
   bgView1_->setFrame(kit::Rect(0, 0, b.width(), kBarHeight));
-  cancelBtn_->setFrame(kit::Rect(0, 0, kButtonWidth, kBarHeight));
-  chooseBtn_->setFrame(kit::Rect(b.width() - kButtonWidth, 0, kButtonWidth, kBarHeight));
+  cancelBtn_->setFrame(kit::Rect(0, 0, kPickerButtonWidth, kBarHeight));
+  chooseBtn_->setFrame(kit::Rect(b.width() - kPickerButtonWidth, 0, kPickerButtonWidth, kBarHeight));
   dateView_->setFrame(kit::Rect(0, kBarHeight, b.width(), kPanelHeight - kBarHeight));
 }
 
@@ -87,7 +85,7 @@ void ChooseBirtherdayView::showInView(const std::shared_ptr<kit::View>& view) {
     kit::Log::line("ChooseBirtherdayView: no view to show in");
     return;
   }
-  const double height = screenHeight();
+  const double height = kit::Screen::main().bounds().height();
   bgView_->setAlpha(0);
   functionView_->setFrame(kit::Rect(0, height, bounds().width(), kPanelHeight));
   view->addSubview(sharedView());
@@ -98,7 +96,7 @@ void ChooseBirtherdayView::showInView(const std::shared_ptr<kit::View>& view) {
 }
 
 void ChooseBirtherdayView::close() {
-  const double height = screenHeight();
+  const double height = kit::Screen::main().bounds().height();
   std::weak_ptr<kit::View> weak = sharedView();
   kit::View::animate(
       kAnimationDuration,

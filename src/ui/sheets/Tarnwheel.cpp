@@ -16,10 +16,9 @@ namespace {
 
 constexpr double kNavigationBarHeight = 50;
 constexpr double kFixedSpace = 10;
-constexpr double kButtonWidth = 50;
+constexpr double kWheelButtonWidth = 50;
 
 double screenWidth() { return kit::Screen::main().bounds().width(); }
-double screenHeight() { return kit::Screen::main().bounds().height(); }
 
 std::shared_ptr<kit::Button> barButton(const std::string& title) {
   auto button = std::make_shared<kit::Button>(kit::ButtonType::System);
@@ -139,7 +138,7 @@ void Tarnwheel::setArrayClass(const kit::Value& array) {
 
 void Tarnwheel::setFrameWith(bool isHaveNavControler) {
   const double height = static_cast<double>(pickeviewHeight_) + kToolbarHeight;
-  const double y = screenHeight() - height - (isHaveNavControler ? kNavigationBarHeight : 0);
+  const double y = kit::Screen::main().bounds().height() - height - (isHaveNavControler ? kNavigationBarHeight : 0);
   setFrame(kit::Rect(0, y, screenWidth(), height));
 }
 
@@ -172,11 +171,11 @@ void Tarnwheel::setUpToolBar() {
   toolbar_ = std::make_shared<kit::View>(kit::Rect(0, 0, width, kToolbarHeight));
   toolbar_->setBackgroundColor(kit::Color::fromRGB(0xf7f7f7));
   cancelButton_ = barButton("取消");
-  cancelButton_->setFrame(kit::Rect(kFixedSpace, 0, kButtonWidth, kToolbarHeight));
+  cancelButton_->setFrame(kit::Rect(kFixedSpace, 0, kWheelButtonWidth, kToolbarHeight));
   doneButton_ = barButton("确定");
-  doneButton_->setFrame(kit::Rect(width - kFixedSpace - kButtonWidth, 0, kButtonWidth, kToolbarHeight));
+  doneButton_->setFrame(kit::Rect(width - kFixedSpace - kWheelButtonWidth, 0, kWheelButtonWidth, kToolbarHeight));
   titleLabel_ = std::make_shared<kit::Label>(
-      kit::Rect(kFixedSpace + kButtonWidth, 0, width - 2 * (kFixedSpace + kButtonWidth), kToolbarHeight));
+      kit::Rect(kFixedSpace + kWheelButtonWidth, 0, width - 2 * (kFixedSpace + kWheelButtonWidth), kToolbarHeight));
   titleLabel_->setTextAlignment(kit::TextAlignment::Center);
   titleLabel_->setText(title_);
   std::weak_ptr<kit::View> weak = sharedView();

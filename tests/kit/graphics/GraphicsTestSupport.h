@@ -47,6 +47,16 @@ inline ImagePtr imageFromRows(const std::vector<std::string>& rows, double scale
   return Image::fromPixels(w, h, std::move(pixels), scale, orientation, alpha);
 }
 
+// `width` x `height` in vertical stripes of the letters, equally wide.
+inline ImagePtr stripes(int width, int height, const std::string& letters,
+                        ImageOrientation orientation = ImageOrientation::Up) {
+  std::vector<std::string> rows;
+  std::string row;
+  for (int x = 0; x < width; ++x) row += letters[static_cast<std::size_t>(x * static_cast<int>(letters.size()) / width)];
+  for (int y = 0; y < height; ++y) rows.push_back(row);
+  return imageFromRows(rows, 1, orientation);
+}
+
 // The bitmap as rows of letters ('?' for a colour not in the table).
 inline std::vector<std::string> rowsOf(const Image& image) {
   std::vector<std::string> rows;

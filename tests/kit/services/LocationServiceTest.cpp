@@ -17,7 +17,7 @@ using namespace kit;
 
 namespace {
 
-struct Recorder : LocationServiceDelegate, GeoCodeSearchDelegate, PoiSearchDelegate {
+struct LocationRecorder : LocationServiceDelegate, GeoCodeSearchDelegate, PoiSearchDelegate {
   std::vector<UserLocation> fixes;
   std::vector<std::string> failures;
   struct Geo {
@@ -53,7 +53,7 @@ class LocationTest : public servicestest::ServicesTest {
     ServicesTest::TearDown();
   }
 
-  std::optional<Recorder::Geo> geocode(LocationCoordinate point) {
+  std::optional<LocationRecorder::Geo> geocode(LocationCoordinate point) {
     auto search = std::make_shared<LocalGeoCodeSearch>();
     search->setDelegate(recorder);
     const bool sent = search->reverseGeoCode({point});
@@ -66,7 +66,7 @@ class LocationTest : public servicestest::ServicesTest {
     return recorder->geocoded.empty() ? std::nullopt : std::optional(recorder->geocoded.back());
   }
 
-  std::optional<Recorder::Poi> search(CitySearchOption option) {
+  std::optional<LocationRecorder::Poi> search(CitySearchOption option) {
     auto poi = std::make_shared<LocalPoiSearch>();
     poi->setDelegate(recorder);
     recorder->places.clear();
@@ -83,7 +83,7 @@ class LocationTest : public servicestest::ServicesTest {
     return out;
   }
 
-  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::shared_ptr<LocationRecorder> recorder = std::make_shared<LocationRecorder>();
   double savedAccuracy = 0, savedFilter = 0;
 };
 

@@ -21,7 +21,7 @@ namespace {
 // The process's one sample server, stopped while the process is whole once the tests are over.
 filmframe::server::Server& pictureServer() { return kit::testing::sampleServer(); }
 
-struct Recorder : kit::CarouselDelegate {
+struct CarouselRecorder : kit::CarouselDelegate {
   std::vector<int> shown, selected;
   void carouselDidScrollToItem(Carousel&, int index) override { shown.push_back(index); }
   void carouselDidSelectItem(Carousel&, int index) override { selected.push_back(index); }
@@ -67,7 +67,7 @@ class CarouselTest : public uitest::UiTest {
   std::vector<std::string> urls;
   kit::ImagePtr placeholder = kit::Image::blank({10, 10}, kit::Color::gray());
   std::shared_ptr<Carousel> carousel;
-  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::shared_ptr<CarouselRecorder> recorder = std::make_shared<CarouselRecorder>();
 };
 
 }  // namespace

@@ -14,7 +14,7 @@ using kit::View;
 
 namespace {
 
-struct Recorder : kit::ScrollViewDelegate {
+struct ScrollRecorder : kit::ScrollViewDelegate {
   std::vector<std::string> events;
   std::shared_ptr<View> zoomView;
   int scrolls = 0, zooms = 0;
@@ -45,7 +45,7 @@ class ScrollViewTest : public uitest::UiTest {
     window->addSubview(scroll);
   }
   std::shared_ptr<ScrollView> scroll;
-  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::shared_ptr<ScrollRecorder> recorder = std::make_shared<ScrollRecorder>();
 };
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 class SearchBarTest : public uitest::UiTest {};
 
-struct Recorder : kit::SearchBarDelegate {
+struct SearchBarRecorder : kit::SearchBarDelegate {
   std::vector<std::string> events;
   void searchBarTextDidBeginEditing(kit::SearchBar&) override { events.push_back("begin"); }
   void searchBarTextDidChange(kit::SearchBar&, const std::string& text) override { events.push_back("change " + text); }
@@ -25,7 +25,7 @@ struct Recorder : kit::SearchBarDelegate {
 
 TEST_F(SearchBarTest, TypingSearchKeyAndCancelReachTheDelegate) {
   auto bar = std::make_shared<kit::SearchBar>(kit::Rect(10, 100, 355, 44));
-  auto recorder = std::make_shared<Recorder>();
+  auto recorder = std::make_shared<SearchBarRecorder>();
   bar->setDelegate(recorder);
   bar->setShowsCancelButton(true);
   window->addSubview(bar);

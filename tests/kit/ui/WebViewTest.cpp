@@ -53,7 +53,7 @@ kit::Color hex(unsigned rgb) {
 // The process's one sample server, stopped while the process is whole once the tests are over.
 filmframe::server::Server& sampleServer() { return kit::testing::sampleServer(); }
 
-struct Recorder : kit::WebViewDelegate {
+struct WebViewRecorder : kit::WebViewDelegate {
   std::vector<std::string> events;
   std::vector<std::pair<std::string, WebViewNavigationType>> asked;
   bool allowLinks = true;
@@ -110,7 +110,7 @@ class WebViewTest : public uitest::UiTest {
   }
   std::string base;
   std::shared_ptr<WebView> web;
-  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::shared_ptr<WebViewRecorder> recorder = std::make_shared<WebViewRecorder>();
 };
 
 }  // namespace
