@@ -99,8 +99,12 @@ class DefaultStyles {
       for (std::size_t from = 0; from <= selectors.size();) {
         std::size_t comma = selectors.find(',', from);
         if (comma == std::string_view::npos) comma = selectors.size();
-        const std::string selector = text::trim(std::string(selectors.substr(from, comma - from)));
-        rule.selectors.push_back({selector, elementsNamed(selector)});
+        Selector selector;
+        selector.text = text::trim(std::string(selectors.substr(from, comma - from)));
+        for (const auto& name : elementsNamed(selector.text)) {
+          selector.elements.push_back(names_.emplace(name, names_.size()).first->second);
+        }
+        rule.selectors.push_back(std::move(selector));
         from = comma + 1;
       }
       rules_.push_back(std::move(rule));
@@ -110,15 +114,7 @@ class DefaultStyles {
 
   // The parsed default styles for a page of `html`.
   std::shared_ptr<litehtml::context> forPage(std::string_view html) {
-    const std::set<std::string> present = elementsIn(html);
-    std::string key;
-    for (const auto& rule : rules_) {
-      for (const auto& selector : rule.selectors) {
-        const bool kept = std::all_of(selector.elements.begin(), selector.elements.end(),
-                                      [&](const std::string& name) { return present.contains(name); });
-        key += kept ? '1' : '0';
-      }
-    }
+    const std::string key = elementsIn(html);
     auto& context = contexts_[key];
     if (!context) {
       if (contexts_.size() > kMaxContexts) {
@@ -135,24 +131,27 @@ class DefaultStyles {
  private:
   struct Selector {
     std::string text;
-    std::vector<std::string> elements;  // every element name the selector's parts ask for
+    std::vector<std::size_t> elements;  // every element the selector's parts name
   };
   struct Rule {
     std::vector<Selector> selectors;
     std::string declarations;
   };
   std::vector<Rule> rules_;
+  // Every element name the rules use, numbered.
+  std::unordered_map<std::string, std::size_t> names_;
   std::map<std::string, std::shared_ptr<litehtml::context>> contexts_;
   static constexpr std::size_t kMaxContexts = 64;
 
-  // The default rules with the selectors `key` keeps.
-  std::string sheetFor(const std::string& key) const {
+  // The rules' selectors whose every element is in `present` (one '1' per name number).
+  std::string sheetFor(const std::string& present) const {
     std::string sheet;
-    std::size_t bit = 0;
     for (const auto& rule : rules_) {
       std::string selectors;
       for (const auto& selector : rule.selectors) {
-        if (key[bit++] != '1') continue;
+        const bool kept = std::all_of(selector.elements.begin(), selector.elements.end(),
+                                      [&](std::size_t name) { return present[name] == '1'; });
+        if (!kept) continue;
         if (!selectors.empty()) selectors += ", ";
         selectors += selector.text;
       }
@@ -196,21 +195,32 @@ class DefaultStyles {
     return out;
   }
 
-  // Every element name the page's markup could open, lower case: each "<" followed by a letter
-  // starts one, as the parser reads them. Names too many (inside comments or scripts) cost only
-  // time, a name missing would cost an element its look: the elements the parser makes without a
-  // tag of their own are always in.
-  static std::set<std::string> elementsIn(std::string_view html) {
-    std::set<std::string> names = {"html", "head", "body", "tbody", "tr", "colgroup", "p", "br", "img"};
+  void mark(std::string& present, const std::string& name) const {
+    auto it = names_.find(name);
+    if (it != names_.end()) present[it->second] = '1';
+  }
+
+  // Which of the rules' elements the page's markup could open, one '1' per name number: each "<"
+  // followed by a letter starts one, lower case, as the parser reads them. Names too many (inside
+  // comments or scripts) cost only time, a name missing would cost an element its look: the
+  // elements the parser makes without a tag of their own are always in.
+  std::string elementsIn(std::string_view html) const {
+    std::string present(names_.size(), '0');
+    for (const char* name : {"html", "head", "body", "tbody", "tr", "colgroup", "p", "br", "img"}) mark(present, name);
+    std::string name;
     for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
       if (at + 1 >= html.size() || !g_ascii_isalpha(html[at + 1])) continue;
       std::size_t end = at + 1;
       while (end < html.size() && !g_ascii_isspace(html[end]) && html[end] != '/' && html[end] != '>' && html[end] != '\0') ++end;
-      names.insert(lowered(html.substr(at + 1, end - at - 1)));
+      name.assign(html.substr(at + 1, end - at - 1));
+      for (char& c : name) c = g_ascii_tolower(c);
+      mark(present, name);
+      // An old search field the parser turns into a form of its own.
+      if (name == "isindex") {
+        for (const char* part : {"form", "hr", "label", "input"}) mark(present, part);
+      }
     }
-    // An old search field the parser turns into a form of its own.
-    if (names.contains("isindex")) names.insert({"form", "hr", "label", "input"});
-    return names;
+    return present;
   }
 };
 
@@ -642,7 +652,7 @@ class WebPageContainer final : public litehtml::document_container {
     const double baseline = pos.y + font->metrics.ascent;
     const Point origin(pos.x, baseline - word.baseline);
     if (word.layout) {
-      flushText();
+      flushPending();
       beginDrawing(ctx);
       cairo_t* cr = ctx.cairo();
       cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * ctx.alpha());
@@ -655,7 +665,7 @@ class WebPageContainer final : public litehtml::document_container {
     const unsigned lines = font->decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough |
                                                litehtml::font_decoration_overline);
     if (!lines) return;
-    flushText();
+    flushPending();
     beginDrawing(ctx);
     const double thickness = font->face->lineThickness;
     auto line = [&](double y) { ctx.fillRect(Rect(pos.x, y, pos.width, thickness), c); };
@@ -665,19 +675,21 @@ class WebPageContainer final : public litehtml::document_container {
     ctx.restore();
   }
 
-  // Text waiting to be drawn: consecutive words in one font and colour under the same clips go to
-  // Cairo as one run of glyphs. Anything else drawn, or a clip set or lifted, sends it first.
-  struct PendingText {
+  // Drawing held back to go to Cairo in one call: consecutive words in one font and colour, or
+  // consecutive border edges in one opaque colour, under the same clips. Anything else drawn, or
+  // a clip set or lifted, sends it first.
+  struct Pending {
     Context* context = nullptr;
-    cairo_scaled_font_t* font = nullptr;
+    cairo_scaled_font_t* font = nullptr;  // with `glyphs`
     Color color;
     std::vector<cairo_glyph_t> glyphs;
+    std::vector<Rect> rects;
   };
-  PendingText pending_;
+  Pending pending_;
 
   void queueGlyphs(Context& ctx, const GlyphRun& run, Point origin, const Color& color) {
     if (pending_.context != &ctx || pending_.font != run.font || !(pending_.color == color)) {
-      flushText();
+      flushPending();
       pending_.context = &ctx;
       pending_.font = cairo_scaled_font_reference(run.font);
       pending_.color = color;
@@ -685,20 +697,37 @@ class WebPageContainer final : public litehtml::document_container {
     for (const auto& glyph : run.glyphs) pending_.glyphs.push_back({glyph.index, glyph.x + origin.x, glyph.y + origin.y});
   }
 
-  void flushText() {
-    if (!pending_.font) return;
-    if (!pending_.glyphs.empty()) {
-      Context& ctx = *pending_.context;
+  // Opaque edges that overlap cover the same pixels filled once as filled twice.
+  void queueRect(Context& ctx, const Rect& rect, const Color& color) {
+    if (pending_.context != &ctx || pending_.font || !(pending_.color == color)) {
+      flushPending();
+      pending_.context = &ctx;
+      pending_.color = color;
+    }
+    pending_.rects.push_back(rect);
+  }
+
+  void flushPending() {
+    if (!pending_.context) return;
+    Context& ctx = *pending_.context;
+    const Color& c = pending_.color;
+    if (!pending_.glyphs.empty() || !pending_.rects.empty()) {
       beginDrawing(ctx);
       cairo_t* cr = ctx.cairo();
-      const Color& c = pending_.color;
       cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * ctx.alpha());
-      cairo_set_scaled_font(cr, pending_.font);
-      cairo_show_glyphs(cr, pending_.glyphs.data(), int(pending_.glyphs.size()));
+      if (pending_.font) {
+        cairo_set_scaled_font(cr, pending_.font);
+        cairo_show_glyphs(cr, pending_.glyphs.data(), int(pending_.glyphs.size()));
+      } else {
+        cairo_new_path(cr);
+        for (const auto& r : pending_.rects) cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+        cairo_fill(cr);
+      }
       ctx.restore();
-      pending_.glyphs.clear();
     }
-    cairo_scaled_font_destroy(pending_.font);
+    pending_.glyphs.clear();
+    pending_.rects.clear();
+    if (pending_.font) cairo_scaled_font_destroy(pending_.font);
     pending_.font = nullptr;
     pending_.context = nullptr;
   }
@@ -766,7 +795,7 @@ class WebPageContainer final : public litehtml::document_container {
   // --- boxes
   void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
     Context& ctx = contextOf(hdc);
-    flushText();
+    flushPending();
     if (!marker.image.empty()) {
       if (auto image = loaded(resolve(marker.image.c_str(), marker.baseurl))) {
         beginDrawing(ctx);
@@ -832,7 +861,7 @@ class WebPageContainer final : public litehtml::document_container {
 
   void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
     Context& ctx = contextOf(hdc);
-    flushText();
+    flushPending();
     beginDrawing(ctx);
     const Rect clip = rectOf(bg.clip_box);
     const double radius = bg.border_radius.top_left_x;
@@ -890,38 +919,50 @@ class WebPageContainer final : public litehtml::document_container {
   void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& pos,
                     bool) override {
     Context& ctx = contextOf(hdc);
-    flushText();
-    beginDrawing(ctx);
     auto visible = [](const litehtml::border& b) {
       return b.width > 0 && b.style != litehtml::border_style_none && b.style != litehtml::border_style_hidden;
     };
     const Rect box = rectOf(pos);
     if (borders.radius.top_left_x > 0 && visible(borders.top) && borders.top.width == borders.left.width &&
         borders.top.width == borders.right.width && borders.top.width == borders.bottom.width) {
+      flushPending();
+      beginDrawing(ctx);
       const double w = borders.top.width;
       ctx.strokePath(Path::roundedRect(box.insetBy(w / 2, w / 2), std::max(0.0, borders.radius.top_left_x - w / 2)),
                      colorOf(borders.top.color), w);
-    } else {
-      if (visible(borders.top)) ctx.fillRect(Rect(box.x(), box.y(), box.width(), borders.top.width), colorOf(borders.top.color));
-      if (visible(borders.bottom)) {
-        ctx.fillRect(Rect(box.x(), box.maxY() - borders.bottom.width, box.width(), borders.bottom.width),
-                     colorOf(borders.bottom.color));
-      }
-      if (visible(borders.left)) ctx.fillRect(Rect(box.x(), box.y(), borders.left.width, box.height()), colorOf(borders.left.color));
-      if (visible(borders.right)) {
-        ctx.fillRect(Rect(box.maxX() - borders.right.width, box.y(), borders.right.width, box.height()),
-                     colorOf(borders.right.color));
+      ctx.restore();
+      return;
+    }
+    const struct {
+      const litehtml::border& border;
+      Rect rect;
+    } edges[] = {
+        {borders.top, Rect(box.x(), box.y(), box.width(), borders.top.width)},
+        {borders.bottom, Rect(box.x(), box.maxY() - borders.bottom.width, box.width(), borders.bottom.width)},
+        {borders.left, Rect(box.x(), box.y(), borders.left.width, box.height())},
+        {borders.right, Rect(box.maxX() - borders.right.width, box.y(), borders.right.width, box.height())},
+    };
+    const bool batch = ctx.alpha() >= 1 && cairo_get_operator(ctx.cairo()) == CAIRO_OPERATOR_OVER;
+    for (const auto& edge : edges) {
+      if (!visible(edge.border)) continue;
+      const Color color = colorOf(edge.border.color);
+      if (batch && color.a >= 1) {
+        queueRect(ctx, edge.rect, color);
+      } else {
+        flushPending();
+        beginDrawing(ctx);
+        ctx.fillRect(edge.rect, color);
+        ctx.restore();
       }
     }
-    ctx.restore();
   }
 
   void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radius, bool, bool) override {
-    flushText();
+    flushPending();
     clips_.push_back({rectOf(pos), double(radius.top_left_x)});
   }
   void del_clip() override {
-    flushText();
+    flushPending();
     if (!clips_.empty()) clips_.pop_back();
   }
 
@@ -1103,7 +1144,7 @@ void WebPage::draw(Context& context, const Rect& clip) {
                                 int(std::ceil(clip.height())) + 1);
   impl_->container->clips_.clear();
   impl_->document->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &area);
-  impl_->container->flushText();
+  impl_->container->flushPending();
 }
 
 bool WebPage::setImage(const std::string& url, ImagePtr image) {

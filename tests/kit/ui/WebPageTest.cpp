@@ -139,3 +139,12 @@ TEST(WebPageTest, TextKeepsItsColoursAndItsClip) {
   EXPECT_LE(cut->maxY(), 12.5);
   EXPECT_TRUE(inkOf(*clipped, kBlue));
 }
+
+// What a page draws later covers what it drew before, edges included.
+TEST(WebPageTest, LaterBoxesCoverEarlierEdges) {
+  const auto image = drawn(
+      "<body style=\"margin:0\"><div style=\"height:10px; border-bottom:6px solid #0000ff\"></div>"
+      "<div style=\"margin-top:-6px; height:6px; width:50px; background-color:#ff0000\"></div>");
+  EXPECT_TRUE(near(image->getPixel(2 * 25, 2 * 13), kRed));
+  EXPECT_TRUE(near(image->getPixel(2 * 75, 2 * 13), kBlue));
+}
