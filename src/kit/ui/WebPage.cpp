@@ -505,7 +505,7 @@ class DevicePictures {
   std::vector<Entry> entries_;
   std::size_t bytes_ = 0;
   std::uint64_t clock_ = 0;
-  static constexpr std::size_t kMaxBytes = std::size_t(48) << 20;
+  static constexpr std::size_t kMaxBytes = std::size_t(32) << 20;
   static constexpr std::size_t kMaxEntries = 64;
 
   void makeRoom(std::size_t bytes) {
