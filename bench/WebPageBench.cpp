@@ -1,8 +1,10 @@
 // The sample activity page (text, three pictures, a table, a style sheet) at 375 x 667 and scale
 // 2, two figures, each a ratio to a reference measured in the same run:
 //   - parsed, laid out and drawn by the page engine, against the page's text drawn straight with
-//     Pango in the same column (target at most 3x); the engine's own parsing and styling of the
-//     page, which no setting of ours changes, is measured alone too and printed beside it;
+//     Pango in the same column (target at most 3x). The two take turns of a few pages and texts,
+//     so that both meet the same load of a shared machine, and are compared by their medians;
+//     the engine's own parsing and styling of the page, which no setting of ours changes, is
+//     measured alone too and printed beside it;
 //   - a frame of the web view scrolled since the last one, against a frame of the view standing
 //     still (target at most 1.5x).
 #include "BenchMain.h"
@@ -11,6 +13,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "filmframe/server/Server.h"
 #include "kit/foundation/RunLoop.h"
@@ -75,45 +79,66 @@ Sample& sample() {
   return s;
 }
 
-double gEngine = 0, gParse = 0, gPango = 0, gScrolled = 0, gStill = 0;
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+  return values[values.size() / 2];
+}
 
-void BM_ActivityPageThroughTheEngine(benchmark::State& state) {
+double gEngine = 0, gParse = 0, gPango = 0, gScrolled = 0, gStill = 0;
+std::size_t gPairs = 0;
+
+// One page opened as a person opening it causes: a new page from its text, its style sheet and
+// pictures handed over as the web view hands them, laid out and drawn over the view's white.
+void openPage(const Sample& s, kit::Context& ctx) {
+  kit::WebPage page(s.html, kBase + "/web/activity.html", s.sheets);
+  for (const auto& url : page.imageUrls()) page.setImage(url, s.pictures.at(url));
+  page.layout({kWidth, kHeight});
+  ctx.fillRect(kit::Rect(0, 0, kWidth, kHeight), kit::Color::white());
+  page.draw(ctx, kit::Rect(0, 0, kWidth, kHeight));
+  benchmark::DoNotOptimize(ctx.cairo());
+}
+
+void drawTextStraight(const Sample& s, kit::Context& ctx) {
+  kit::TextLayout layout(s.text, kit::Font("PingFang SC", 15));
+  layout.setMaxWidth(kWidth - 32);
+  ctx.fillRect(kit::Rect(0, 0, kWidth, kHeight), kit::Color::white());
+  ctx.drawText(layout, {16, 16});
+  benchmark::DoNotOptimize(ctx.cairo());
+}
+
+// Pages and texts go in turns of a few each: a turn long enough that each keeps its own caches
+// warm as it would alone, short enough that both meet the same moments of a shared machine.
+void BM_ActivityPageAgainstStraightPango(benchmark::State& state) {
+  constexpr int kTurn = 8;
   auto& s = sample();
   kit::Context ctx(int(kWidth * kScale), int(kHeight * kScale), kScale);
-  const double start = threadSeconds();
+  std::vector<double> engine, pango;
   for (auto _ : state) {
-    kit::WebPage page(s.html, kBase + "/web/activity.html", s.sheets);
-    for (const auto& url : page.imageUrls()) page.setImage(url, s.pictures[url]);
-    page.layout({kWidth, kHeight});
-    ctx.fillRect(kit::Rect(0, 0, kWidth, kHeight), kit::Color::white());
-    page.draw(ctx, kit::Rect(0, 0, kWidth, kHeight));
-    benchmark::DoNotOptimize(ctx.cairo());
+    const double start = threadSeconds();
+    for (int i = 0; i < kTurn; ++i) openPage(s, ctx);
+    const double between = threadSeconds();
+    for (int i = 0; i < kTurn; ++i) drawTextStraight(s, ctx);
+    engine.push_back((between - start) / kTurn);
+    pango.push_back((threadSeconds() - between) / kTurn);
   }
-  gEngine = (threadSeconds() - start) / double(state.iterations());
+  gEngine = median(engine);
+  gPango = median(pango);
+  gPairs = engine.size();
+  state.counters["engine_ms"] = gEngine * 1e3;
+  state.counters["pango_ms"] = gPango * 1e3;
 }
 
 void BM_ActivityPageParsedOnly(benchmark::State& state) {
   auto& s = sample();
-  const double start = threadSeconds();
+  std::vector<double> times;
   for (auto _ : state) {
+    const double start = threadSeconds();
     kit::WebPage page(s.html, kBase + "/web/activity.html", s.sheets);
     benchmark::DoNotOptimize(&page);
+    times.push_back(threadSeconds() - start);
   }
-  gParse = (threadSeconds() - start) / double(state.iterations());
-}
-
-void BM_ActivityTextStraightWithPango(benchmark::State& state) {
-  auto& s = sample();
-  kit::Context ctx(int(kWidth * kScale), int(kHeight * kScale), kScale);
-  const double start = threadSeconds();
-  for (auto _ : state) {
-    kit::TextLayout layout(s.text, kit::Font("PingFang SC", 15));
-    layout.setMaxWidth(kWidth - 32);
-    ctx.fillRect(kit::Rect(0, 0, kWidth, kHeight), kit::Color::white());
-    ctx.drawText(layout, {16, 16});
-    benchmark::DoNotOptimize(ctx.cairo());
-  }
-  gPango = (threadSeconds() - start) / double(state.iterations());
+  gParse = median(times);
 }
 
 // The web view as the app shows it, its page and pictures from a sample server.
@@ -167,9 +192,8 @@ void BM_WebViewFrameScrolled(benchmark::State& state) {
   gScrolled = (threadSeconds() - start) / double(state.iterations());
 }
 
-BENCHMARK(BM_ActivityPageThroughTheEngine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ActivityPageAgainstStraightPango)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ActivityPageParsedOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ActivityTextStraightWithPango)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebViewFrameStandingStill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebViewFrameScrolled)->Unit(benchmark::kMillisecond);
 
@@ -179,8 +203,8 @@ int main(int argc, char** argv) {
   return runBenchmarks(argc, argv, [] {
     if (gEngine > 0 && gPango > 0) {
       const double ratio = gEngine / gPango;
-      std::printf("page engine / straight Pango: %.2fx (%.2f ms against %.2f ms; target at most 3x)%s\n", ratio,
-                  gEngine * 1e3, gPango * 1e3, ratio > 3 ? " ABOVE TARGET" : "");
+      std::printf("page engine / straight Pango: %.2fx (medians %.2f ms against %.2f ms over %zu turns each; target at most 3x)%s\n",
+                  ratio, gEngine * 1e3, gPango * 1e3, gPairs, ratio > 3 ? " ABOVE TARGET" : "");
       if (gParse > 0) {
         std::printf("  of which parsing and styling inside the engine: %.2f ms; layout and drawing: %.2f ms (%.2fx Pango)\n",
                     gParse * 1e3, (gEngine - gParse) * 1e3, (gEngine - gParse) / gPango);

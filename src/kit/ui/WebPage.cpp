@@ -79,14 +79,154 @@ textarea { width: 180px; height: 3.6em; }
 input[type="hidden"] { display: none; }
 )css";
 
-// The engine's shared state (the parsed default styles); made on first use.
-litehtml::context& engineContext() {
-  static litehtml::context* context = [] {
-    auto* c = new litehtml::context;
-    c->load_master_stylesheet(kDefaultStyleSheet);
-    return c;
-  }();
-  return *context;
+// The default styles a page needs. The engine tries every default rule on every element, and
+// most rules name elements a page does not have (frames, forms, definition lists...): a page gets
+// the rules whose every named element it has, in their order, parsed once per set of rules and
+// kept for the next page with the same set. Rules naming an element a page lacks can never match
+// there, so the page looks as it would under all of them.
+class DefaultStyles {
+ public:
+  DefaultStyles() {
+    const std::string_view sheet(kDefaultStyleSheet);
+    std::size_t at = 0;
+    while (true) {
+      const std::size_t open = sheet.find('{', at);
+      if (open == std::string_view::npos) break;
+      const std::size_t close = sheet.find('}', open);
+      Rule rule;
+      rule.declarations = std::string(sheet.substr(open, close + 1 - open));
+      const std::string_view selectors = sheet.substr(at, open - at);
+      for (std::size_t from = 0; from <= selectors.size();) {
+        std::size_t comma = selectors.find(',', from);
+        if (comma == std::string_view::npos) comma = selectors.size();
+        Selector selector;
+        selector.text = text::trim(std::string(selectors.substr(from, comma - from)));
+        for (const auto& name : elementsNamed(selector.text)) {
+          selector.elements.push_back(names_.emplace(name, names_.size()).first->second);
+        }
+        rule.selectors.push_back(std::move(selector));
+        from = comma + 1;
+      }
+      rules_.push_back(std::move(rule));
+      at = close + 1;
+    }
+  }
+
+  // The parsed default styles for a page of `html`.
+  std::shared_ptr<litehtml::context> forPage(std::string_view html) {
+    const std::string key = elementsIn(html);
+    auto& context = contexts_[key];
+    if (!context) {
+      if (contexts_.size() > kMaxContexts) {
+        // Pages keep their own; the next ones parse again.
+        contexts_.clear();
+        return forPage(html);
+      }
+      context = std::make_shared<litehtml::context>();
+      context->load_master_stylesheet(sheetFor(key).c_str());
+    }
+    return context;
+  }
+
+ private:
+  struct Selector {
+    std::string text;
+    std::vector<std::size_t> elements;  // every element the selector's parts name
+  };
+  struct Rule {
+    std::vector<Selector> selectors;
+    std::string declarations;
+  };
+  std::vector<Rule> rules_;
+  // Every element name the rules use, numbered.
+  std::unordered_map<std::string, std::size_t> names_;
+  std::map<std::string, std::shared_ptr<litehtml::context>> contexts_;
+  static constexpr std::size_t kMaxContexts = 64;
+
+  // The rules' selectors whose every element is in `present` (one '1' per name number).
+  std::string sheetFor(const std::string& present) const {
+    std::string sheet;
+    for (const auto& rule : rules_) {
+      std::string selectors;
+      for (const auto& selector : rule.selectors) {
+        const bool kept = std::all_of(selector.elements.begin(), selector.elements.end(),
+                                      [&](std::size_t name) { return present[name] == '1'; });
+        if (!kept) continue;
+        if (!selectors.empty()) selectors += ", ";
+        selectors += selector.text;
+      }
+      if (!selectors.empty()) sheet += selectors + ' ' + rule.declarations + '\n';
+    }
+    return sheet;
+  }
+
+  static bool isNameCharacter(char c) { return g_ascii_isalnum(c) || c == '-'; }
+
+  // "ul ol > li[type]" names ul, ol and li; "[hidden]" names none.
+  static std::vector<std::string> elementsNamed(std::string_view selector) {
+    std::vector<std::string> names;
+    bool start = true;
+    for (std::size_t i = 0; i < selector.size();) {
+      const char c = selector[i];
+      if (c == '[') {
+        const std::size_t end = selector.find(']', i);
+        i = end == std::string_view::npos ? selector.size() : end + 1;
+        start = false;
+      } else if (c == ' ' || c == '\n' || c == '>' || c == '+' || c == '~') {
+        start = true;
+        ++i;
+      } else if (start && g_ascii_isalpha(c)) {
+        std::size_t end = i;
+        while (end < selector.size() && isNameCharacter(selector[end])) ++end;
+        names.push_back(lowered(selector.substr(i, end - i)));
+        i = end;
+        start = false;
+      } else {
+        start = false;
+        ++i;
+      }
+    }
+    return names;
+  }
+
+  static std::string lowered(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = g_ascii_tolower(c);
+    return out;
+  }
+
+  void mark(std::string& present, const std::string& name) const {
+    auto it = names_.find(name);
+    if (it != names_.end()) present[it->second] = '1';
+  }
+
+  // Which of the rules' elements the page's markup could open, one '1' per name number: each "<"
+  // followed by a letter starts one, lower case, as the parser reads them. Names too many (inside
+  // comments or scripts) cost only time, a name missing would cost an element its look: the
+  // elements the parser makes without a tag of their own are always in.
+  std::string elementsIn(std::string_view html) const {
+    std::string present(names_.size(), '0');
+    for (const char* name : {"html", "head", "body", "tbody", "tr", "colgroup", "p", "br", "img"}) mark(present, name);
+    std::string name;
+    for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+      if (at + 1 >= html.size() || !g_ascii_isalpha(html[at + 1])) continue;
+      std::size_t end = at + 1;
+      while (end < html.size() && !g_ascii_isspace(html[end]) && html[end] != '/' && html[end] != '>' && html[end] != '\0') ++end;
+      name.assign(html.substr(at + 1, end - at - 1));
+      for (char& c : name) c = g_ascii_tolower(c);
+      mark(present, name);
+      // An old search field the parser turns into a form of its own.
+      if (name == "isindex") {
+        for (const char* part : {"form", "hr", "label", "input"}) mark(present, part);
+      }
+    }
+    return present;
+  }
+};
+
+std::shared_ptr<litehtml::context> defaultStylesFor(std::string_view html) {
+  thread_local DefaultStyles styles;
+  return styles.forPage(html);
 }
 
 constexpr int kDefaultFontSize = 16;
@@ -120,9 +260,15 @@ void setLayoutText(PangoLayout* layout, const char* text) {
   }
 }
 
+// A word's glyphs in one font, placed from the word's top-left corner in points.
+struct GlyphRun {
+  cairo_scaled_font_t* font = nullptr;
+  std::vector<cairo_glyph_t> glyphs;
+};
+
 // One face at one size, weight and style, shared by every page this thread lays out: pages ask
 // for the same few faces and measure and draw the same words (every CJK character is one) over
-// and over, and shaping is the cost. A word's width and its shaped layout are kept, so a page
+// and over, and shaping is the cost. A word's width and its shaped glyphs are kept, so a page
 // shaped once is not shaped again for its next layout, its next frame or the next page.
 struct WebFace {
   PangoFontDescription* description = nullptr;
@@ -131,11 +277,14 @@ struct WebFace {
   double lineThickness = 1;
   struct Word {
     int width = -1;
-    PangoLayout* layout = nullptr;  // made when the word is first drawn
+    bool shaped = false;
+    // Set only for a word Pango must draw itself (glyphs no font has, which it draws as boxes).
+    PangoLayout* layout = nullptr;
+    std::vector<GlyphRun> runs;
     double baseline = 0;
   };
   std::unordered_map<std::string, Word> words;
-  std::size_t layouts = 0;
+  std::size_t shapedWords = 0;
 
   WebFace() = default;
   WebFace(const WebFace&) = delete;
@@ -148,13 +297,14 @@ struct WebFace {
   void forget() {
     for (auto& [text, word] : words) {
       if (word.layout) g_object_unref(word.layout);
+      for (auto& run : word.runs) cairo_scaled_font_destroy(run.font);
     }
     words.clear();
-    layouts = 0;
+    shapedWords = 0;
   }
 
   Word& word(const char* text) {
-    if (words.size() >= kMaxCachedWords || layouts >= kMaxCachedLayouts) {
+    if (words.size() >= kMaxCachedWords || shapedWords >= kMaxCachedShapes) {
       auto it = words.find(text);
       if (it != words.end()) return it->second;
       forget();
@@ -176,18 +326,57 @@ struct WebFace {
   // The word shaped for drawing, with its baseline in points.
   const Word& shaped(const char* text) {
     Word& w = word(text);
-    if (!w.layout) {
-      w.layout = pango_layout_new(fontsystem::threadContext());
-      pango_layout_set_font_description(w.layout, description);
-      setLayoutText(w.layout, text);
-      w.baseline = pango_layout_get_baseline(w.layout) / double(PANGO_SCALE);
-      ++layouts;
+    if (w.shaped) return w;
+    w.shaped = true;
+    ++shapedWords;
+    PangoLayout* layout = pango_layout_new(fontsystem::threadContext());
+    pango_layout_set_font_description(layout, description);
+    setLayoutText(layout, text);
+    w.baseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
+    if (!takeGlyphs(layout, w)) {
+      for (auto& run : w.runs) cairo_scaled_font_destroy(run.font);
+      w.runs.clear();
+      w.layout = layout;
+      return w;
     }
+    g_object_unref(layout);
     return w;
   }
 
+  // The glyphs of a one-line word as Pango's renderer would place them, so that a page's text
+  // goes to Cairo in a few long runs instead of one layout per word. False when some glyph needs
+  // more than a font's glyph (a missing character's box).
+  static bool takeGlyphs(PangoLayout* layout, Word& w) {
+    if (pango_layout_get_line_count(layout) != 1) return false;
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+    int x = 0;
+    for (GSList* item = line->runs; item; item = item->next) {
+      auto* run = static_cast<PangoGlyphItem*>(item->data);
+      cairo_scaled_font_t* font = run->item->analysis.font && PANGO_IS_CAIRO_FONT(run->item->analysis.font)
+                                      ? pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font))
+                                      : nullptr;
+      if (!font || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) return false;
+      GlyphRun out;
+      out.font = cairo_scaled_font_reference(font);
+      for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+        const PangoGlyphInfo& glyph = run->glyphs->glyphs[i];
+        if (glyph.glyph != PANGO_GLYPH_EMPTY) {
+          if (glyph.glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
+            w.runs.push_back(std::move(out));
+            return false;
+          }
+          out.glyphs.push_back({glyph.glyph, (x + glyph.geometry.x_offset) / double(PANGO_SCALE),
+                                w.baseline + glyph.geometry.y_offset / double(PANGO_SCALE)});
+        }
+        x += glyph.geometry.width;
+      }
+      w.runs.push_back(std::move(out));
+    }
+    return true;
+  }
+
   static constexpr std::size_t kMaxCachedWords = 50000;
-  static constexpr std::size_t kMaxCachedLayouts = 4000;
+  static constexpr std::size_t kMaxCachedShapes = 20000;
 };
 
 // The faces of this thread by description.
@@ -260,6 +449,119 @@ std::string listMarkerText(const litehtml::list_marker& marker) {
   }
 }
 
+// Pictures as pages draw them: at the device pixels of their box, and without alpha when they
+// have none. A page draws its pictures again at every frame and at every opening (the picture
+// cache hands the same picture back), and scaling and blending them each time was the cost; a
+// picture kept this way is a plain copy. Kept while the picture lives, within a memory budget.
+class DevicePictures {
+ public:
+  DevicePictures() = default;
+  DevicePictures(const DevicePictures&) = delete;
+  DevicePictures& operator=(const DevicePictures&) = delete;
+  ~DevicePictures() {
+    for (auto& entry : entries_) cairo_surface_destroy(entry.surface);
+  }
+
+  // `image` at `width` x `height` pixels; null when it is too big to keep. Valid until the next call.
+  cairo_surface_t* get(const ImagePtr& image, int width, int height) {
+    const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
+    if (bytes > kMaxBytes / 4) return nullptr;
+    ++clock_;
+    for (auto& entry : entries_) {
+      if (entry.width == width && entry.height == height && !entry.image.owner_before(image) &&
+          !image.owner_before(entry.image) && !entry.image.expired()) {
+        entry.used = clock_;
+        return entry.surface;
+      }
+    }
+    makeRoom(bytes);
+    cairo_surface_t* surface =
+        cairo_image_surface_create(image->hasAlpha() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface);
+      return nullptr;
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, double(width) / image->pixelWidth(), double(height) / image->pixelHeight());
+    cairo_set_source_surface(cr, image->cairoSurface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    entries_.push_back({image, width, height, surface, bytes, clock_});
+    bytes_ += bytes;
+    return surface;
+  }
+
+ private:
+  struct Entry {
+    std::weak_ptr<const Image> image;
+    int width, height;
+    cairo_surface_t* surface;
+    std::size_t bytes;
+    std::uint64_t used;
+  };
+  std::vector<Entry> entries_;
+  std::size_t bytes_ = 0;
+  std::uint64_t clock_ = 0;
+  static constexpr std::size_t kMaxBytes = std::size_t(32) << 20;
+  static constexpr std::size_t kMaxEntries = 64;
+
+  void makeRoom(std::size_t bytes) {
+    auto drop = [&](std::size_t i) {
+      bytes_ -= entries_[i].bytes;
+      cairo_surface_destroy(entries_[i].surface);
+      entries_.erase(entries_.begin() + std::ptrdiff_t(i));
+    };
+    for (std::size_t i = entries_.size(); i-- > 0;) {
+      if (entries_[i].image.expired()) drop(i);
+    }
+    while (!entries_.empty() && (bytes_ + bytes > kMaxBytes || entries_.size() >= kMaxEntries)) {
+      std::size_t oldest = 0;
+      for (std::size_t i = 1; i < entries_.size(); ++i) {
+        if (entries_[i].used < entries_[oldest].used) oldest = i;
+      }
+      drop(oldest);
+    }
+  }
+};
+
+// Draws `image` into `box` (user space) as a copy of device pixels, when the box sits on whole
+// pixels of a target that is only scaled and moved; false when it does not.
+bool drawAtDevicePixels(Context& ctx, const ImagePtr& image, const Rect& box) {
+  cairo_t* cr = ctx.cairo();
+  if (image->orientation() != ImageOrientation::Up || ctx.alpha() < 1 || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) {
+    return false;
+  }
+  double scaleX = 1, scaleY = 1;
+  cairo_surface_get_device_scale(cairo_get_group_target(cr), &scaleX, &scaleY);
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (scaleX != 1 || scaleY != 1 || m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return false;
+  double x0 = box.x(), y0 = box.y(), x1 = box.maxX(), y1 = box.maxY();
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  const double left = std::round(x0), top = std::round(y0), right = std::round(x1), bottom = std::round(y1);
+  constexpr double kSnap = 1e-6;
+  if (std::abs(x0 - left) > kSnap || std::abs(y0 - top) > kSnap || std::abs(x1 - right) > kSnap ||
+      std::abs(y1 - bottom) > kSnap || right - left < 1 || bottom - top < 1 || right - left > 8192 ||
+      bottom - top > 8192) {
+    return false;
+  }
+  thread_local DevicePictures pictures;
+  cairo_surface_t* surface = pictures.get(image, int(right - left), int(bottom - top));
+  if (!surface) return false;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_source_surface(cr, surface, left, top);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, left, top, right - left, bottom - top);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  return true;
+}
+
 }  // namespace
 
 // The engine's window on kit: fonts and text through Pango, drawing through the Context passed as
@@ -268,6 +570,11 @@ class WebPageContainer final : public litehtml::document_container {
  public:
   WebPageContainer(std::string url, const WebPage::StyleSheets& styleSheets)
       : url_(std::move(url)), baseUrl_(url_), styleSheets_(styleSheets) {}
+  ~WebPageContainer() {
+    if (pending_.font) cairo_scaled_font_destroy(pending_.font);
+  }
+  WebPageContainer(const WebPageContainer&) = delete;
+  WebPageContainer& operator=(const WebPageContainer&) = delete;
 
   std::string url_;
   std::string baseUrl_;
@@ -340,20 +647,89 @@ class WebPageContainer final : public litehtml::document_container {
     auto* font = reinterpret_cast<WebFont*>(handle);
     if (!font || !text) return;
     Context& ctx = contextOf(hdc);
-    beginDrawing(ctx);
-    cairo_t* cr = ctx.cairo();
     const Color c = colorOf(color);
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * ctx.alpha());
     const WebFace::Word& word = font->face->shaped(text);
     const double baseline = pos.y + font->metrics.ascent;
-    cairo_move_to(cr, pos.x, baseline - word.baseline);
-    pango_cairo_show_layout(cr, word.layout);
+    const Point origin(pos.x, baseline - word.baseline);
+    if (word.layout) {
+      flushPending();
+      beginDrawing(ctx);
+      cairo_t* cr = ctx.cairo();
+      cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * ctx.alpha());
+      cairo_move_to(cr, origin.x, origin.y);
+      pango_cairo_show_layout(cr, word.layout);
+      ctx.restore();
+    } else {
+      for (const auto& run : word.runs) queueGlyphs(ctx, run, origin, c);
+    }
+    const unsigned lines = font->decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough |
+                                               litehtml::font_decoration_overline);
+    if (!lines) return;
+    flushPending();
+    beginDrawing(ctx);
     const double thickness = font->face->lineThickness;
     auto line = [&](double y) { ctx.fillRect(Rect(pos.x, y, pos.width, thickness), c); };
     if (font->decoration & litehtml::font_decoration_underline) line(baseline + thickness);
     if (font->decoration & litehtml::font_decoration_linethrough) line(baseline - font->metrics.x_height / 2.0);
     if (font->decoration & litehtml::font_decoration_overline) line(pos.y);
     ctx.restore();
+  }
+
+  // Drawing held back to go to Cairo in one call: consecutive words in one font and colour, or
+  // consecutive border edges in one opaque colour, under the same clips. Anything else drawn, or
+  // a clip set or lifted, sends it first.
+  struct Pending {
+    Context* context = nullptr;
+    cairo_scaled_font_t* font = nullptr;  // with `glyphs`
+    Color color;
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<Rect> rects;
+  };
+  Pending pending_;
+
+  void queueGlyphs(Context& ctx, const GlyphRun& run, Point origin, const Color& color) {
+    if (pending_.context != &ctx || pending_.font != run.font || !(pending_.color == color)) {
+      flushPending();
+      pending_.context = &ctx;
+      pending_.font = cairo_scaled_font_reference(run.font);
+      pending_.color = color;
+    }
+    for (const auto& glyph : run.glyphs) pending_.glyphs.push_back({glyph.index, glyph.x + origin.x, glyph.y + origin.y});
+  }
+
+  // Opaque edges that overlap cover the same pixels filled once as filled twice.
+  void queueRect(Context& ctx, const Rect& rect, const Color& color) {
+    if (pending_.context != &ctx || pending_.font || !(pending_.color == color)) {
+      flushPending();
+      pending_.context = &ctx;
+      pending_.color = color;
+    }
+    pending_.rects.push_back(rect);
+  }
+
+  void flushPending() {
+    if (!pending_.context) return;
+    Context& ctx = *pending_.context;
+    const Color& c = pending_.color;
+    if (!pending_.glyphs.empty() || !pending_.rects.empty()) {
+      beginDrawing(ctx);
+      cairo_t* cr = ctx.cairo();
+      cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * ctx.alpha());
+      if (pending_.font) {
+        cairo_set_scaled_font(cr, pending_.font);
+        cairo_show_glyphs(cr, pending_.glyphs.data(), int(pending_.glyphs.size()));
+      } else {
+        cairo_new_path(cr);
+        for (const auto& r : pending_.rects) cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+        cairo_fill(cr);
+      }
+      ctx.restore();
+    }
+    pending_.glyphs.clear();
+    pending_.rects.clear();
+    if (pending_.font) cairo_scaled_font_destroy(pending_.font);
+    pending_.font = nullptr;
+    pending_.context = nullptr;
   }
 
   int pt_to_px(int pt) const override { return int(std::lround(pt * 4.0 / 3.0)); }
@@ -419,6 +795,7 @@ class WebPageContainer final : public litehtml::document_container {
   // --- boxes
   void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
     Context& ctx = contextOf(hdc);
+    flushPending();
     if (!marker.image.empty()) {
       if (auto image = loaded(resolve(marker.image.c_str(), marker.baseurl))) {
         beginDrawing(ctx);
@@ -484,6 +861,7 @@ class WebPageContainer final : public litehtml::document_container {
 
   void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
     Context& ctx = contextOf(hdc);
+    flushPending();
     beginDrawing(ctx);
     const Rect clip = rectOf(bg.clip_box);
     const double radius = bg.border_radius.top_left_x;
@@ -494,12 +872,13 @@ class WebPageContainer final : public litehtml::document_container {
     }
     if (bg.color.alpha > 0) ctx.fillRect(clip, colorOf(bg.color));
     if (!bg.image.empty()) {
-      if (auto image = loaded(resolve(bg.image.c_str(), bg.baseurl.c_str()))) drawPicture(ctx, *image, bg);
+      if (auto image = loaded(resolve(bg.image.c_str(), bg.baseurl.c_str()))) drawPicture(ctx, image, bg);
     }
     ctx.restore();
   }
 
-  static void drawPicture(Context& ctx, const Image& image, const litehtml::background_paint& bg) {
+  static void drawPicture(Context& ctx, const ImagePtr& picture, const litehtml::background_paint& bg) {
+    const Image& image = *picture;
     const Size natural = image.size();
     const double w = bg.image_size.width > 0 ? bg.image_size.width : natural.width;
     const double h = bg.image_size.height > 0 ? bg.image_size.height : natural.height;
@@ -507,6 +886,7 @@ class WebPageContainer final : public litehtml::document_container {
     // The engine gives the picture's position in page coordinates already.
     const Rect first(bg.position_x, bg.position_y, w, h);
     if (bg.repeat == litehtml::background_repeat_no_repeat) {
+      if (drawAtDevicePixels(ctx, picture, first)) return;
       // A decoded picture without alpha covers its box: copying it is what blending would give,
       // without reading what is under it (edge pixels still mix by their coverage).
       const bool copy = !image.hasAlpha() && ctx.alpha() >= 1 && cairo_get_operator(ctx.cairo()) == CAIRO_OPERATOR_OVER;
@@ -539,35 +919,50 @@ class WebPageContainer final : public litehtml::document_container {
   void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& pos,
                     bool) override {
     Context& ctx = contextOf(hdc);
-    beginDrawing(ctx);
     auto visible = [](const litehtml::border& b) {
       return b.width > 0 && b.style != litehtml::border_style_none && b.style != litehtml::border_style_hidden;
     };
     const Rect box = rectOf(pos);
     if (borders.radius.top_left_x > 0 && visible(borders.top) && borders.top.width == borders.left.width &&
         borders.top.width == borders.right.width && borders.top.width == borders.bottom.width) {
+      flushPending();
+      beginDrawing(ctx);
       const double w = borders.top.width;
       ctx.strokePath(Path::roundedRect(box.insetBy(w / 2, w / 2), std::max(0.0, borders.radius.top_left_x - w / 2)),
                      colorOf(borders.top.color), w);
-    } else {
-      if (visible(borders.top)) ctx.fillRect(Rect(box.x(), box.y(), box.width(), borders.top.width), colorOf(borders.top.color));
-      if (visible(borders.bottom)) {
-        ctx.fillRect(Rect(box.x(), box.maxY() - borders.bottom.width, box.width(), borders.bottom.width),
-                     colorOf(borders.bottom.color));
-      }
-      if (visible(borders.left)) ctx.fillRect(Rect(box.x(), box.y(), borders.left.width, box.height()), colorOf(borders.left.color));
-      if (visible(borders.right)) {
-        ctx.fillRect(Rect(box.maxX() - borders.right.width, box.y(), borders.right.width, box.height()),
-                     colorOf(borders.right.color));
+      ctx.restore();
+      return;
+    }
+    const struct {
+      const litehtml::border& border;
+      Rect rect;
+    } edges[] = {
+        {borders.top, Rect(box.x(), box.y(), box.width(), borders.top.width)},
+        {borders.bottom, Rect(box.x(), box.maxY() - borders.bottom.width, box.width(), borders.bottom.width)},
+        {borders.left, Rect(box.x(), box.y(), borders.left.width, box.height())},
+        {borders.right, Rect(box.maxX() - borders.right.width, box.y(), borders.right.width, box.height())},
+    };
+    const bool batch = ctx.alpha() >= 1 && cairo_get_operator(ctx.cairo()) == CAIRO_OPERATOR_OVER;
+    for (const auto& edge : edges) {
+      if (!visible(edge.border)) continue;
+      const Color color = colorOf(edge.border.color);
+      if (batch && color.a >= 1) {
+        queueRect(ctx, edge.rect, color);
+      } else {
+        flushPending();
+        beginDrawing(ctx);
+        ctx.fillRect(edge.rect, color);
+        ctx.restore();
       }
     }
-    ctx.restore();
   }
 
   void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radius, bool, bool) override {
+    flushPending();
     clips_.push_back({rectOf(pos), double(radius.top_left_x)});
   }
   void del_clip() override {
+    flushPending();
     if (!clips_.empty()) clips_.pop_back();
   }
 
@@ -622,6 +1017,7 @@ class WebPageContainer final : public litehtml::document_container {
 };
 
 struct WebPage::Impl {
+  std::shared_ptr<litehtml::context> defaultStyles;  // outlives the document made with it
   StyleSheets styleSheets;
   std::unique_ptr<WebPageContainer> container;
   litehtml::document::ptr document;  // after the container: goes first
@@ -637,7 +1033,9 @@ WebPage::WebPage(std::string_view html, const std::string& url, const StyleSheet
   // The parser takes a NUL-terminated text; a NUL inside the page must not end it early.
   std::string source = text::validUtf8(html);
   std::replace(source.begin(), source.end(), '\0', ' ');
-  impl_->document = litehtml::document::createFromUTF8(source.c_str(), impl_->container.get(), &engineContext());
+  impl_->defaultStyles = defaultStylesFor(source);
+  impl_->document =
+      litehtml::document::createFromUTF8(source.c_str(), impl_->container.get(), impl_->defaultStyles.get());
 }
 
 std::unique_ptr<WebPage> WebPage::plainText(std::string_view text, const std::string& url) {
@@ -746,6 +1144,7 @@ void WebPage::draw(Context& context, const Rect& clip) {
                                 int(std::ceil(clip.height())) + 1);
   impl_->container->clips_.clear();
   impl_->document->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &area);
+  impl_->container->flushPending();
 }
 
 bool WebPage::setImage(const std::string& url, ImagePtr image) {
