@@ -30,7 +30,7 @@ kit::ImagePtr drawn(const std::string& html) {
   return drawn(page);
 }
 
-bool near(kit::Color a, kit::Color b, double tolerance = 0.04) {
+bool nearColor(kit::Color a, kit::Color b, double tolerance = 0.04) {
   return std::abs(a.r - b.r) < tolerance && std::abs(a.g - b.g) < tolerance && std::abs(a.b - b.b) < tolerance &&
          a.a > 0.96;
 }
@@ -39,7 +39,7 @@ bool samePixels(const kit::Image& a, const kit::Image& b) {
   if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return false;
   for (int y = 0; y < a.pixelHeight(); ++y) {
     for (int x = 0; x < a.pixelWidth(); ++x) {
-      if (!near(a.getPixel(x, y), b.getPixel(x, y), 0.01)) return false;
+      if (!nearColor(a.getPixel(x, y), b.getPixel(x, y), 0.01)) return false;
     }
   }
   return true;
@@ -50,7 +50,7 @@ std::optional<kit::Rect> inkOf(const kit::Image& image, kit::Color color) {
   int minX = INT_MAX, minY = INT_MAX, maxX = -1, maxY = -1;
   for (int y = 0; y < image.pixelHeight(); ++y) {
     for (int x = 0; x < image.pixelWidth(); ++x) {
-      if (!near(image.getPixel(x, y), color, 0.3)) continue;
+      if (!nearColor(image.getPixel(x, y), color, 0.3)) continue;
       minX = std::min(minX, x), minY = std::min(minY, y), maxX = std::max(maxX, x), maxY = std::max(maxY, y);
     }
   }
@@ -113,9 +113,9 @@ TEST(WebPageTest, APictureFillsEachOfItsBoxes) {
       } boxes[] = {{kit::Rect(0, 0, 40, 20)}, {kit::Rect(0, 20, 100, 30)}};
       for (const auto& [box] : boxes) {
         const double y = (box.midY() + offset) * 2;
-        EXPECT_TRUE(near(image->getPixel(int((box.x() + box.width() / 4 + offset) * 2), int(y)), kRed)) << label;
-        EXPECT_TRUE(near(image->getPixel(int((box.x() + box.width() * 3 / 4 + offset) * 2), int(y)), kBlue)) << label;
-        EXPECT_TRUE(near(image->getPixel(int((box.maxX() + 4) * 2), int(y)), kit::Color::white())) << label;
+        EXPECT_TRUE(nearColor(image->getPixel(int((box.x() + box.width() / 4 + offset) * 2), int(y)), kRed)) << label;
+        EXPECT_TRUE(nearColor(image->getPixel(int((box.x() + box.width() * 3 / 4 + offset) * 2), int(y)), kBlue)) << label;
+        EXPECT_TRUE(nearColor(image->getPixel(int((box.maxX() + 4) * 2), int(y)), kit::Color::white())) << label;
       }
     }
   }
@@ -145,6 +145,6 @@ TEST(WebPageTest, LaterBoxesCoverEarlierEdges) {
   const auto image = drawn(
       "<body style=\"margin:0\"><div style=\"height:10px; border-bottom:6px solid #0000ff\"></div>"
       "<div style=\"margin-top:-6px; height:6px; width:50px; background-color:#ff0000\"></div>");
-  EXPECT_TRUE(near(image->getPixel(2 * 25, 2 * 13), kRed));
-  EXPECT_TRUE(near(image->getPixel(2 * 75, 2 * 13), kBlue));
+  EXPECT_TRUE(nearColor(image->getPixel(2 * 25, 2 * 13), kRed));
+  EXPECT_TRUE(nearColor(image->getPixel(2 * 75, 2 * 13), kBlue));
 }
