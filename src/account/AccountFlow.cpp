@@ -3,10 +3,13 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "core/LSUserModel.h"
+#include "core/UserInfoUtil.h"
 #include "core/WJUtility.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/DateFormat.h"
 #include "kit/foundation/Log.h"
+#include "kit/foundation/UserDefaults.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ViewController.h"
 
@@ -47,6 +50,15 @@ void presentLoginScreen() {
   auto login = utility->instantiateViewControllerWithIdentifier(kLoginScene);
   if (!login) return;
   top->presentViewController(std::make_shared<kit::NavigationController>(std::move(login)), true, {});
+}
+
+void rememberMobile(const std::string& mobile) {
+  UserInfoModel info = UserInfoUtil::getUserInfo();
+  info.setMobile(mobile);
+  UserInfoUtil::updateUserInfo(info);
+  kit::UserDefaults::standard().setString("userMobile", mobile);
+  kit::UserDefaults::standard().synchronize();
+  LSUserModel::sharedUserModel()->setUserMobile(mobile);
 }
 
 long long ageOfBirthday(const std::string& birthday) {

@@ -27,6 +27,10 @@ void showNext(kit::ViewController& from, const std::string& identifier, std::opt
 // way every screen that needs a login asks for one).
 void presentLoginScreen();
 
+// The account's number is now `mobile`: the stored profile, the phone login's number and the user
+// model follow, so a later password change is for the number the account holds.
+void rememberMobile(const std::string& mobile);
+
 // The picked date's age in years, as the date sheet works it out: whole days between the
 // "yyyy-MM-dd" day and now, over 365, plus 1. An empty or unreadable text counts as now (1).
 long long ageOfBirthday(const std::string& birthday);
