@@ -24,6 +24,7 @@
 #include "kit/ui/Window.h"
 #include "studio/StudioPhoto.h"
 #include "studio/TemplateCache.h"
+#include "studio/TemplateScreenParts.h"
 #include "studio/ThumbnailStrip.h"
 #include "ui/alert/UIViewController+alertView.h"
 #include "ui/categories/UILabel+StringSize.h"
@@ -140,32 +141,17 @@ void CommenMainFunc2ViewController::setupScreenLayout() {
   view()->insertSubview(shadowView_, 0);
 
   const double side = 44 * sY;
-  auto modeButton = [&](double y, const char* background, const char* title) {
-    auto button = std::make_shared<kit::Button>(kit::Rect(22 * sX, y - kBarBottom, side, side));
-    button->setBackgroundImage(kit::NamedImage::named(background));
-    button->setTitle(std::string(title));
-    button->setTitleColor(kit::Color::white());
-    button->titleLabel()->setFont(kit::Font::systemFont(8));
-    button->setTitleEdgeInsets({22, 0, 6, 0});
-    view()->addSubview(button);
-    return button;
-  };
   const double changguiY = areaBottom + (H - areaBottom - 92 * sY) / 2;
-  changguiButton_ = modeButton(changguiY, "主功能-常规模板", "常规");
-  quweiButton_ = modeButton(changguiY + side + 2, "主功能-趣味模板-选择", "趣味");
+  const auto row = TemplateScreenParts::addKindRow(*view(), kit::Rect(22 * sX, changguiY - kBarBottom, side, side), sX, sY);
+  changguiButton_ = row.changgui;
+  quweiButton_ = row.quwei;
   quweiButton_->addTarget(
       std::weak_ptr<void>(weak.lock()),
       [weak](kit::Control&) {
         if (auto screen = weak.lock()) screen->quweiClick();
       },
       kit::ControlEvents::TouchUpInside);
-
-  const kit::Rect chang = changguiButton_->frame();
-  formBoardScroll_ = std::make_shared<kit::ScrollView>(
-      kit::Rect(chang.maxX() + 18 * sX, chang.y(), W - chang.maxX() - 18, 92 * sY));
-  formBoardScroll_->setShowsHorizontalScrollIndicator(false);
-  formBoardScroll_->setShowsVerticalScrollIndicator(false);
-  view()->addSubview(formBoardScroll_);
+  formBoardScroll_ = row.strip;
 }
 
 void CommenMainFunc2ViewController::loadMovie() {
@@ -175,16 +161,9 @@ void CommenMainFunc2ViewController::loadMovie() {
     if (const kit::Value* movieId = kit::findValue(*pageQueryData(), "movieId")) params["movieid"] = *movieId;
   }
   std::weak_ptr<CommenMainFunc2ViewController> weak = weakSelf();
-  LSUserModel::sharedUserModel()->GetOrvelDataMethod(
-      kMoviePath, params,
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-             const std::shared_ptr<kit::HttpRequest>&) {
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        if (auto screen = weak.lock()) screen->movieLoaded(reply);
-      });
+  TemplateScreenParts::request(kMoviePath, params, [weak](const kit::Value& reply) {
+    if (auto screen = weak.lock()) screen->movieLoaded(reply);
+  });
 }
 
 void CommenMainFunc2ViewController::movieLoaded(const kit::Value& reply) {
