@@ -11,6 +11,7 @@
 #include "kit/ui/TextView.h"
 #include "kit/ui/WebImage.h"
 #include "mall/OrderDetailModel.h"
+#include "mall/OrderReply.h"
 #include "ui/alert/UIViewController+alertView.h"
 #include "ui/categories/UIColor+MTDLib.h"
 
@@ -272,9 +273,8 @@ void MyOrderDetailViewController::confirmReceipt() {
         }
         alertView::hideAlert(*self);
         // Only an accepted confirmation turns the button; a refusal says why.
-        if (kit::describe(kit::valueForKey(reply, "code")) != "0") {
-          const kit::Value* comment = kit::findValue(reply, "comment");
-          kit::StatusOverlay::showErrorWithStatus(comment ? kit::describe(*comment) : "确认收货失败");
+        if (const auto refused = OrderReply::receiptRefusal(reply)) {
+          kit::StatusOverlay::showErrorWithStatus(*refused);
           return;
         }
         kit::StatusOverlay::dismiss();

@@ -9,7 +9,9 @@
 #include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/StatusOverlay.h"
+#include "mall/MallViews.h"
 #include "mall/OrderModel.h"
+#include "mall/OrderReply.h"
 #include "ui/alert/UIViewController+alertView.h"
 
 namespace {
@@ -29,15 +31,9 @@ MyOrderViewController::~MyOrderViewController() {
 
 void MyOrderViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
-  view()->setBackgroundColor(kit::Color::fromRGBA8(245, 245, 245));
-  tableView_ = std::make_shared<kit::TableView>(view()->bounds());
-  tableView_->setAutoresizingMask(kit::AutoresizingMask::FlexibleWidth | kit::AutoresizingMask::FlexibleHeight);
-  tableView_->setBackgroundColor(kit::Color::fromRGBA8(245, 245, 245));
-  tableView_->registerCellClass<MyOrderCell>(MyOrderCell::kIdentifier);
   auto self = std::static_pointer_cast<MyOrderViewController>(sharedViewController());
-  tableView_->setDataSource(std::static_pointer_cast<kit::TableViewDataSource>(self));
-  tableView_->setDelegate(std::static_pointer_cast<kit::TableViewDelegate>(self));
-  view()->addSubview(tableView_);
+  tableView_ = MallViews::addListTable(*view(), self, self);
+  tableView_->registerCellClass<MyOrderCell>(MyOrderCell::kIdentifier);
 
   const float s = WJUtility::sharedInstance()->autoSizeScaleX();
   const double W = navTitleLabel()->frame().width();
@@ -203,10 +199,8 @@ void MyOrderViewController::confirmReceipt(const std::shared_ptr<OrderModel>& or
         }
         alertView::hideAlert(*self);
         // Only an accepted confirmation marks the order; a refusal says why and changes nothing.
-        if (kit::describe(kit::valueForKey(reply, "code")) != "0") {
-          const std::string comment = kit::describe(kit::valueForKey(reply, "comment"));
-          kit::StatusOverlay::showErrorWithStatus(reply.is_object() && kit::findValue(reply, "comment") ? comment
-                                                                                                      : "确认收货失败");
+        if (const auto refused = OrderReply::receiptRefusal(reply)) {
+          kit::StatusOverlay::showErrorWithStatus(*refused);
           return;
         }
         kit::StatusOverlay::dismiss();

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include "kit/graphics/Color.h"
+
+namespace kit {
+class Label;
+class TableView;
+class TableViewDataSource;
+class TableViewDelegate;
+class View;
+}  // namespace kit
+
+// Views the mall's lists and cells build alike.
+namespace MallViews {
+
+// A cell's label in the system font of `size` and that colour, added to `parent`; the cell lays
+// it out.
+std::shared_ptr<kit::Label> addLabel(kit::View& parent, double size, kit::Color color);
+
+// A list screen's table over the whole of `parent`, growing with it, both on the light grey
+// background; added to `parent`.
+std::shared_ptr<kit::TableView> addListTable(kit::View& parent, std::shared_ptr<kit::TableViewDataSource> dataSource,
+                                             std::shared_ptr<kit::TableViewDelegate> delegate);
+
+}  // namespace MallViews
