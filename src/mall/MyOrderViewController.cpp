@@ -186,26 +186,14 @@ void MyOrderViewController::confirmReceipt(const std::shared_ptr<OrderModel>& or
   if (confirming_) return;
   confirming_ = true;
   std::weak_ptr<MyOrderViewController> weak = std::static_pointer_cast<MyOrderViewController>(sharedViewController());
-  auto sent = LSUserModel::sharedModel()->GetOrvelDataMethod(
-      "/set/confirmReceipt", kit::Value{{"uuid", order->uuid}},
-      [weak, order](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-                    const std::shared_ptr<kit::HttpRequest>&) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->confirming_ = false;
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        alertView::hideAlert(*self);
-        // Only an accepted confirmation marks the order; a refusal says why and changes nothing.
-        if (const auto refused = OrderReply::receiptRefusal(reply)) {
-          kit::StatusOverlay::showErrorWithStatus(*refused);
-          return;
-        }
-        kit::StatusOverlay::dismiss();
+  const bool sent = OrderReply::confirmReceipt(
+      order->uuid, weak,
+      [weak] {
+        if (auto self = weak.lock()) self->confirming_ = false;
+      },
+      [weak, order] {
         order->state = OrderModel::kReceived;
-        self->tableView_->reloadData();
+        if (auto self = weak.lock()) self->tableView_->reloadData();
       });
   // Offline nothing is sent and no reply will come.
   if (!sent) confirming_ = false;
