@@ -150,19 +150,10 @@ void LoginViewController::removeKey() {
 void LoginViewController::login() {
   if (AccountViews::showFirstFailure({{nameText_->text().empty(), "请输入手机号码"}, {pswText_->text().empty(), "请输入密码"}}))
     return;
-  kit::StatusOverlay::showWithStatus("正在登录");
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
-  LSUserModel::sharedUserModel()->userLoginWithParams(
-      kit::Value{{"mobile", nameText_->text()}, {"password", pswText_->text()}},
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
-             const std::shared_ptr<LSUserModel>&, const std::shared_ptr<kit::HttpRequest>&) {
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        kit::StatusOverlay::dismiss();
-        if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
-      });
+  AccountFlow::logIn(nameText_->text(), pswText_->text(), [weak] {
+    if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
+  });
 }
 
 void LoginViewController::resetPSW() {

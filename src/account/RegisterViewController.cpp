@@ -184,19 +184,10 @@ void RegisterViewController::goRegister() {
 }
 
 void RegisterViewController::login() {
-  kit::StatusOverlay::showWithStatus("正在登录");
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
-  LSUserModel::sharedUserModel()->userLoginWithParams(
-      kit::Value{{"mobile", phoneText_->text()}, {"password", pswText_->text()}},
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
-             const std::shared_ptr<LSUserModel>&, const std::shared_ptr<kit::HttpRequest>&) {
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        kit::StatusOverlay::dismiss();
-        if (auto self = weak.lock()) AccountFlow::showNext(*self, "ResetUserInfoViewController", std::nullopt);
-      });
+  AccountFlow::logIn(phoneText_->text(), pswText_->text(), [weak] {
+    if (auto self = weak.lock()) AccountFlow::showNext(*self, "ResetUserInfoViewController", std::nullopt);
+  });
 }
 
 void RegisterViewController::goBindMobile() {
