@@ -21,6 +21,25 @@ std::string keyOf(const std::optional<kit::Value>& query) {
   return kit::optionalStringForKey(*query, "key").value_or("");
 }
 
+// The number and password sent by `call` under `progress`: a failure shows its text, a success
+// `done` and then goes on with `next`.
+using AccountCall = std::shared_ptr<kit::HttpRequest> (LSUserModel::*)(const kit::Value&, ApiCompletion);
+void sendNumberAndPassword(AccountCall call, const std::string& mobile, const std::string& password, const char* progress,
+                           const char* done, std::function<void()> next) {
+  kit::StatusOverlay::showWithStatus(progress);
+  (*LSUserModel::sharedUserModel().*call)(
+      kit::Value{{"mobile", mobile}, {"password", password}},
+      [done, next = std::move(next)](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value,
+                                     const std::shared_ptr<kit::HttpRequest>&) {
+        if (error) {
+          kit::StatusOverlay::showErrorWithStatus(error->domain);
+          return;
+        }
+        kit::StatusOverlay::showSuccessWithStatus(done);
+        next();
+      });
+}
+
 long pixelHeight() {
   const AccountViews::Pixels pixels = AccountViews::screenPixels();
   return pixels.width == 640 ? pixels.height : 0;
@@ -150,37 +169,19 @@ void RegisterViewController::up() {
 }
 
 void RegisterViewController::resetPsw() {
-  kit::StatusOverlay::showWithStatus("正在修改密码");
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
-  LSUserModel::sharedUserModel()->PutForgetpwdServiceWithParams(
-      kit::Value{{"mobile", phoneText_->text()}, {"password", pswText_->text()}},
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value,
-             const std::shared_ptr<kit::HttpRequest>&) {
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        kit::StatusOverlay::showSuccessWithStatus("修改密码成功，请登录");
-        auto self = weak.lock();
-        if (!self) return;
-        if (auto navigation = self->navigationController()) navigation->popToRootViewControllerAnimated(true);
-      });
+  sendNumberAndPassword(&LSUserModel::PutForgetpwdServiceWithParams, phoneText_->text(), pswText_->text(), "正在修改密码", "修改密码成功，请登录", [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (auto navigation = self->navigationController()) navigation->popToRootViewControllerAnimated(true);
+  });
 }
 
 void RegisterViewController::goRegister() {
-  kit::StatusOverlay::showWithStatus("正在注册");
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
-  LSUserModel::sharedUserModel()->RegisterServiceWithParams(
-      kit::Value{{"mobile", phoneText_->text()}, {"password", pswText_->text()}},
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value,
-             const std::shared_ptr<kit::HttpRequest>&) {
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        kit::StatusOverlay::showSuccessWithStatus("注册成功，请登录");
-        if (auto self = std::static_pointer_cast<RegisterViewController>(weak.lock())) self->login();
-      });
+  sendNumberAndPassword(&LSUserModel::RegisterServiceWithParams, phoneText_->text(), pswText_->text(), "正在注册", "注册成功，请登录", [weak] {
+    if (auto self = std::static_pointer_cast<RegisterViewController>(weak.lock())) self->login();
+  });
 }
 
 void RegisterViewController::login() {
