@@ -428,21 +428,10 @@ void CommenMainFunc2ViewController::placeDownloadedStill(const std::shared_ptr<J
 // --- Movies ---
 
 void CommenMainFunc2ViewController::placeMoreButton(double extra) {
-  const auto label = navTitleLabel();
-  const kit::Size text = StringSize::boundingRectWithSize(*label, label->bounds().size);
-  kit::Point centre{text.width / 2 + label->bounds().width() / 2 + extra, label->bounds().height() / 2};
-  // The title label spans the whole bar here, so letting it take touches would hide the bar's
-  // buttons: the button sits beside the label, at the same place, where the bar is on screen.
-  // The bar is shared by every screen of the stack, so the button leaves it with this screen
-  // (viewWillDisappear) and comes back when it appears again.
+  // The button leaves the shared bar with this screen (viewWillDisappear) and comes back when it
+  // appears again.
   moreButtonExtra_ = extra;
-  if (auto bar = label->superview()) {
-    if (moreButton_->superview() != bar) bar->addSubview(moreButton_);
-    centre = {label->frame().x() + centre.x, label->frame().y() + centre.y};
-  } else if (moreButton_->superviewPtr() != label.get()) {
-    label->addSubview(moreButton_);
-  }
-  moreButton_->setCenter(centre);
+  TemplateScreenParts::placeBesideTitle(moreButton_, navTitleLabel(), extra);
 }
 
 void CommenMainFunc2ViewController::moreButtonClick() {
@@ -503,14 +492,7 @@ void CommenMainFunc2ViewController::quweiClick() {
 
 void CommenMainFunc2ViewController::backAction(kit::Responder*) {
   cancelAllrequest();
-  auto navigation = navigationController();
-  if (!navigation) return;
-  std::string isToRoot;
-  if (pageQueryData()) isToRoot = kit::describe(kit::valueForKey(*pageQueryData(), "isToRoot"));
-  if (leadingInteger(isToRoot) != 0)
-    navigation->popToRootViewControllerAnimated(true);
-  else
-    navigation->popViewControllerAnimated(true);
+  TemplateScreenParts::goBack(*this);
 }
 
 void CommenMainFunc2ViewController::viewDidAppear(bool animated) {

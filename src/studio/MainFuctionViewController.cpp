@@ -264,20 +264,8 @@ void MainFuctionViewController::moviesLoaded(const kit::Value& reply) {
 }
 
 void MainFuctionViewController::placeMoreButton() {
-  const auto label = navTitleLabel();
   moreButton_->setHidden(false);
-  const kit::Size text = StringSize::boundingRectWithSize(*label, label->bounds().size);
-  kit::Point centre{text.width * 0.5 + label->bounds().width() * 0.5 + 10, label->bounds().height() * 0.5};
-  // The title label spans the whole bar: taking touches there would hide the bar's buttons. The
-  // arrow sits beside the label instead, at the same place, and leaves the shared bar with this
-  // screen.
-  if (auto bar = label->superview()) {
-    if (moreButton_->superview() != bar) bar->addSubview(moreButton_);
-    centre = {label->frame().x() + centre.x, label->frame().y() + centre.y};
-  } else if (moreButton_->superviewPtr() != label.get()) {
-    label->addSubview(moreButton_);
-  }
-  moreButton_->setCenter(centre);
+  TemplateScreenParts::placeBesideTitle(moreButton_, navTitleLabel(), 10);
 }
 
 void MainFuctionViewController::addformBoard(const std::vector<std::shared_ptr<QwmbModel>>& overlays) {
@@ -429,16 +417,7 @@ void MainFuctionViewController::gotoCommenFuncVc() {
       kit::Value{{"movieId", commonMainFuctionModel_->movieId()}, {"isToRoot", "1"}});
 }
 
-void MainFuctionViewController::backAction(kit::Responder*) {
-  auto navigation = navigationController();
-  if (!navigation) return;
-  std::string isToRoot;
-  if (pageQueryData()) isToRoot = kit::describe(kit::valueForKey(*pageQueryData(), "isToRoot"));
-  if (TemplateReading::leadingInteger(isToRoot) != 0)
-    navigation->popToRootViewControllerAnimated(true);
-  else
-    navigation->popViewControllerAnimated(true);
-}
+void MainFuctionViewController::backAction(kit::Responder*) { TemplateScreenParts::goBack(*this); }
 
 // --- Shooting ---
 

@@ -8,7 +8,11 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/StatusOverlay.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/SwipeGestureRecognizer.h"
+#include "studio/TemplateSpace.h"
+#include "ui/base/BaseViewController.h"
+#include "ui/categories/UILabel+StringSize.h"
 
 namespace TemplateScreenParts {
 
@@ -53,6 +57,29 @@ Swipes addSwipes(kit::View& view, const std::weak_ptr<void>& owner, std::functio
     view.addGestureRecognizer(swipe);
   }
   return swipes;
+}
+
+void placeBesideTitle(const std::shared_ptr<kit::Button>& arrow, const std::shared_ptr<kit::Label>& title, double extra) {
+  const kit::Size text = StringSize::boundingRectWithSize(*title, title->bounds().size);
+  kit::Point centre{text.width / 2 + title->bounds().width() / 2 + extra, title->bounds().height() / 2};
+  if (auto bar = title->superview()) {
+    if (arrow->superview() != bar) bar->addSubview(arrow);
+    centre = {title->frame().x() + centre.x, title->frame().y() + centre.y};
+  } else if (arrow->superviewPtr() != title.get()) {
+    title->addSubview(arrow);
+  }
+  arrow->setCenter(centre);
+}
+
+void goBack(BaseViewController& screen) {
+  auto navigation = screen.navigationController();
+  if (!navigation) return;
+  std::string isToRoot;
+  if (screen.pageQueryData()) isToRoot = kit::describe(kit::valueForKey(*screen.pageQueryData(), "isToRoot"));
+  if (TemplateReading::leadingInteger(isToRoot) != 0)
+    navigation->popToRootViewControllerAnimated(true);
+  else
+    navigation->popViewControllerAnimated(true);
 }
 
 void request(const std::string& path, const kit::Value& params, std::function<void(const kit::Value& reply)> onReply) {

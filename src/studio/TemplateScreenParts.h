@@ -9,11 +9,14 @@
 
 namespace kit {
 class Button;
+class Label;
 class ScrollView;
 class SwipeGestureRecognizer;
 class View;
 enum class SwipeDirection : unsigned;
 }  // namespace kit
+
+class BaseViewController;
 
 // What the template screens (the composer, the fun screen, the legacy template screen) build and
 // ask for alike.
@@ -37,6 +40,16 @@ struct Swipes {
 // A left and a right swipe over `view`, each handing its direction to `onSwipe` for as long as
 // `owner` lives.
 Swipes addSwipes(kit::View& view, const std::weak_ptr<void>& owner, std::function<void(kit::SwipeDirection)> onSwipe);
+
+// The more-movies arrow `extra` points right of the title's text. The title label spans the whole
+// bar, so letting it take touches would hide the bar's buttons: the arrow sits beside the label,
+// at the same place, in the bar once the label is in one (the bar is shared by every screen of
+// the stack, so the screen takes the arrow away when it leaves).
+void placeBesideTitle(const std::shared_ptr<kit::Button>& arrow, const std::shared_ptr<kit::Label>& title, double extra);
+
+// Back from a template screen: to the stack's root when the query's "isToRoot" reads a number
+// other than 0, otherwise one screen.
+void goBack(BaseViewController& screen);
 
 // The generic call for `path`: a failure shows its text in the status overlay, a reply goes to
 // `onReply` (on the main queue).
