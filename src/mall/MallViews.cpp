@@ -1,7 +1,9 @@
 #include "mall/MallViews.h"
 
+#include "core/LSUserModel.h"
 #include "kit/graphics/Font.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/StatusOverlay.h"
 #include "kit/ui/TableView.h"
 
 namespace MallViews {
@@ -25,6 +27,24 @@ std::shared_ptr<kit::TableView> addListTable(kit::View& parent, std::shared_ptr<
   table->setDelegate(std::move(delegate));
   parent.addSubview(table);
   return table;
+}
+
+void requestList(const std::string& path, const kit::Value& params, std::weak_ptr<void> screen,
+                 std::function<void(const kit::Value& reply)> onReply) {
+  LSUserModel::sharedModel()->GetOrvelDataMethod(
+      path, params,
+      [screen = std::move(screen), onReply = std::move(onReply)](const std::optional<ApiError>& error,
+                                                                 const std::shared_ptr<ApiRetObj>&, kit::Value reply,
+                                                                 const std::shared_ptr<kit::HttpRequest>&) {
+        const auto alive = screen.lock();
+        if (!alive) return;
+        if (error) {
+          kit::StatusOverlay::showErrorWithStatus(error->domain);
+          return;
+        }
+        kit::StatusOverlay::dismiss();
+        onReply(reply);
+      });
 }
 
 }  // namespace MallViews

@@ -28,21 +28,13 @@ void MyRecAddViewCtroller::viewWillAppear(bool animated) {
 
 void MyRecAddViewCtroller::requestAddresses() {
   std::weak_ptr<MyRecAddViewCtroller> weak = std::static_pointer_cast<MyRecAddViewCtroller>(sharedViewController());
-  LSUserModel::sharedModel()->GetOrvelDataMethod(
-      "/set/getCollectAddress",
-      kit::Value{{"uid", kit::UserDefaults::standard().stringForKey("userid").value_or("")}},
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-             const std::shared_ptr<kit::HttpRequest>&) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        kit::StatusOverlay::dismiss();
-        self->dataArr_ = JsonRecord::makeArray<AddressModel>(kit::valueForKey(reply, "allRecord"));
-        self->tableView_->reloadData();
-      });
+  MallViews::requestList("/set/getCollectAddress",
+                         kit::Value{{"uid", kit::UserDefaults::standard().stringForKey("userid").value_or("")}}, weak,
+                         [weak](const kit::Value& reply) {
+                           auto self = weak.lock();
+                           self->dataArr_ = JsonRecord::makeArray<AddressModel>(kit::valueForKey(reply, "allRecord"));
+                           self->tableView_->reloadData();
+                         });
 }
 
 void MyRecAddViewCtroller::rightAction(kit::Responder*) {
