@@ -4,9 +4,9 @@
 // the same screen standing still. The figure is the scrolled frame's cost over the still frame's
 // (target at most 1.5): cells are reused and posters come from memory.
 #include "BenchMain.h"
+#include "ScrollFrames.h"
 
 #include <benchmark/benchmark.h>
-#include <cairo.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,7 +20,6 @@
 #include "kit/foundation/UserDefaults.h"
 #include "kit/testing/Harness.h"
 #include "kit/ui/RefreshAutoFooter.h"
-#include "kit/ui/Renderer.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/Window.h"
 
@@ -30,15 +29,6 @@ constexpr std::size_t kMovies = 300;
 constexpr double kScale = 2;
 
 double gScrolled = 0, gStill = 0;
-
-struct Surface {
-  explicit Surface(kit::Size size)
-      : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(size.width * kScale), int(size.height * kScale))) {}
-  ~Surface() { cairo_surface_destroy(surface); }
-  Surface(const Surface&) = delete;
-  Surface& operator=(const Surface&) = delete;
-  cairo_surface_t* surface;
-};
 
 void BM_FilmLibraryScroll(benchmark::State& state) {
   kit::testing::App::Options options;
@@ -70,7 +60,7 @@ void BM_FilmLibraryScroll(benchmark::State& state) {
 
   auto grid = screen->collectionView();
   auto window = app.window();
-  Surface surface(window->bounds().size);
+  BenchSurface surface(window->bounds().size, kScale);
   grid->layoutIfNeeded();
   const double bottom = std::max(0.0, grid->contentSize().height - grid->bounds().height());
   // One slow pass loads every poster into memory.
@@ -87,30 +77,14 @@ void BM_FilmLibraryScroll(benchmark::State& state) {
 
   constexpr int kFrames = 120;
   double offset = 0;
-  std::chrono::steady_clock::duration scrolling{}, still{};
+  ScrollTimes times;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    for (int f = 0; f < kFrames; ++f) {
-      offset += 23;
-      if (offset > bottom) offset = 0;
-      grid->setContentOffset({0, offset});
-      window->layoutIfNeeded();
-      kit::renderToSurface(*window, surface.surface, kScale);
-    }
-    auto t1 = std::chrono::steady_clock::now();
-    for (int f = 0; f < kFrames; ++f) {
-      window->setNeedsLayout();
-      window->layoutIfNeeded();
-      kit::renderToSurface(*window, surface.surface, kScale);
-    }
-    auto t2 = std::chrono::steady_clock::now();
-    scrolling += t1 - t0;
-    still += t2 - t1;
+    scrollRound(*grid, *window, *window, bottom, offset, surface, kScale, times, kFrames);
     // Whatever the scrolling asked for (a poster dropped from memory) lands between rounds.
     app.drain();
   }
-  gScrolled = std::chrono::duration<double>(scrolling).count() / double(kFrames * state.iterations());
-  gStill = std::chrono::duration<double>(still).count() / double(kFrames * state.iterations());
+  gScrolled = std::chrono::duration<double>(times.scrolling).count() / double(kFrames * state.iterations());
+  gStill = std::chrono::duration<double>(times.still).count() / double(kFrames * state.iterations());
   state.counters["ratio"] = gScrolled / gStill;
   state.counters["movies"] = double(screen->dataSorceArr().size());
   app.runUntil([] { return false; }, std::chrono::milliseconds(300));

@@ -3,12 +3,10 @@
 // against drawing a still view holding just the tiles one screen shows. The counter "ratio" is the
 // scrolling cost per frame over the still cost per frame (target: at most 1.5): the renderer must
 // skip the tiles out of view, not walk and draw them all.
-#include <benchmark/benchmark.h>
-#include <cairo.h>
-#include <unistd.h>
+#include "ScrollFrames.h"
 
-#include <chrono>
-#include <filesystem>
+#include <benchmark/benchmark.h>
+
 #include <memory>
 #include <string>
 
@@ -16,7 +14,6 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/net/ImageCache.h"
 #include "kit/ui/ImageView.h"
-#include "kit/ui/Renderer.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/WebImage.h"
@@ -27,13 +24,6 @@ constexpr int kTiles = 48;
 constexpr double kScale = 2;
 
 std::string pictureUrl(int i) { return "http://pictures.invalid/tile-" + std::to_string(i) + ".jpg"; }
-
-struct Surface {
-  explicit Surface(kit::Size size)
-      : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(size.width * kScale), int(size.height * kScale))) {}
-  ~Surface() { cairo_surface_destroy(surface); }
-  cairo_surface_t* surface;
-};
 
 void HomeScroll(benchmark::State& state) {
   kit::Screen::main().setScale(kScale);
@@ -68,31 +58,12 @@ void HomeScroll(benchmark::State& state) {
   }
   kit::RunLoop::main().drain();
 
-  Surface surface(frame.size);
+  BenchSurface surface(frame.size, kScale);
   const double bottom = mosaic->frame().height() - frame.height();
-  constexpr int kFrames = 120;
   double offset = 0;
-  std::chrono::steady_clock::duration scrolling{}, reference{};
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    for (int f = 0; f < kFrames; ++f) {
-      offset += 23;
-      if (offset > bottom) offset = 0;
-      scroll->setContentOffset({0, offset});
-      scroll->layoutIfNeeded();
-      kit::renderToSurface(*scroll, surface.surface, kScale);
-    }
-    auto t1 = std::chrono::steady_clock::now();
-    for (int f = 0; f < kFrames; ++f) {
-      still->setNeedsLayout();
-      still->layoutIfNeeded();
-      kit::renderToSurface(*still, surface.surface, kScale);
-    }
-    auto t2 = std::chrono::steady_clock::now();
-    scrolling += t1 - t0;
-    reference += t2 - t1;
-  }
-  state.counters["ratio"] = reference.count() > 0 ? double(scrolling.count()) / double(reference.count()) : 0;
+  ScrollTimes times;
+  for (auto _ : state) scrollRound(*scroll, *scroll, *still, bottom, offset, surface, kScale, times);
+  state.counters["ratio"] = scrollRatio(times);
   state.counters["views"] = double(mosaic->subviews().size());
   kit::RunLoop::main().drain();
 }

@@ -2,11 +2,11 @@
 // drawing the same number of visible cells built once and never moved. The counter "ratio" is the
 // scrolling cost per frame over the still cost per frame (target: at most 1.5): reuse and
 // pictures from the memory cache keep a scrolled frame close to a still one.
+#include "ScrollFrames.h"
+
 #include <benchmark/benchmark.h>
-#include <cairo.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,7 +15,6 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/net/ImageCache.h"
 #include "kit/ui/ImageView.h"
-#include "kit/ui/Renderer.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/WebImage.h"
@@ -46,13 +45,6 @@ class PictureRows : public kit::TableViewDataSource {
 
  private:
   kit::ImageCache& cache_;
-};
-
-struct Surface {
-  explicit Surface(kit::Size size)
-      : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(size.width * kScale), int(size.height * kScale))) {}
-  ~Surface() { cairo_surface_destroy(surface); }
-  cairo_surface_t* surface;
 };
 
 void TableScroll(benchmark::State& state) {
@@ -87,31 +79,12 @@ void TableScroll(benchmark::State& state) {
   }
   still->layoutIfNeeded();
 
-  Surface surface(frame.size);
+  BenchSurface surface(frame.size, kScale);
   const double bottom = kRows * kRowHeight - frame.height();
-  constexpr int kFrames = 120;
   double offset = 0;
-  std::chrono::steady_clock::duration scrolling{}, reference{};
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    for (int f = 0; f < kFrames; ++f) {
-      offset += 23;
-      if (offset > bottom) offset = 0;
-      table->setContentOffset({0, offset});
-      table->layoutIfNeeded();
-      kit::renderToSurface(*table, surface.surface, kScale);
-    }
-    auto t1 = std::chrono::steady_clock::now();
-    for (int f = 0; f < kFrames; ++f) {
-      still->setNeedsLayout();
-      still->layoutIfNeeded();
-      kit::renderToSurface(*still, surface.surface, kScale);
-    }
-    auto t2 = std::chrono::steady_clock::now();
-    scrolling += t1 - t0;
-    reference += t2 - t1;
-  }
-  state.counters["ratio"] = reference.count() > 0 ? double(scrolling.count()) / double(reference.count()) : 0;
+  ScrollTimes times;
+  for (auto _ : state) scrollRound(*table, *table, *still, bottom, offset, surface, kScale, times);
+  state.counters["ratio"] = scrollRatio(times);
   state.counters["cells_made"] = double(table->createdCellCount());
   state.counters["cells_visible"] = visible;
   kit::RunLoop::main().drain();

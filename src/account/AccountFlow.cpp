@@ -3,11 +3,15 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "core/LSUserModel.h"
+#include "core/UserInfoUtil.h"
 #include "core/WJUtility.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/DateFormat.h"
 #include "kit/foundation/Log.h"
+#include "kit/foundation/UserDefaults.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/StatusOverlay.h"
 #include "kit/ui/ViewController.h"
 
 namespace AccountFlow {
@@ -47,6 +51,30 @@ void presentLoginScreen() {
   auto login = utility->instantiateViewControllerWithIdentifier(kLoginScene);
   if (!login) return;
   top->presentViewController(std::make_shared<kit::NavigationController>(std::move(login)), true, {});
+}
+
+void logIn(const std::string& mobile, const std::string& password, std::function<void()> loggedIn) {
+  kit::StatusOverlay::showWithStatus("正在登录");
+  LSUserModel::sharedUserModel()->userLoginWithParams(
+      kit::Value{{"mobile", mobile}, {"password", password}},
+      [loggedIn = std::move(loggedIn)](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
+                                       const std::shared_ptr<LSUserModel>&, const std::shared_ptr<kit::HttpRequest>&) {
+        if (error) {
+          kit::StatusOverlay::showErrorWithStatus(error->domain);
+          return;
+        }
+        kit::StatusOverlay::dismiss();
+        loggedIn();
+      });
+}
+
+void rememberMobile(const std::string& mobile) {
+  UserInfoModel info = UserInfoUtil::getUserInfo();
+  info.setMobile(mobile);
+  UserInfoUtil::updateUserInfo(info);
+  kit::UserDefaults::standard().setString("userMobile", mobile);
+  kit::UserDefaults::standard().synchronize();
+  LSUserModel::sharedUserModel()->setUserMobile(mobile);
 }
 
 long long ageOfBirthday(const std::string& birthday) {

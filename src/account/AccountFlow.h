@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,14 @@ void showNext(kit::ViewController& from, const std::string& identifier, std::opt
 // The login screen in a new navigation controller, presented from the current top screen (the
 // way every screen that needs a login asks for one).
 void presentLoginScreen();
+
+// Logs in with the number and password under "正在登录"; a failure shows its text, a success
+// takes the overlay away and calls `loggedIn` (on the main queue).
+void logIn(const std::string& mobile, const std::string& password, std::function<void()> loggedIn);
+
+// The account's number is now `mobile`: the stored profile, the phone login's number and the user
+// model follow, so a later password change is for the number the account holds.
+void rememberMobile(const std::string& mobile);
 
 // The picked date's age in years, as the date sheet works it out: whole days between the
 // "yyyy-MM-dd" day and now, over 365, plus 1. An empty or unreadable text counts as now (1).

@@ -1,5 +1,8 @@
 #include "account/AccountReply.h"
 
+#include "core/LSUserModel.h"
+#include "kit/ui/StatusOverlay.h"
+
 namespace AccountReply {
 
 bool accepted(const kit::Value& reply) {
@@ -15,6 +18,23 @@ const kit::Value* firstRecord(const kit::Value& reply) {
   const kit::Value* all = reply.is_object() ? kit::findValue(reply, "allRecord") : nullptr;
   if (!all || !all->is_array() || all->empty() || !(*all)[0].is_object()) return nullptr;
   return &(*all)[0];
+}
+
+void request(const std::string& path, const kit::Value& params, std::function<void(const kit::Value& reply)> onAccepted) {
+  LSUserModel::sharedUserModel()->GetOrvelDataMethod(
+      path, params,
+      [onAccepted = std::move(onAccepted)](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
+                                           kit::Value reply, const std::shared_ptr<kit::HttpRequest>&) {
+        if (error) {
+          kit::StatusOverlay::showErrorWithStatus(error->domain);
+          return;
+        }
+        if (!accepted(reply)) {
+          kit::StatusOverlay::showErrorWithStatus(refusal(reply));
+          return;
+        }
+        onAccepted(reply);
+      });
 }
 
 }  // namespace AccountReply

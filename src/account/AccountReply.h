@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "kit/foundation/Value.h"
@@ -14,5 +15,10 @@ bool accepted(const kit::Value& reply);
 std::string refusal(const kit::Value& reply);
 // The first record of "allRecord" when it is a non-empty array of dictionaries; null otherwise.
 const kit::Value* firstRecord(const kit::Value& reply);
+
+
+// The generic call for `path`: a transport failure or a refusal shows its text in the status
+// overlay and goes no further; an accepted reply goes to `onAccepted` (on the main queue).
+void request(const std::string& path, const kit::Value& params, std::function<void(const kit::Value& reply)> onAccepted);
 
 }  // namespace AccountReply

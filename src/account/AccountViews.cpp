@@ -1,9 +1,13 @@
 #include "account/AccountViews.h"
 
+#include <cmath>
+
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/StatusOverlay.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/ViewController.h"
 
@@ -59,6 +63,21 @@ std::shared_ptr<kit::Label> addLabel(kit::View& parent, const kit::Rect& frame, 
 void onTap(kit::Button& button, kit::ViewController& owner, std::function<void()> action) {
   button.addTarget(std::weak_ptr<void>(owner.sharedViewController()),
                    [action = std::move(action)](kit::Control&) { action(); }, kit::ControlEvents::TouchUpInside);
+}
+
+bool showFirstFailure(std::initializer_list<Check> checks) {
+  for (const auto& check : checks) {
+    if (check.failed) {
+      kit::StatusOverlay::showErrorWithStatus(check.text);
+      return true;
+    }
+  }
+  return false;
+}
+
+Pixels screenPixels() {
+  const auto& screen = kit::Screen::main();
+  return {std::lround(screen.bounds().width() * screen.scale()), std::lround(screen.bounds().height() * screen.scale())};
 }
 
 }  // namespace AccountViews

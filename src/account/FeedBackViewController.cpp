@@ -1,7 +1,5 @@
 #include "account/FeedBackViewController.h"
 
-#include <cmath>
-
 #include "account/AccountReply.h"
 #include "account/AccountViews.h"
 #include "core/LSUserModel.h"
@@ -9,7 +7,6 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
-#include "kit/ui/Screen.h"
 #include "kit/ui/StatusOverlay.h"
 
 void FeedBackViewController::viewDidLoad() {
@@ -41,9 +38,7 @@ void FeedBackViewController::removeKey() {
 }
 
 void FeedBackViewController::textFieldDidBeginEditing(kit::TextField&) {
-  const auto& screen = kit::Screen::main();
-  const long w = std::lround(screen.bounds().width() * screen.scale());
-  const long h = std::lround(screen.bounds().height() * screen.scale());
+  const auto [w, h] = AccountViews::screenPixels();
   if (w == 640 && h == 960) animateup(-140);
   if (w == 640 && h == 1136) animateup(-50);
 }
@@ -51,32 +46,18 @@ void FeedBackViewController::textFieldDidBeginEditing(kit::TextField&) {
 void FeedBackViewController::textFieldDidEndEditing(kit::TextField&) { animatedown(); }
 
 void FeedBackViewController::up() {
-  if (feedText_->text().empty()) {
-    kit::StatusOverlay::showErrorWithStatus("请输入返回内容");
+  if (AccountViews::showFirstFailure(
+          {{feedText_->text().empty(), "请输入返回内容"}, {phoneText_->text().empty(), "请输入邮箱/QQ/手机号"}}))
     return;
-  }
-  if (phoneText_->text().empty()) {
-    kit::StatusOverlay::showErrorWithStatus("请输入邮箱/QQ/手机号");
-    return;
-  }
   kit::StatusOverlay::showWithStatus("正在提交反馈");
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
-  LSUserModel::sharedUserModel()->GetOrvelDataMethod(
+  // A refusal keeps the form as it is, so the text is not lost.
+  AccountReply::request(
       "/set/feedback",
       kit::Value{{"feedback", feedText_->text()},
                  {"contack", phoneText_->text()},
                  {"id", LSUserModel::sharedUserModel()->userId()}},
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-             const std::shared_ptr<kit::HttpRequest>&) {
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        // A refusal keeps the form as it is, so the text is not lost.
-        if (!AccountReply::accepted(reply)) {
-          kit::StatusOverlay::showErrorWithStatus(AccountReply::refusal(reply));
-          return;
-        }
+      [weak](const kit::Value&) {
         kit::StatusOverlay::showSuccessWithStatus("反馈成功");
         if (auto self = weak.lock()) {
           if (auto navigation = self->navigationController()) navigation->popViewControllerAnimated(true);

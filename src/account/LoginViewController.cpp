@@ -14,7 +14,6 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
-#include "kit/ui/Screen.h"
 #include "kit/ui/StatusOverlay.h"
 
 namespace {
@@ -35,9 +34,7 @@ constexpr LoginPlatform kLoginPlatforms[] = {
 enum class PixelSize { Small, Tall, Large, Other };
 
 PixelSize pixelSize() {
-  const auto& screen = kit::Screen::main();
-  const long w = std::lround(screen.bounds().width() * screen.scale());
-  const long h = std::lround(screen.bounds().height() * screen.scale());
+  const auto [w, h] = AccountViews::screenPixels();
   if (w == 640 && h == 960) return PixelSize::Small;
   if (w == 640 && h == 1136) return PixelSize::Tall;
   if ((w == 750 && h == 1334) || (w == 1242 && h == 2208)) return PixelSize::Large;
@@ -151,27 +148,12 @@ void LoginViewController::removeKey() {
 }
 
 void LoginViewController::login() {
-  if (nameText_->text().empty()) {
-    kit::StatusOverlay::showErrorWithStatus("请输入手机号码");
+  if (AccountViews::showFirstFailure({{nameText_->text().empty(), "请输入手机号码"}, {pswText_->text().empty(), "请输入密码"}}))
     return;
-  }
-  if (pswText_->text().empty()) {
-    kit::StatusOverlay::showErrorWithStatus("请输入密码");
-    return;
-  }
-  kit::StatusOverlay::showWithStatus("正在登录");
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
-  LSUserModel::sharedUserModel()->userLoginWithParams(
-      kit::Value{{"mobile", nameText_->text()}, {"password", pswText_->text()}},
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
-             const std::shared_ptr<LSUserModel>&, const std::shared_ptr<kit::HttpRequest>&) {
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        kit::StatusOverlay::dismiss();
-        if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
-      });
+  AccountFlow::logIn(nameText_->text(), pswText_->text(), [weak] {
+    if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
+  });
 }
 
 void LoginViewController::resetPSW() {

@@ -1,19 +1,16 @@
 #include "account/RegisterViewController.h"
 
-#include <cmath>
-
 #include "account/AccountFlow.h"
+#include "account/AccountReply.h"
 #include "account/AccountViews.h"
 #include "account/VerificationCountdown.h"
 #include "core/LSUserModel.h"
-#include "core/UserInfoUtil.h"
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/NavigationController.h"
-#include "kit/ui/Screen.h"
 #include "kit/ui/StatusOverlay.h"
 #include "ui/categories/NSString+MTDLib.h"
 
@@ -24,19 +21,28 @@ std::string keyOf(const std::optional<kit::Value>& query) {
   return kit::optionalStringForKey(*query, "key").value_or("");
 }
 
-bool replyAccepted(const kit::Value& reply) {
-  return reply.is_object() && reply.contains("code") && kit::intValue(kit::valueForKey(reply, "code")) == 0;
-}
-
-std::string refusalText(const kit::Value& reply) {
-  const std::string comment = reply.is_object() ? kit::optionalStringForKey(reply, "comment").value_or("") : "";
-  return comment.empty() ? "操作失败，请稍后再试" : comment;
+// The number and password sent by `call` under `progress`: a failure shows its text, a success
+// `done` and then goes on with `next`.
+using AccountCall = std::shared_ptr<kit::HttpRequest> (LSUserModel::*)(const kit::Value&, ApiCompletion);
+void sendNumberAndPassword(AccountCall call, const std::string& mobile, const std::string& password, const char* progress,
+                           const char* done, std::function<void()> next) {
+  kit::StatusOverlay::showWithStatus(progress);
+  (*LSUserModel::sharedUserModel().*call)(
+      kit::Value{{"mobile", mobile}, {"password", password}},
+      [done, next = std::move(next)](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value,
+                                     const std::shared_ptr<kit::HttpRequest>&) {
+        if (error) {
+          kit::StatusOverlay::showErrorWithStatus(error->domain);
+          return;
+        }
+        kit::StatusOverlay::showSuccessWithStatus(done);
+        next();
+      });
 }
 
 long pixelHeight() {
-  const auto& screen = kit::Screen::main();
-  if (std::lround(screen.bounds().width() * screen.scale()) != 640) return 0;
-  return std::lround(screen.bounds().height() * screen.scale());
+  const AccountViews::Pixels pixels = AccountViews::screenPixels();
+  return pixels.width == 640 ? pixels.height : 0;
 }
 
 }  // namespace
@@ -142,24 +148,16 @@ void RegisterViewController::getCheckCode() {
 }
 
 void RegisterViewController::up() {
-  const struct {
-    bool failed;
-    const char* text;
-  } tests[] = {
-      {phoneText_->text().empty(), "请输入手机号码"},
-      {checkCodetext_->text().empty(), "请输入验证码"},
-      {pswText_->text().empty(), "请输入密码"},
-      {pswText_->text() != rePswText_->text(), "两次密码输入不一致"},
-      // The code proves the number it went to, not whatever the field holds now.
-      {!verificationCode_ || *verificationCode_ != checkCodetext_->text() || codeMobile_ != phoneText_->text(),
-       "验证码输入错误"},
-  };
-  for (const auto& test : tests) {
-    if (test.failed) {
-      kit::StatusOverlay::showErrorWithStatus(test.text);
-      return;
-    }
-  }
+  if (AccountViews::showFirstFailure({
+          {phoneText_->text().empty(), "请输入手机号码"},
+          {checkCodetext_->text().empty(), "请输入验证码"},
+          {pswText_->text().empty(), "请输入密码"},
+          {pswText_->text() != rePswText_->text(), "两次密码输入不一致"},
+          // The code proves the number it went to, not whatever the field holds now.
+          {!verificationCode_ || *verificationCode_ != checkCodetext_->text() || codeMobile_ != phoneText_->text(),
+           "验证码输入错误"},
+      }))
+    return;
   const std::string mode = this->mode();
   if (mode == kResetMode) {
     resetPsw();
@@ -171,82 +169,40 @@ void RegisterViewController::up() {
 }
 
 void RegisterViewController::resetPsw() {
-  kit::StatusOverlay::showWithStatus("正在修改密码");
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
-  LSUserModel::sharedUserModel()->PutForgetpwdServiceWithParams(
-      kit::Value{{"mobile", phoneText_->text()}, {"password", pswText_->text()}},
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value,
-             const std::shared_ptr<kit::HttpRequest>&) {
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        kit::StatusOverlay::showSuccessWithStatus("修改密码成功，请登录");
-        auto self = weak.lock();
-        if (!self) return;
-        if (auto navigation = self->navigationController()) navigation->popToRootViewControllerAnimated(true);
-      });
+  sendNumberAndPassword(&LSUserModel::PutForgetpwdServiceWithParams, phoneText_->text(), pswText_->text(), "正在修改密码", "修改密码成功，请登录", [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (auto navigation = self->navigationController()) navigation->popToRootViewControllerAnimated(true);
+  });
 }
 
 void RegisterViewController::goRegister() {
-  kit::StatusOverlay::showWithStatus("正在注册");
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
-  LSUserModel::sharedUserModel()->RegisterServiceWithParams(
-      kit::Value{{"mobile", phoneText_->text()}, {"password", pswText_->text()}},
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value,
-             const std::shared_ptr<kit::HttpRequest>&) {
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        kit::StatusOverlay::showSuccessWithStatus("注册成功，请登录");
-        if (auto self = std::static_pointer_cast<RegisterViewController>(weak.lock())) self->login();
-      });
+  sendNumberAndPassword(&LSUserModel::RegisterServiceWithParams, phoneText_->text(), pswText_->text(), "正在注册", "注册成功，请登录", [weak] {
+    if (auto self = std::static_pointer_cast<RegisterViewController>(weak.lock())) self->login();
+  });
 }
 
 void RegisterViewController::login() {
-  kit::StatusOverlay::showWithStatus("正在登录");
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
-  LSUserModel::sharedUserModel()->userLoginWithParams(
-      kit::Value{{"mobile", phoneText_->text()}, {"password", pswText_->text()}},
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
-             const std::shared_ptr<LSUserModel>&, const std::shared_ptr<kit::HttpRequest>&) {
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        kit::StatusOverlay::dismiss();
-        if (auto self = weak.lock()) AccountFlow::showNext(*self, "ResetUserInfoViewController", std::nullopt);
-      });
+  AccountFlow::logIn(phoneText_->text(), pswText_->text(), [weak] {
+    if (auto self = weak.lock()) AccountFlow::showNext(*self, "ResetUserInfoViewController", std::nullopt);
+  });
 }
 
 void RegisterViewController::goBindMobile() {
   view()->endEditing(true);
   const std::string mobile = phoneText_->text();
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
-  LSUserModel::sharedUserModel()->GetOrvelDataMethod(
+  AccountReply::request(
       "/user/updateBindMobilePwd",
       kit::Value{{"id", kit::UserDefaults::standard().stringForKey("userid").value_or("")},
                  {"bingmobile", mobile},
                  {"password", pswText_->text()}},
-      [weak, mobile](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-                     const std::shared_ptr<kit::HttpRequest>&) {
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        if (!replyAccepted(reply)) {
-          kit::StatusOverlay::showErrorWithStatus(refusalText(reply));
-          return;
-        }
+      [weak, mobile](const kit::Value&) {
         kit::StatusOverlay::showSuccessWithStatus("绑定手机号成功");
-        UserInfoModel info = UserInfoUtil::getUserInfo();
-        info.setMobile(mobile);
-        UserInfoUtil::updateUserInfo(info);
-        // The phone login's number follows, so a later password change is for this number.
-        kit::UserDefaults::standard().setString("userMobile", mobile);
-        kit::UserDefaults::standard().synchronize();
-        LSUserModel::sharedUserModel()->setUserMobile(mobile);
+        AccountFlow::rememberMobile(mobile);
         kit::DispatchQueue::main()->after(std::chrono::seconds(1), [weak] {
           if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
         });

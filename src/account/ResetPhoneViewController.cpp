@@ -2,11 +2,11 @@
 
 #include <chrono>
 
+#include "account/AccountFlow.h"
 #include "account/AccountReply.h"
 #include "account/AccountViews.h"
 #include "account/VerificationCountdown.h"
 #include "core/LSUserModel.h"
-#include "core/UserInfoUtil.h"
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/UserDefaults.h"
@@ -79,42 +79,22 @@ void ResetPhoneViewController::getCheckCodeClick() {
 }
 
 void ResetPhoneViewController::up() {
-  if (phoneText_->text().empty()) {
-    kit::StatusOverlay::showErrorWithStatus("请输入手机号码");
+  if (AccountViews::showFirstFailure({
+          {phoneText_->text().empty(), "请输入手机号码"},
+          {codeText_->text().empty(), "请输入手机验证码"},
+          // The code proves the number it went to, not whatever the field holds now.
+          {!verificationCode_ || *verificationCode_ != codeText_->text() || codeMobile_ != phoneText_->text(),
+           "请输入正确的手机验证码"},
+      }))
     return;
-  }
-  if (codeText_->text().empty()) {
-    kit::StatusOverlay::showErrorWithStatus("请输入手机验证码");
-    return;
-  }
-  // The code proves the number it went to, not whatever the field holds now.
-  if (!verificationCode_ || *verificationCode_ != codeText_->text() || codeMobile_ != phoneText_->text()) {
-    kit::StatusOverlay::showErrorWithStatus("请输入正确的手机验证码");
-    return;
-  }
   const std::string mobile = phoneText_->text();
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
-  LSUserModel::sharedUserModel()->GetOrvelDataMethod(
+  AccountReply::request(
       "/user/updateMobile",
       kit::Value{{"id", kit::UserDefaults::standard().stringForKey("userid").value_or("")}, {"mobile", mobile}},
-      [weak, mobile](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-                     const std::shared_ptr<kit::HttpRequest>&) {
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        if (!AccountReply::accepted(reply)) {
-          kit::StatusOverlay::showErrorWithStatus(AccountReply::refusal(reply));
-          return;
-        }
+      [weak, mobile](const kit::Value&) {
         kit::StatusOverlay::showSuccessWithStatus("修改手机号成功");
-        UserInfoModel info = UserInfoUtil::getUserInfo();
-        info.setMobile(mobile);
-        UserInfoUtil::updateUserInfo(info);
-        // The login number follows, so a password change is for the number the account holds.
-        kit::UserDefaults::standard().setString("userMobile", mobile);
-        kit::UserDefaults::standard().synchronize();
-        LSUserModel::sharedUserModel()->setUserMobile(mobile);
+        AccountFlow::rememberMobile(mobile);
         kit::DispatchQueue::main()->after(std::chrono::seconds(1), [weak] {
           auto self = weak.lock();
           if (!self) return;

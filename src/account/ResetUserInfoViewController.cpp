@@ -111,23 +111,14 @@ void ResetUserInfoViewController::up() {
   // No date picked: the server keeps the birthday it has.
   const std::string birthday = birthday_.value_or("");
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
-  LSUserModel::sharedUserModel()->GetOrvelDataMethod(
+  AccountReply::request(
       "/user/putTMuser",
       kit::Value{{"mobile", defaults.stringForKey("userMobile").value_or("")},
                  {"id", defaults.stringForKey("userid").value_or("")},
                  {"nick", nick},
                  {"sex", sex},
                  {"birthday", birthday}},
-      [weak, nick, sex, birthday](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
-                                  kit::Value reply, const std::shared_ptr<kit::HttpRequest>&) {
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        if (!AccountReply::accepted(reply)) {
-          kit::StatusOverlay::showErrorWithStatus(AccountReply::refusal(reply));
-          return;
-        }
+      [weak, nick, sex, birthday](const kit::Value&) {
         // The profile keeps the sex as "1" (female) or "0", as every screen reads it.
         const std::string sexCode = sex == "女" ? "1" : "0";
         auto& store = kit::UserDefaults::standard();

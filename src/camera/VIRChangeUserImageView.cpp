@@ -232,14 +232,7 @@ void VIRChangeUserImageView::uploadImage(const kit::ImagePtr& image) {
   client->postMultipart(
       kUploadPath, kit::Value{{"id", userId}}, std::move(parts),
       [self, image, client](const std::shared_ptr<kit::HttpRequest>&, const kit::Value& responseObject) {
-        std::string body;
-        if (responseObject.is_binary()) {
-          const auto& bytes = responseObject.get_binary();
-          body.assign(bytes.begin(), bytes.end());
-        } else if (responseObject.is_string()) {
-          body = responseObject.get<std::string>();
-        }
-        const kit::Value reply = ReplyProcessor::process(body);
+        const kit::Value reply = ReplyProcessor::process(ReplyProcessor::body(responseObject));
         kit::Log::line(kit::describe(reply));
         if (!reply.is_object() || kit::stringForKey(reply, "code") != "0") {
           // A refusal is a failure: the user reads why and the old avatar stays.

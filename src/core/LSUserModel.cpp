@@ -20,13 +20,7 @@ namespace {
 // The reply body as the first request manager hands it on (a data value), processed; the request
 // URL is logged (masked) afterwards.
 kit::Value processedReply(const std::shared_ptr<kit::HttpRequest>& operation, const kit::Value& responseObject) {
-  std::string_view body;
-  if (responseObject.is_binary()) {
-    const auto& bytes = responseObject.get_binary();
-    body = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  } else if (responseObject.is_string()) {
-    body = responseObject.get_ref<const std::string&>();
-  }
+  const std::string_view body = ReplyProcessor::body(responseObject);
   kit::Value processed = ReplyProcessor::process(body);
   kit::Log::line(operation->url());
   if (processed.is_null() && !body.empty())

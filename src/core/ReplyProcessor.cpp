@@ -164,6 +164,15 @@ kit::Value ReplyProcessor::parse(std::string_view text) {
   return root;
 }
 
+std::string_view ReplyProcessor::body(const kit::Value& responseObject) {
+  if (responseObject.is_binary()) {
+    const auto& bytes = responseObject.get_binary();
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  if (responseObject.is_string()) return responseObject.get_ref<const std::string&>();
+  return {};
+}
+
 kit::Value ReplyProcessor::process(std::string_view body) {
   const auto text = clean(body);
   if (!text) return nullptr;

@@ -25,6 +25,10 @@ class ReplyProcessor {
   // The JSON value of `text`; null when it does not parse or nests deeper than `kMaxDepth`.
   static kit::Value parse(std::string_view text);
 
+  // The raw body a request hands on with the raw response format: a data value's bytes or a
+  // text; empty for anything else. It points into `responseObject`.
+  static std::string_view body(const kit::Value& responseObject);
+
   // `clean`, then `parse`: the processed reply, null when either step fails.
   static kit::Value process(std::string_view body);
 

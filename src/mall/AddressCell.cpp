@@ -6,28 +6,17 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/TableView.h"
 #include "mall/AddressModel.h"
+#include "mall/MallViews.h"
 #include "ui/categories/UIColor+MTDLib.h"
-
-namespace {
-
-std::shared_ptr<kit::Label> addLabel(kit::View& parent, double size, kit::Color color) {
-  auto label = std::make_shared<kit::Label>();
-  label->setFont(kit::Font::systemFont(size));
-  label->setTextColor(color);
-  parent.addSubview(label);
-  return label;
-}
-
-}  // namespace
 
 AddressCell::AddressCell() : BaseTableViewCell(kit::TableViewCellStyle::Default, kIdentifier) {
   auto& content = *contentView();
-  recPerName_ = addLabel(content, 15, kit::Color::fromRGBA8(51, 51, 51));
-  recPerPhone_ = addLabel(content, 15, kit::Color::fromRGBA8(51, 51, 51));
+  recPerName_ = MallViews::addLabel(content, 15, kit::Color::fromRGBA8(51, 51, 51));
+  recPerPhone_ = MallViews::addLabel(content, 15, kit::Color::fromRGBA8(51, 51, 51));
   recPerPhone_->setTextAlignment(kit::TextAlignment::Right);
-  recAddress_ = addLabel(content, 13, kit::Color::fromRGBA8(102, 102, 102));
+  recAddress_ = MallViews::addLabel(content, 13, kit::Color::fromRGBA8(102, 102, 102));
   recAddress_->setNumberOfLines(2);
-  isDefault_ = addLabel(content, 13, MTDLib::colorWithHexString("e84438", 1.0));
+  isDefault_ = MallViews::addLabel(content, 13, MTDLib::colorWithHexString("e84438", 1.0));
   isDefault_->setText(kDefaultMark);
   selectBtn2_ = std::make_shared<kit::Button>(kit::ButtonType::Custom);
   selectBtn2_->setImage(kit::NamedImage::named("收货地址-未选"));

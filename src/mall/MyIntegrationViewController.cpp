@@ -10,6 +10,7 @@
 #include "kit/ui/StatusOverlay.h"
 #include "mall/IntegrationModel.h"
 #include "mall/IntegrationRecordCell.h"
+#include "mall/MallViews.h"
 #include "ui/categories/UIColor+MTDLib.h"
 
 void MyIntegrationViewController::viewDidLoad() {
@@ -71,17 +72,10 @@ void MyIntegrationViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
   std::weak_ptr<MyIntegrationViewController> weak =
       std::static_pointer_cast<MyIntegrationViewController>(sharedViewController());
-  LSUserModel::sharedModel()->GetOrvelDataMethod(
-      "/set/getMyIntegral", kit::Value{{"id", kit::UserDefaults::standard().stringForKey("userid").value_or("")}},
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-             const std::shared_ptr<kit::HttpRequest>&) {
+  MallViews::requestList(
+      "/set/getMyIntegral", kit::Value{{"id", kit::UserDefaults::standard().stringForKey("userid").value_or("")}}, weak,
+      [weak](const kit::Value& reply) {
         auto self = weak.lock();
-        if (!self) return;
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        kit::StatusOverlay::dismiss();
         self->dataArr_ = JsonRecord::makeArray<IntegrationModel>(kit::valueForKey(reply, "allRecord"));
         self->tableView_->reloadData();
         // Without a balance in the reply the label keeps what it showed.

@@ -7,20 +7,9 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/WebImage.h"
+#include "mall/MallViews.h"
 #include "mall/OrderModel.h"
 #include "ui/categories/UIColor+MTDLib.h"
-
-namespace {
-
-std::shared_ptr<kit::Label> addOrderLabel(kit::View& parent, double size, kit::Color color) {
-  auto label = std::make_shared<kit::Label>();
-  label->setFont(kit::Font::systemFont(size));
-  label->setTextColor(color);
-  parent.addSubview(label);
-  return label;
-}
-
-}  // namespace
 
 MyOrderCell::MyOrderCell() : BaseTableViewCell(kit::TableViewCellStyle::Default, kIdentifier) {
   auto& content = *contentView();
@@ -28,12 +17,12 @@ MyOrderCell::MyOrderCell() : BaseTableViewCell(kit::TableViewCellStyle::Default,
   goodsIcon_ = std::make_shared<kit::ImageView>();
   goodsIcon_->setClipsToBounds(true);
   content.addSubview(goodsIcon_);
-  goodsName_ = addOrderLabel(content, 15, kit::Color::fromRGBA8(51, 51, 51));
-  goodsAddress_ = addOrderLabel(content, 12, kit::Color::fromRGBA8(153, 153, 153));
-  needIntegration_ = addOrderLabel(content, 13, kit::Color::fromRGBA8(232, 68, 56));
-  originalPrice_ = addOrderLabel(content, 13, kit::Color::fromRGBA8(153, 153, 153));
+  goodsName_ = MallViews::addLabel(content, 15, kit::Color::fromRGBA8(51, 51, 51));
+  goodsAddress_ = MallViews::addLabel(content, 12, kit::Color::fromRGBA8(153, 153, 153));
+  needIntegration_ = MallViews::addLabel(content, 13, kit::Color::fromRGBA8(232, 68, 56));
+  originalPrice_ = MallViews::addLabel(content, 13, kit::Color::fromRGBA8(153, 153, 153));
   originalPrice_->setTextAlignment(kit::TextAlignment::Right);
-  logisticsState_ = addOrderLabel(content, 13, MTDLib::colorWithHexString("#84ccc9", 1.0));
+  logisticsState_ = MallViews::addLabel(content, 13, MTDLib::colorWithHexString("#84ccc9", 1.0));
   logisticsState_->setTextAlignment(kit::TextAlignment::Right);
   confirmButton_ = std::make_shared<kit::Button>(kit::ButtonType::Custom);
   confirmButton_->setTitle(std::string(kConfirmTitle));

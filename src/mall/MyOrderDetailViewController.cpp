@@ -11,6 +11,7 @@
 #include "kit/ui/TextView.h"
 #include "kit/ui/WebImage.h"
 #include "mall/OrderDetailModel.h"
+#include "mall/OrderReply.h"
 #include "ui/alert/UIViewController+alertView.h"
 #include "ui/categories/UIColor+MTDLib.h"
 
@@ -259,26 +260,13 @@ void MyOrderDetailViewController::confirmReceipt() {
       pageQueryData() ? kit::describe(kit::valueForKey(*pageQueryData(), "uuid")) : std::string();
   std::weak_ptr<MyOrderDetailViewController> weak =
       std::static_pointer_cast<MyOrderDetailViewController>(sharedViewController());
-  auto sent = LSUserModel::sharedModel()->GetOrvelDataMethod(
-      "/set/confirmReceipt", kit::Value{{"uuid", uuid}},
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-             const std::shared_ptr<kit::HttpRequest>&) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->confirming_ = false;
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        alertView::hideAlert(*self);
-        // Only an accepted confirmation turns the button; a refusal says why.
-        if (kit::describe(kit::valueForKey(reply, "code")) != "0") {
-          const kit::Value* comment = kit::findValue(reply, "comment");
-          kit::StatusOverlay::showErrorWithStatus(comment ? kit::describe(*comment) : "确认收货失败");
-          return;
-        }
-        kit::StatusOverlay::dismiss();
-        self->showReceived();
+  const bool sent = OrderReply::confirmReceipt(
+      uuid, weak,
+      [weak] {
+        if (auto self = weak.lock()) self->confirming_ = false;
+      },
+      [weak] {
+        if (auto self = weak.lock()) self->showReceived();
       });
   if (!sent) confirming_ = false;
 }

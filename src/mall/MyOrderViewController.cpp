@@ -9,7 +9,9 @@
 #include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/StatusOverlay.h"
+#include "mall/MallViews.h"
 #include "mall/OrderModel.h"
+#include "mall/OrderReply.h"
 #include "ui/alert/UIViewController+alertView.h"
 
 namespace {
@@ -29,15 +31,9 @@ MyOrderViewController::~MyOrderViewController() {
 
 void MyOrderViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
-  view()->setBackgroundColor(kit::Color::fromRGBA8(245, 245, 245));
-  tableView_ = std::make_shared<kit::TableView>(view()->bounds());
-  tableView_->setAutoresizingMask(kit::AutoresizingMask::FlexibleWidth | kit::AutoresizingMask::FlexibleHeight);
-  tableView_->setBackgroundColor(kit::Color::fromRGBA8(245, 245, 245));
-  tableView_->registerCellClass<MyOrderCell>(MyOrderCell::kIdentifier);
   auto self = std::static_pointer_cast<MyOrderViewController>(sharedViewController());
-  tableView_->setDataSource(std::static_pointer_cast<kit::TableViewDataSource>(self));
-  tableView_->setDelegate(std::static_pointer_cast<kit::TableViewDelegate>(self));
-  view()->addSubview(tableView_);
+  tableView_ = MallViews::addListTable(*view(), self, self);
+  tableView_->registerCellClass<MyOrderCell>(MyOrderCell::kIdentifier);
 
   const float s = WJUtility::sharedInstance()->autoSizeScaleX();
   const double W = navTitleLabel()->frame().width();
@@ -190,28 +186,14 @@ void MyOrderViewController::confirmReceipt(const std::shared_ptr<OrderModel>& or
   if (confirming_) return;
   confirming_ = true;
   std::weak_ptr<MyOrderViewController> weak = std::static_pointer_cast<MyOrderViewController>(sharedViewController());
-  auto sent = LSUserModel::sharedModel()->GetOrvelDataMethod(
-      "/set/confirmReceipt", kit::Value{{"uuid", order->uuid}},
-      [weak, order](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-                    const std::shared_ptr<kit::HttpRequest>&) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->confirming_ = false;
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        alertView::hideAlert(*self);
-        // Only an accepted confirmation marks the order; a refusal says why and changes nothing.
-        if (kit::describe(kit::valueForKey(reply, "code")) != "0") {
-          const std::string comment = kit::describe(kit::valueForKey(reply, "comment"));
-          kit::StatusOverlay::showErrorWithStatus(reply.is_object() && kit::findValue(reply, "comment") ? comment
-                                                                                                      : "确认收货失败");
-          return;
-        }
-        kit::StatusOverlay::dismiss();
+  const bool sent = OrderReply::confirmReceipt(
+      order->uuid, weak,
+      [weak] {
+        if (auto self = weak.lock()) self->confirming_ = false;
+      },
+      [weak, order] {
         order->state = OrderModel::kReceived;
-        self->tableView_->reloadData();
+        if (auto self = weak.lock()) self->tableView_->reloadData();
       });
   // Offline nothing is sent and no reply will come.
   if (!sent) confirming_ = false;

@@ -8,6 +8,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/StatusOverlay.h"
 #include "mall/AddressModel.h"
+#include "mall/MallViews.h"
 
 void MyRecAddViewCtroller::viewDidLoad() {
   BaseViewController::viewDidLoad();
@@ -15,15 +16,9 @@ void MyRecAddViewCtroller::viewDidLoad() {
   rightBtn()->setImage(kit::NamedImage::named("添加"));
   rightBtn()->setHidden(false);
   rightBtn()->setTag(kAddTag);
-  view()->setBackgroundColor(kit::Color::fromRGBA8(245, 245, 245));
-  tableView_ = std::make_shared<kit::TableView>(view()->bounds());
-  tableView_->setAutoresizingMask(kit::AutoresizingMask::FlexibleWidth | kit::AutoresizingMask::FlexibleHeight);
-  tableView_->setBackgroundColor(kit::Color::fromRGBA8(245, 245, 245));
-  tableView_->registerCellClass<AddressCell>(AddressCell::kIdentifier);
   auto self = std::static_pointer_cast<MyRecAddViewCtroller>(sharedViewController());
-  tableView_->setDataSource(std::static_pointer_cast<kit::TableViewDataSource>(self));
-  tableView_->setDelegate(std::static_pointer_cast<kit::TableViewDelegate>(self));
-  view()->addSubview(tableView_);
+  tableView_ = MallViews::addListTable(*view(), self, self);
+  tableView_->registerCellClass<AddressCell>(AddressCell::kIdentifier);
 }
 
 void MyRecAddViewCtroller::viewWillAppear(bool animated) {
@@ -33,21 +28,13 @@ void MyRecAddViewCtroller::viewWillAppear(bool animated) {
 
 void MyRecAddViewCtroller::requestAddresses() {
   std::weak_ptr<MyRecAddViewCtroller> weak = std::static_pointer_cast<MyRecAddViewCtroller>(sharedViewController());
-  LSUserModel::sharedModel()->GetOrvelDataMethod(
-      "/set/getCollectAddress",
-      kit::Value{{"uid", kit::UserDefaults::standard().stringForKey("userid").value_or("")}},
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-             const std::shared_ptr<kit::HttpRequest>&) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        kit::StatusOverlay::dismiss();
-        self->dataArr_ = JsonRecord::makeArray<AddressModel>(kit::valueForKey(reply, "allRecord"));
-        self->tableView_->reloadData();
-      });
+  MallViews::requestList("/set/getCollectAddress",
+                         kit::Value{{"uid", kit::UserDefaults::standard().stringForKey("userid").value_or("")}}, weak,
+                         [weak](const kit::Value& reply) {
+                           auto self = weak.lock();
+                           self->dataArr_ = JsonRecord::makeArray<AddressModel>(kit::valueForKey(reply, "allRecord"));
+                           self->tableView_->reloadData();
+                         });
 }
 
 void MyRecAddViewCtroller::rightAction(kit::Responder*) {

@@ -1,6 +1,7 @@
 #include "mall/ShopNetwork.h"
 
 #include "core/D3Util.h"
+#include "core/ReplyProcessor.h"
 #include "core/WJNetworkManager.h"
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/Log.h"
@@ -26,10 +27,7 @@ void ShopNetwork::send(const std::string& path, const kit::Value& params, ReplyH
   client.get(
       path, params,
       [onReply](const std::shared_ptr<kit::HttpRequest>&, const kit::Value& response) {
-        std::string body;
-        if (response.is_binary()) body.assign(response.get_binary().begin(), response.get_binary().end());
-        else if (response.is_string()) body = response.get<std::string>();
-        onReply(readReply(body));
+        onReply(readReply(std::string(ReplyProcessor::body(response))));
       },
       [onFailure](const std::shared_ptr<kit::HttpRequest>&, const kit::HttpError& error) {
         kit::Log::line("失败 " + error.describe());

@@ -1,8 +1,10 @@
 #include "studio/AddressSearchViewController.h"
 
+#include "core/WJUtility.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/Font.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/TableViewCell.h"
@@ -34,6 +36,17 @@ void AddressSearchViewController::setPoiSearch(std::shared_ptr<kit::PoiSearch> s
     poisearch_->setDelegate(
         std::weak_ptr<kit::PoiSearchDelegate>(std::static_pointer_cast<AddressSearchViewController>(sharedViewController())));
   }
+}
+
+void AddressSearchViewController::pushToTitle(std::weak_ptr<kit::Button> button) {
+  auto search = std::dynamic_pointer_cast<AddressSearchViewController>(
+      WJUtility::sharedInstance()->instantiateViewControllerWithIdentifier(kIdentifier));
+  auto navigation = WJUtility::sharedInstance()->currentNavigationController();
+  if (!search || !navigation) return;
+  search->setSelectedCity([button = std::move(button)](const std::string& name) {
+    if (auto b = button.lock()) b->setTitle(name);
+  });
+  navigation->pushViewController(search, true);
 }
 
 void AddressSearchViewController::viewDidLoad() {

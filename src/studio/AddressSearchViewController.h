@@ -11,8 +11,9 @@
 #include "ui/base/BaseViewController.h"
 
 namespace kit {
+class Button;
 class TextField;
-}
+}  // namespace kit
 
 // The place search: the user types a keyword, the places of that name in the current city
 // (defaults `key_currentCity`) are listed, and a tap hands the place's name to `selectedCity` and
@@ -35,6 +36,9 @@ class AddressSearchViewController : public BaseViewController,
   using SelectedCity = std::function<void(const std::string& name)>;
 
   void setSelectedCity(SelectedCity block) { selectedCity_ = std::move(block); }
+  // The search pushed on the current navigation stack, the place chosen there becoming `button`'s
+  // title (the templates' place field); nothing without a stack.
+  static void pushToTitle(std::weak_ptr<kit::Button> button);
   const std::shared_ptr<kit::TextField>& keyCity() const { return keyCity_; }
   const std::shared_ptr<kit::TableView>& cityTableView() const { return cityTableView_; }
   const std::vector<kit::PoiInfo>& dataArr() const { return dataArr_; }

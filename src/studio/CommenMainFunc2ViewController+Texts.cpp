@@ -213,17 +213,7 @@ void CommenMainFunc2ViewController::doDizhi() {
   contentView_->addSubview(addressBtn_);
 }
 
-void CommenMainFunc2ViewController::chooseAddress() {
-  auto search = std::dynamic_pointer_cast<AddressSearchViewController>(
-      WJUtility::sharedInstance()->instantiateViewControllerWithIdentifier(kPlaceSearchIdentifier));
-  auto navigation = WJUtility::sharedInstance()->currentNavigationController();
-  if (!search || !navigation) return;
-  std::weak_ptr<kit::Button> button = addressBtn_;
-  search->setSelectedCity([button](const std::string& name) {
-    if (auto b = button.lock()) b->setTitle(name);
-  });
-  navigation->pushViewController(search, true);
-}
+void CommenMainFunc2ViewController::chooseAddress() { AddressSearchViewController::pushToTitle(addressBtn_); }
 
 void CommenMainFunc2ViewController::doShijian2() {
   const FormBoardModel& t = formBoardModel_ ? *formBoardModel_ : emptyTemplate();

@@ -24,6 +24,7 @@
 #include "kit/ui/Window.h"
 #include "studio/StudioPhoto.h"
 #include "studio/TemplateCache.h"
+#include "studio/TemplateScreenParts.h"
 #include "studio/ThumbnailStrip.h"
 #include "ui/alert/UIViewController+alertView.h"
 #include "ui/categories/UILabel+StringSize.h"
@@ -139,32 +140,17 @@ void CommenMainFunc2ViewController::setupScreenLayout() {
   view()->insertSubview(shadowView_, 0);
 
   const double side = 44 * sY;
-  auto modeButton = [&](double y, const char* background, const char* title) {
-    auto button = std::make_shared<kit::Button>(kit::Rect(22 * sX, y - kBarBottom, side, side));
-    button->setBackgroundImage(kit::NamedImage::named(background));
-    button->setTitle(std::string(title));
-    button->setTitleColor(kit::Color::white());
-    button->titleLabel()->setFont(kit::Font::systemFont(8));
-    button->setTitleEdgeInsets({22, 0, 6, 0});
-    view()->addSubview(button);
-    return button;
-  };
   const double changguiY = areaBottom + (H - areaBottom - 92 * sY) / 2;
-  changguiButton_ = modeButton(changguiY, "主功能-常规模板", "常规");
-  quweiButton_ = modeButton(changguiY + side + 2, "主功能-趣味模板-选择", "趣味");
+  const auto row = TemplateScreenParts::addKindRow(*view(), kit::Rect(22 * sX, changguiY - kBarBottom, side, side), sX, sY);
+  changguiButton_ = row.changgui;
+  quweiButton_ = row.quwei;
   quweiButton_->addTarget(
       std::weak_ptr<void>(weak.lock()),
       [weak](kit::Control&) {
         if (auto screen = weak.lock()) screen->quweiClick();
       },
       kit::ControlEvents::TouchUpInside);
-
-  const kit::Rect chang = changguiButton_->frame();
-  formBoardScroll_ = std::make_shared<kit::ScrollView>(
-      kit::Rect(chang.maxX() + 18 * sX, chang.y(), W - chang.maxX() - 18, 92 * sY));
-  formBoardScroll_->setShowsHorizontalScrollIndicator(false);
-  formBoardScroll_->setShowsVerticalScrollIndicator(false);
-  view()->addSubview(formBoardScroll_);
+  formBoardScroll_ = row.strip;
 }
 
 void CommenMainFunc2ViewController::loadMovie() {
@@ -174,16 +160,9 @@ void CommenMainFunc2ViewController::loadMovie() {
     if (const kit::Value* movieId = kit::findValue(*pageQueryData(), "movieId")) params["movieid"] = *movieId;
   }
   std::weak_ptr<CommenMainFunc2ViewController> weak = weakSelf();
-  LSUserModel::sharedUserModel()->GetOrvelDataMethod(
-      kMoviePath, params,
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-             const std::shared_ptr<kit::HttpRequest>&) {
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        if (auto screen = weak.lock()) screen->movieLoaded(reply);
-      });
+  TemplateScreenParts::request(kMoviePath, params, [weak](const kit::Value& reply) {
+    if (auto screen = weak.lock()) screen->movieLoaded(reply);
+  });
 }
 
 void CommenMainFunc2ViewController::movieLoaded(const kit::Value& reply) {
@@ -448,21 +427,10 @@ void CommenMainFunc2ViewController::placeDownloadedStill(const std::shared_ptr<J
 // --- Movies ---
 
 void CommenMainFunc2ViewController::placeMoreButton(double extra) {
-  const auto label = navTitleLabel();
-  const kit::Size text = StringSize::boundingRectWithSize(*label, label->bounds().size);
-  kit::Point centre{text.width / 2 + label->bounds().width() / 2 + extra, label->bounds().height() / 2};
-  // The title label spans the whole bar here, so letting it take touches would hide the bar's
-  // buttons: the button sits beside the label, at the same place, where the bar is on screen.
-  // The bar is shared by every screen of the stack, so the button leaves it with this screen
-  // (viewWillDisappear) and comes back when it appears again.
+  // The button leaves the shared bar with this screen (viewWillDisappear) and comes back when it
+  // appears again.
   moreButtonExtra_ = extra;
-  if (auto bar = label->superview()) {
-    if (moreButton_->superview() != bar) bar->addSubview(moreButton_);
-    centre = {label->frame().x() + centre.x, label->frame().y() + centre.y};
-  } else if (moreButton_->superviewPtr() != label.get()) {
-    label->addSubview(moreButton_);
-  }
-  moreButton_->setCenter(centre);
+  TemplateScreenParts::placeBesideTitle(moreButton_, navTitleLabel(), extra);
 }
 
 void CommenMainFunc2ViewController::moreButtonClick() {
@@ -523,14 +491,7 @@ void CommenMainFunc2ViewController::quweiClick() {
 
 void CommenMainFunc2ViewController::backAction(kit::Responder*) {
   cancelAllrequest();
-  auto navigation = navigationController();
-  if (!navigation) return;
-  std::string isToRoot;
-  if (pageQueryData()) isToRoot = kit::describe(kit::valueForKey(*pageQueryData(), "isToRoot"));
-  if (leadingInteger(isToRoot) != 0)
-    navigation->popToRootViewControllerAnimated(true);
-  else
-    navigation->popViewControllerAnimated(true);
+  TemplateScreenParts::goBack(*this);
 }
 
 void CommenMainFunc2ViewController::viewDidAppear(bool animated) {

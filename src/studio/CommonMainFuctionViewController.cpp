@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "core/JsonRecord.h"
-#include "core/LSUserModel.h"
 #include "core/WJUtility.h"
 #include "kit/graphics/NamedImage.h"
 #include "kit/media/PhotoAlbum.h"
@@ -13,6 +12,7 @@
 #include "kit/ui/StatusOverlay.h"
 #include "kit/ui/WebImage.h"
 #include "studio/CompositionUploader.h"
+#include "studio/TemplateScreenParts.h"
 #include "studio/ThumbnailStrip.h"
 
 namespace {
@@ -56,50 +56,35 @@ void CommonMainFuctionViewController::viewDidLoad() {
 void CommonMainFuctionViewController::loadFilm() {
   kit::StatusOverlay::showWithStatus("正在加载电影详情");
   auto weak = weakSelf();
-  LSUserModel::sharedUserModel()->GetOrvelDataMethod(
-      kMoviePath, kit::Value{{"movieid", movieKey()}},
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-             const std::shared_ptr<kit::HttpRequest>&) {
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        auto screen = weak.lock();
-        if (!screen) return;
-        kit::StatusOverlay::dismiss();
-        screen->commonMainFuctionModelArr_ =
-            JsonRecord::makeArray<CommonMainFuctionModel>(kit::valueForKey(reply, "data"));
-        // An empty list has no first movie; the templates come all the same.
-        screen->commonMainFuctionModel_ =
-            screen->commonMainFuctionModelArr_.empty() ? nullptr : screen->commonMainFuctionModelArr_.front();
-        screen->formBoard();
-      });
+  TemplateScreenParts::request(kMoviePath, kit::Value{{"movieid", movieKey()}}, [weak](const kit::Value& reply) {
+    auto screen = weak.lock();
+    if (!screen) return;
+    kit::StatusOverlay::dismiss();
+    screen->commonMainFuctionModelArr_ = JsonRecord::makeArray<CommonMainFuctionModel>(kit::valueForKey(reply, "data"));
+    // An empty list has no first movie; the templates come all the same.
+    screen->commonMainFuctionModel_ =
+        screen->commonMainFuctionModelArr_.empty() ? nullptr : screen->commonMainFuctionModelArr_.front();
+    screen->formBoard();
+  });
 }
 
 void CommonMainFuctionViewController::formBoard() {
   kit::StatusOverlay::showWithStatus("正在加载模板");
   auto weak = weakSelf();
-  LSUserModel::sharedUserModel()->GetOrvelDataMethod(
-      kTemplatePath, kit::Value::object(),
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-             const std::shared_ptr<kit::HttpRequest>&) {
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        auto screen = weak.lock();
-        if (!screen) return;
-        kit::StatusOverlay::dismiss();
-        std::vector<kit::Value> templates;
-        const kit::Value& all = kit::valueForKey(reply, "allRecord");
-        if (all.is_array())
-          for (const auto& record : all)
-            if (record.is_object()) templates.push_back(record);
-        screen->formBoardArr_.insert(screen->formBoardArr_.end(), templates.begin(), templates.end());
-        screen->addformBoard(templates);
-        // Without a template there is nothing to lay out.
-        if (!templates.empty()) screen->addEditImage(templates.front());
-      });
+  TemplateScreenParts::request(kTemplatePath, kit::Value::object(), [weak](const kit::Value& reply) {
+    auto screen = weak.lock();
+    if (!screen) return;
+    kit::StatusOverlay::dismiss();
+    std::vector<kit::Value> templates;
+    const kit::Value& all = kit::valueForKey(reply, "allRecord");
+    if (all.is_array())
+      for (const auto& record : all)
+        if (record.is_object()) templates.push_back(record);
+    screen->formBoardArr_.insert(screen->formBoardArr_.end(), templates.begin(), templates.end());
+    screen->addformBoard(templates);
+    // Without a template there is nothing to lay out.
+    if (!templates.empty()) screen->addEditImage(templates.front());
+  });
 }
 
 void CommonMainFuctionViewController::addformBoard(const std::vector<kit::Value>& templates) {
@@ -142,16 +127,11 @@ void CommonMainFuctionViewController::addEditImage(const kit::Value& firstTempla
   view()->addSubview(photoeditView_);
 
   auto weak = weakSelf();
-  leftSwipe_ = std::make_shared<kit::SwipeGestureRecognizer>();
-  leftSwipe_->setDirection(kit::SwipeDirection::Left);
-  rightSwipe_ = std::make_shared<kit::SwipeGestureRecognizer>();
-  rightSwipe_->setDirection(kit::SwipeDirection::Right);
-  for (const auto& swipe : {leftSwipe_, rightSwipe_}) {
-    swipe->addTarget(std::weak_ptr<void>(weak.lock()), [weak](kit::GestureRecognizer& recognizer) {
-      if (auto screen = weak.lock()) screen->handleSwipes(static_cast<kit::SwipeGestureRecognizer&>(recognizer).direction());
-    });
-    photoeditView_->addGestureRecognizer(swipe);
-  }
+  const auto swipes = TemplateScreenParts::addSwipes(*photoeditView_, weak.lock(), [weak](kit::SwipeDirection direction) {
+    if (auto screen = weak.lock()) screen->handleSwipes(direction);
+  });
+  leftSwipe_ = swipes.left;
+  rightSwipe_ = swipes.right;
 }
 
 void CommonMainFuctionViewController::handleSwipes(kit::SwipeDirection direction) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ReplyProcessor.h"
 #include "core/WJNetworkManager.h"
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/Log.h"
@@ -78,14 +79,7 @@ std::optional<std::int64_t> integerCode(const kit::Value& code) {
 // (a proxy's page, a cut-off body, {"code":"abc"}) says nothing about the pictures and counts as
 // a failed transport, so the retry list keeps them.
 CompositionUploader::Result readReply(const kit::Value& responseObject) {
-  std::string body;
-  if (responseObject.is_binary()) {
-    const auto& bytes = responseObject.get_binary();
-    body.assign(bytes.begin(), bytes.end());
-  } else if (responseObject.is_string()) {
-    body = responseObject.get<std::string>();
-  }
-  const kit::Value reply = kit::Value::parse(body, nullptr, false);
+  const kit::Value reply = kit::Value::parse(ReplyProcessor::body(responseObject), nullptr, false);
   CompositionUploader::Result result;
   if (!reply.is_object()) return result;
   const auto code = integerCode(kit::valueForKey(reply, "code"));

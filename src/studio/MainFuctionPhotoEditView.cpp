@@ -257,17 +257,7 @@ void MainFuctionPhotoEditView::doYingping() {
   addSubview(review);
 }
 
-void MainFuctionPhotoEditView::chooseAddress() {
-  auto search = std::dynamic_pointer_cast<AddressSearchViewController>(
-      WJUtility::sharedInstance()->instantiateViewControllerWithIdentifier("AddressSearchViewController"));
-  auto navigation = WJUtility::sharedInstance()->currentNavigationController();
-  if (!search || !navigation) return;
-  std::weak_ptr<kit::Button> button = addressBtn_;
-  search->setSelectedCity([button](const std::string& name) {
-    if (auto b = button.lock()) b->setTitle(name);
-  });
-  navigation->pushViewController(search, true);
-}
+void MainFuctionPhotoEditView::chooseAddress() { AddressSearchViewController::pushToTitle(addressBtn_); }
 
 void MainFuctionPhotoEditView::chooseShijain() {
   auto sheet = ChooseBirtherdayView::viewFromNib();

@@ -6,7 +6,6 @@
 
 #include "camera/SCCaptureSessionManager.h"
 #include "core/JsonRecord.h"
-#include "core/LSUserModel.h"
 #include "core/WJUtility.h"
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/Log.h"
@@ -25,6 +24,7 @@
 #include "studio/CompositionUploader.h"
 #include "studio/StudioPhoto.h"
 #include "studio/ThumbnailStrip.h"
+#include "studio/TemplateScreenParts.h"
 #include "studio/TemplateSpace.h"
 #include "ui/alert/UIViewController+alertView.h"
 #include "ui/categories/UIColor+MTDLib.h"
@@ -137,31 +137,16 @@ void MainFuctionViewController::initUI() {
 
   const double side = sy * 44;
   const double y0 = edit.maxY() + (H - edit.maxY() - barHeight - sy * 92) * 0.5;
-  auto modeButton = [&](const kit::Rect& frame, const char* background, const char* title) {
-    auto button = std::make_shared<kit::Button>(inView(frame));
-    button->setBackgroundImage(kit::NamedImage::named(background));
-    button->setTitle(std::string(title));
-    button->setTitleColor(kit::Color::white());
-    button->titleLabel()->setFont(kit::Font::systemFont(8));
-    button->setTitleEdgeInsets({22, 0, 6, 0});
-    view()->addSubview(button);
-    return button;
-  };
-  const kit::Rect chang(sx * 22, y0 + 5, side, side);
-  changguiButton_ = modeButton(chang, "主功能-常规模板", "常规");
+  const auto row = TemplateScreenParts::addKindRow(*view(), inView({sx * 22, y0 + 5, side, side}), sx, sy);
+  changguiButton_ = row.changgui;
   changguiButton_->addTarget(
       std::weak_ptr<void>(weak.lock()),
       [weak](kit::Control&) {
         if (auto screen = weak.lock()) screen->gotoCommenFuncVc();
       },
       kit::ControlEvents::TouchUpInside);
-  quweiButton_ = modeButton({sx * 22, chang.maxY() + 2, side, side}, "主功能-趣味模板-选择", "趣味");
-
-  formBoardScrollView_ =
-      std::make_shared<kit::ScrollView>(inView({chang.maxX() + sx * 18, chang.y(), W - chang.maxX() - 18, sy * 92}));
-  formBoardScrollView_->setShowsHorizontalScrollIndicator(false);
-  formBoardScrollView_->setShowsVerticalScrollIndicator(false);
-  view()->addSubview(formBoardScrollView_);
+  quweiButton_ = row.quwei;
+  formBoardScrollView_ = row.strip;
 
   const double barCentre = bar.midY() + 3 - kBarBottom;
   retakeButton_ = addButton({30, 0, 50, sy * 40}, 0);
@@ -178,16 +163,11 @@ void MainFuctionViewController::initUI() {
   switchButton_->setCenter({switchButton_->center().x, barCentre});
 
   // Swipes over the picture change the movie, as the more-movies card invites.
-  leftSwipe_ = std::make_shared<kit::SwipeGestureRecognizer>();
-  leftSwipe_->setDirection(kit::SwipeDirection::Left);
-  rightSwipe_ = std::make_shared<kit::SwipeGestureRecognizer>();
-  rightSwipe_->setDirection(kit::SwipeDirection::Right);
-  for (const auto& swipe : {leftSwipe_, rightSwipe_}) {
-    swipe->addTarget(std::weak_ptr<void>(weak.lock()), [weak](kit::GestureRecognizer& recognizer) {
-      if (auto screen = weak.lock()) screen->handleSwipes(static_cast<kit::SwipeGestureRecognizer&>(recognizer).direction());
-    });
-    photoEditView_->addGestureRecognizer(swipe);
-  }
+  const auto swipes = TemplateScreenParts::addSwipes(*photoEditView_, weak.lock(), [weak](kit::SwipeDirection direction) {
+    if (auto screen = weak.lock()) screen->handleSwipes(direction);
+  });
+  leftSwipe_ = swipes.left;
+  rightSwipe_ = swipes.right;
 }
 
 void MainFuctionViewController::setupCamera() {
@@ -261,16 +241,9 @@ void MainFuctionViewController::loadFilmData() {
       params["movieid"] = kit::describe(*movieId);
   }
   auto weak = weakSelf();
-  LSUserModel::sharedUserModel()->GetOrvelDataMethod(
-      kMoviesPath, params,
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-             const std::shared_ptr<kit::HttpRequest>&) {
-        if (error) {
-          kit::StatusOverlay::showErrorWithStatus(error->domain);
-          return;
-        }
-        if (auto screen = weak.lock()) screen->moviesLoaded(reply);
-      });
+  TemplateScreenParts::request(kMoviesPath, params, [weak](const kit::Value& reply) {
+    if (auto screen = weak.lock()) screen->moviesLoaded(reply);
+  });
 }
 
 void MainFuctionViewController::moviesLoaded(const kit::Value& reply) {
@@ -290,20 +263,8 @@ void MainFuctionViewController::moviesLoaded(const kit::Value& reply) {
 }
 
 void MainFuctionViewController::placeMoreButton() {
-  const auto label = navTitleLabel();
   moreButton_->setHidden(false);
-  const kit::Size text = StringSize::boundingRectWithSize(*label, label->bounds().size);
-  kit::Point centre{text.width * 0.5 + label->bounds().width() * 0.5 + 10, label->bounds().height() * 0.5};
-  // The title label spans the whole bar: taking touches there would hide the bar's buttons. The
-  // arrow sits beside the label instead, at the same place, and leaves the shared bar with this
-  // screen.
-  if (auto bar = label->superview()) {
-    if (moreButton_->superview() != bar) bar->addSubview(moreButton_);
-    centre = {label->frame().x() + centre.x, label->frame().y() + centre.y};
-  } else if (moreButton_->superviewPtr() != label.get()) {
-    label->addSubview(moreButton_);
-  }
-  moreButton_->setCenter(centre);
+  TemplateScreenParts::placeBesideTitle(moreButton_, navTitleLabel(), 10);
 }
 
 void MainFuctionViewController::addformBoard(const std::vector<std::shared_ptr<QwmbModel>>& overlays) {
@@ -455,16 +416,7 @@ void MainFuctionViewController::gotoCommenFuncVc() {
       kit::Value{{"movieId", commonMainFuctionModel_->movieId()}, {"isToRoot", "1"}});
 }
 
-void MainFuctionViewController::backAction(kit::Responder*) {
-  auto navigation = navigationController();
-  if (!navigation) return;
-  std::string isToRoot;
-  if (pageQueryData()) isToRoot = kit::describe(kit::valueForKey(*pageQueryData(), "isToRoot"));
-  if (TemplateReading::leadingInteger(isToRoot) != 0)
-    navigation->popToRootViewControllerAnimated(true);
-  else
-    navigation->popViewControllerAnimated(true);
-}
+void MainFuctionViewController::backAction(kit::Responder*) { TemplateScreenParts::goBack(*this); }
 
 // --- Shooting ---
 

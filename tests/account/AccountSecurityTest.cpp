@@ -23,29 +23,6 @@ namespace {
 
 class AccountSecurityTest : public AccountTest {
  protected:
-  // A fresh account with a number, logged in through the user model's login call.
-  void registerAndLogIn(const std::string& mobile, const std::string& password = "pw") {
-    httplib::Client client("127.0.0.1", server().port());
-    ASSERT_TRUE(client.Get(("/user/sendYzm?mobile=" + mobile).c_str()));
-    ASSERT_TRUE(client.Get(("/user/regist?password=" + password + "&mobile=" + mobile).c_str()));
-    bool done = false;
-    LSUserModel::sharedUserModel()->userLoginWithParams(
-        kit::Value{{"mobile", mobile}, {"password", password}},
-        [&](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, const std::shared_ptr<LSUserModel>&,
-            const std::shared_ptr<kit::HttpRequest>&) {
-          EXPECT_FALSE(error);
-          done = true;
-        });
-    ASSERT_TRUE(until([&] { return done; }));
-  }
-
-  template <typename Screen>
-  std::shared_ptr<Screen> open(const std::string& identifier, std::optional<kit::Value> query = std::nullopt) {
-    WJUtility::sharedInstance()->pushControllerWithIdentifier(identifier, std::move(query));
-    app.advance(1);
-    return top<Screen>();
-  }
-
   std::string userId() { return defaults().stringForKey("userid").value_or(""); }
 };
 

@@ -1,5 +1,4 @@
 // The personal centre, the settings and the feedback and about pages against the sample server.
-#include <httplib.h>
 
 #include <chrono>
 #include <string>
@@ -23,36 +22,7 @@
 namespace accounttest {
 namespace {
 
-class ProfileScreensTest : public AccountTest {
- protected:
-  // Logs in through the user model's login call, as the login screen does.
-  void logIn(const std::string& mobile, const std::string& password) {
-    bool done = false;
-    LSUserModel::sharedUserModel()->userLoginWithParams(
-        kit::Value{{"mobile", mobile}, {"password", password}},
-        [&](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, const std::shared_ptr<LSUserModel>&,
-            const std::shared_ptr<kit::HttpRequest>&) {
-          EXPECT_FALSE(error) << error->domain;
-          done = true;
-        });
-    ASSERT_TRUE(until([&] { return done; }));
-  }
-
-  template <typename Screen>
-  std::shared_ptr<Screen> open(const std::string& identifier) {
-    WJUtility::sharedInstance()->pushControllerWithIdentifier(identifier, std::nullopt);
-    app.advance(1);
-    return top<Screen>();
-  }
-
-  // A user of its own for each case that changes one (the sample server lives for the whole run).
-  void registerAndLogIn(const std::string& mobile) {
-    httplib::Client client("127.0.0.1", server().port());
-    ASSERT_TRUE(client.Get(("/user/sendYzm?mobile=" + mobile).c_str()));
-    ASSERT_TRUE(client.Get(("/user/regist?password=pw&mobile=" + mobile).c_str()));
-    logIn(mobile, "pw");
-  }
-};
+class ProfileScreensTest : public AccountTest {};
 
 TEST_F(ProfileScreensTest, LoggedOutTheCentreOffersLoginForEveryRow) {
   auto centre = open<MineViewController>(MineViewController::kIdentifier);

@@ -31,6 +31,8 @@
 #include "studio/CommenMainFunc2ViewController.h"
 #include "ui/pages/PostViewController.h"
 
+#include "Settle.h"
+
 namespace {
 
 class CameraEntriesTest : public ::testing::Test {
@@ -58,19 +60,7 @@ class CameraEntriesTest : public ::testing::Test {
     kit::DispatchQueue::waitForBackgroundWork();
     app.drain();
   }
-  // Moves the clock on in small steps, letting real threads work in between; a loaded machine
-  // gets a further 10 s of real time, the clock moving more slowly.
-  bool settle(const std::function<bool()>& done) {
-    for (int i = 0; i < 200 && !done(); ++i) {
-      app.advance(0.05);
-      app.runUntil(done, std::chrono::milliseconds(20));
-    }
-    for (int i = 0; i < 100 && !done(); ++i) {
-      app.advance(0.05);
-      app.runUntil(done, std::chrono::milliseconds(100));
-    }
-    return done();
-  }
+  bool settle(const std::function<bool()>& done) { return testsupport::settle(app, done); }
 
   kit::testing::App app;
   // Opens a screen by its scene identifier, as the app's pages do, and lets the slide end.

@@ -59,6 +59,8 @@ inline int targetWidth(const kit::ImagePtr& image) {
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ViewController.h"
 
+#include "Settle.h"
+
 namespace cameratest {
 
 // A running app's frame around a camera screen: synthetic cameras, the navigation utility's hooks
@@ -86,21 +88,8 @@ class CameraScreenTest : public ::testing::Test {
     app.advance(1);
   }
 
-  // Moves the clock on in small steps, letting real threads work in between, until `done` holds.
-  // A loaded machine (an instrumented build, the whole suite at once) gets a further 10 s of real
-  // time, the clock moving more slowly, before it counts as a failure.
-  bool settle(const std::function<bool()>& done, int steps = 200) {
-    for (int i = 0; i < steps; ++i) {
-      if (done()) return true;
-      app.advance(0.05);
-      app.runUntil(done, std::chrono::milliseconds(20));
-    }
-    for (int i = 0; i < 100 && !done(); ++i) {
-      app.advance(0.05);
-      app.runUntil(done, std::chrono::milliseconds(100));
-    }
-    return done();
-  }
+  // Until `done` holds, the clock moving on in small steps (see testsupport::settle).
+  bool settle(const std::function<bool()>& done, int steps = 200) { return testsupport::settle(app, done, steps); }
 
   kit::testing::App app;
   Cameras cameras;

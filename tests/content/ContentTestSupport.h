@@ -19,48 +19,14 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
 
+#include "WholeAppTest.h"
+
 namespace contenttest {
 
 // The app's scenes on the sample server, online unless the test says otherwise; the server's
 // faults, fixed replies and request log are cleared first.
-class ContentTest : public ::testing::Test {
+class ContentTest : public testsupport::WholeAppTest {
  protected:
-  ContentTest() : app(options()) {}
-  static kit::testing::App::Options options() {
-    kit::testing::App::Options o;
-    o.useSampleServer = true;
-    return o;
-  }
-  void SetUp() override {
-    server().clearFaults();
-    server().clearReplies();
-    server().clearRequests();
-    setOnline(true);
-    // As the app's launch does: the gateway's offline notice goes to the status overlay.
-    StatusOverlayBridge::install({.dismiss = [] { kit::StatusOverlay::dismiss(); },
-                                  .showError = [](const std::string& text) { kit::StatusOverlay::showErrorWithStatus(text); }});
-    MainStoryboard::registerScenes();
-    WJUtility::sharedInstance()->setupAOPHooks();
-  }
-  void TearDown() override {
-    settle();
-    StatusOverlayBridge::install({});
-    server().clearFaults();
-    server().clearReplies();
-  }
-  // Lets the picture downloads the screens started finish before the app goes: the process must
-  // not end with them on the way.
-  void settle() {
-    for (int round = 0; round < 20; ++round) {
-      const std::size_t seen = server().requests().size();
-      app.runUntil([] { return false; }, std::chrono::milliseconds(150));
-      if (server().requests().size() == seen) break;
-    }
-    kit::DispatchQueue::waitForBackgroundWork();
-    app.drain();
-  }
-  static filmframe::server::Server& server() { return kit::testing::sampleServer(); }
-  static void setOnline(bool online) { kit::UserDefaults::standard().setBool("networkStatus", online); }
   // The storyboard's first screen stack in the window.
   void showInitialScene() {
     app.setRoot(kit::Storyboard::storyboardWithName(MainStoryboard::kName)->instantiateInitialViewController());
@@ -81,8 +47,6 @@ class ContentTest : public ::testing::Test {
   void waitFor(const std::function<bool()>& done, const char* what) {
     ASSERT_TRUE(app.runUntil(done, std::chrono::seconds(10))) << what;
   }
-
-  kit::testing::App app;
 };
 
 }  // namespace contenttest

@@ -19,61 +19,23 @@
 #include "kit/ui/Storyboard.h"
 #include "ui/alert/UIViewController+alertView.h"
 
+#include "WholeAppTest.h"
+
 namespace shoptest {
 
 // The app's scenes on the sample server, online; faults, fixed replies and the request log are
 // cleared first. The server's state lives as long as the process, so tests that spend points
 // each use a member of their own.
-class ShopTest : public ::testing::Test {
+class ShopTest : public testsupport::WholeAppTest {
  protected:
-  ShopTest() : app(options()) {}
-  static kit::testing::App::Options options() {
-    kit::testing::App::Options o;
-    o.useSampleServer = true;
-    return o;
-  }
-  void SetUp() override {
-    server().clearFaults();
-    server().clearReplies();
-    server().clearRequests();
-    kit::UserDefaults::standard().setBool("networkStatus", true);
-    StatusOverlayBridge::install({.dismiss = [] { kit::StatusOverlay::dismiss(); },
-                                  .showError = [](const std::string& text) { kit::StatusOverlay::showErrorWithStatus(text); }});
-    MainStoryboard::registerScenes();
-    WJUtility::sharedInstance()->setupAOPHooks();
-  }
   void TearDown() override {
     settle();
     if (alertView::isShowingAlert()) {
       if (auto top = app.topViewController()) alertView::hideAlert(*top);
     }
-    StatusOverlayBridge::install({});
-    server().clearFaults();
-    server().clearReplies();
+    SampleServerTest::TearDown();
   }
-  void settle() {
-    for (int round = 0; round < 20; ++round) {
-      const std::size_t seen = server().requests().size();
-      app.runUntil([] { return false; }, std::chrono::milliseconds(150));
-      if (server().requests().size() == seen) break;
-    }
-    kit::DispatchQueue::waitForBackgroundWork();
-    app.drain();
-  }
-  static filmframe::server::Server& server() { return kit::testing::sampleServer(); }
 
-  // Logs in through the user model's login call, as the login screen does.
-  void logIn(const std::string& mobile, const std::string& password) {
-    bool done = false;
-    LSUserModel::sharedUserModel()->userLoginWithParams(
-        kit::Value{{"mobile", mobile}, {"password", password}},
-        [&](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, const std::shared_ptr<LSUserModel>&,
-            const std::shared_ptr<kit::HttpRequest>&) {
-          EXPECT_FALSE(error);
-          done = true;
-        });
-    waitFor([&] { return done; }, "login");
-  }
   // Logs in and opens the mall grid once, which stores the balance the detail checks against.
   void logInAndVisitMall(const std::string& mobile, const std::string& password) {
     logIn(mobile, password);
@@ -87,10 +49,6 @@ class ShopTest : public ::testing::Test {
   void showPushed(const std::shared_ptr<kit::ViewController>& screen) {
     app.setRoot(std::make_shared<kit::NavigationController>(screen));
     app.advance(0.5);
-  }
-  template <typename Screen>
-  std::shared_ptr<Screen> top() {
-    return std::dynamic_pointer_cast<Screen>(app.topViewController());
   }
   template <typename Screen>
   std::shared_ptr<Screen> waitForTop(const char* what) {
@@ -118,8 +76,6 @@ class ShopTest : public ::testing::Test {
   long long balance(const std::string& id) {
     return std::stoll(server().mall(id).value()["integral"].get<std::string>());
   }
-
-  kit::testing::App app;
 };
 
 }  // namespace shoptest

@@ -20,13 +20,7 @@ if [[ -n "$fault_path" ]]; then
     { echo "the fault could not be set"; exit 1; }
 fi
 
-status=0
-run_headless "$filmframe" "$script" || status=$?
-if [[ $status -ne 0 ]]; then
-  cat "$work/filmframe.err"
-  echo "filmframe exited with $status"
-  exit 1
-fi
+play_script "$filmframe" "$script"
 [[ -n "$(ls "$work/shots"/*.png 2>/dev/null)" ]] || { echo "no screenshots"; exit 1; }
 if [[ -n "${FILMFRAME_KEEP_SHOTS:-}" ]]; then cp "$work"/shots/*.png "$FILMFRAME_KEEP_SHOTS"/; fi
 

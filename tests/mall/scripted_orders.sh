@@ -13,13 +13,7 @@ start_sample_server "$server"
 
 curl -sf "$base/__control/ship?uuid=$order" >/dev/null || { echo "the order could not be shipped"; exit 1; }
 
-status=0
-run_headless "$filmframe" "$script" || status=$?
-if [[ $status -ne 0 ]]; then
-  cat "$work/filmframe.err"
-  echo "filmframe exited with $status"
-  exit 1
-fi
+play_script "$filmframe" "$script"
 expect_screenshots orders-01-addresses.png orders-02-orders.png orders-03-points.png
 if [[ -n "${FILMFRAME_KEEP_SHOTS:-}" ]]; then cp "$work"/shots/*.png "$FILMFRAME_KEEP_SHOTS"/; fi
 

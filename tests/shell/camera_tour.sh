@@ -5,18 +5,8 @@
 #   camera_tour.sh SERVER FILMFRAME TOUR
 set -euo pipefail
 source "$(dirname "$0")/sample_server.sh"
-server=$1
-filmframe=$2
-tour=$3
 
-start_sample_server "$server"
-status=0
-run_headless "$filmframe" "$tour" FILMFRAME_CAMERA=synthetic || status=$?
-if [[ $status -ne 0 ]]; then
-  cat "$work/filmframe.err"
-  echo "filmframe exited with $status"
-  exit 1
-fi
+play_on_sample_server "$1" "$2" "$3" FILMFRAME_CAMERA=synthetic
 expect_screenshots 10-home-camera.png 11-photo-preview.png 12-filter-camera-lomo.png 13-hand-back.png \
   14-avatar-upload.png
 ls "$work/home/Pictures/filmframe/"IMG_*.jpg >/dev/null 2>&1 || { echo "no photo in the album"; exit 1; }

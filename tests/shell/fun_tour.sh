@@ -5,18 +5,8 @@
 #   fun_tour.sh SERVER FILMFRAME TOUR
 set -euo pipefail
 source "$(dirname "$0")/sample_server.sh"
-server=$1
-filmframe=$2
-tour=$3
 
-start_sample_server "$server"
-status=0
-run_headless "$filmframe" "$tour" FILMFRAME_CAMERA=synthetic || status=$?
-if [[ $status -ne 0 ]]; then
-  cat "$work/filmframe.err"
-  echo "filmframe exited with $status"
-  exit 1
-fi
+play_on_sample_server "$1" "$2" "$3" FILMFRAME_CAMERA=synthetic
 expect_screenshots 20-fun-shot.png 21-fun-share.png
 pictures=$(find "$work/home/Pictures/filmframe" -maxdepth 1 -type f -name 'IMG_*' 2>/dev/null | wc -l)
 [[ "$pictures" -eq 1 ]] || { echo "expected one album picture, found $pictures"; exit 1; }

@@ -3,7 +3,9 @@
 # $base to its address; the server stops and the folder goes when the test's shell exits.
 # `run_headless FILMFRAME SCRIPT [NAME=VALUE...]` plays a script in the app against that server,
 # from shots/ (where its screenshots land), its log in $work/filmframe.err; its exit status is
-# the app's, or 124 when it ran longer than FILMFRAME_SCRIPT_SECONDS (100).
+# the app's, or 124 when it ran longer than FILMFRAME_SCRIPT_SECONDS (100). `play_script` takes
+# the same arguments and fails the test, showing the app's log, unless the script passed.
+# `play_on_sample_server SERVER FILMFRAME SCRIPT [NAME=VALUE...]` starts the server, then plays.
 
 work=
 server_pid=
@@ -56,6 +58,22 @@ run_headless() {
     return 124
   fi
   wait "$app"
+}
+
+play_script() {
+  local status=0
+  run_headless "$@" || status=$?
+  if [[ $status -ne 0 ]]; then
+    cat "$work/filmframe.err"
+    echo "filmframe exited with $status"
+    exit 1
+  fi
+}
+
+play_on_sample_server() {
+  start_sample_server "$1"
+  shift
+  play_script "$@"
 }
 
 # Fails the test unless every named screenshot was written.

@@ -17,13 +17,7 @@ if ((${#shots[@]} == 0)); then
 fi
 
 start_sample_server "$server"
-status=0
-run_headless "$filmframe" "$tour" || status=$?
-if [[ $status -ne 0 ]]; then
-  cat "$work/filmframe.err"
-  echo "filmframe exited with $status"
-  exit 1
-fi
+play_script "$filmframe" "$tour"
 # The network manager's monitor started once launching was over and saw the Wi-Fi.
 grep -qF 'network access is ready isWAN 0 isWifi 1' "$work/filmframe.err" ||
   { cat "$work/filmframe.err"; echo "the network monitor never reported"; exit 1; }

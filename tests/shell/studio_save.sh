@@ -4,18 +4,8 @@
 #   studio_save.sh SERVER FILMFRAME SCRIPT
 set -euo pipefail
 source "$(dirname "$0")/sample_server.sh"
-server=$1
-filmframe=$2
-script=$3
 
-start_sample_server "$server"
-status=0
-run_headless "$filmframe" "$script" || status=$?
-if [[ $status -ne 0 ]]; then
-  cat "$work/filmframe.err"
-  echo "filmframe exited with $status"
-  exit 1
-fi
+play_on_sample_server "$1" "$2" "$3"
 expect_screenshots 11-composer.png 14-triangle-still-3.png 15-composition-texts.png 16-share.png
 
 # Three saves, three PNG pictures of 750 x 900 pixels (the PNG header's width and height).

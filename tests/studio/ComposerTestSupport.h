@@ -22,6 +22,8 @@
 #include "studio/StudioScenes.h"
 #include "ui/base/BaseViewController.h"
 
+#include "StudioTestSupport.h"
+
 namespace studiotest {
 
 // The sample template list's triangle-and-circle template, and the colour of its still 1.
@@ -30,57 +32,9 @@ inline constexpr int kStill1[] = {217, 79, 61};
 
 // The composer opened the way the app opens it: by its scene identifier through the navigation
 // utility, on a navigation stack in the window, talking to the sample server.
-class ComposerTest : public ::testing::Test {
+class ComposerTest : public StudioScreenTest {
  protected:
-  ComposerTest() : app(options()) {}
-  explicit ComposerTest(kit::Size screen) : app(options(screen)) {}
-
-  static kit::testing::App::Options options(kit::Size screen = {375, 667}) {
-    kit::testing::App::Options o;
-    o.useSampleServer = true;
-    o.screenSize = screen;
-    return o;
-  }
-
-  void SetUp() override {
-    server().clearRequests();
-    server().clearFaults();
-    server().clearReplies();
-    kit::ImageCache::shared().clearMemory();
-    kit::ImageCache::shared().clearDisk();
-    setNetwork(true, false);
-    registerStudioScenes(*kit::Storyboard::storyboardWithName("Main"));
-    root = std::make_shared<BaseViewController>();
-    navigation = std::make_shared<kit::NavigationController>(root);
-    app.setRoot(navigation);
-    WJUtility::sharedInstance()->setCurrentNavigationController(navigation);
-  }
-
-  void TearDown() override {
-    // Thumbnails, overlays and prefetches the screen asked for may still be on the wire; the
-    // process must not end under a request the in-process server is reading: wait for a second
-    // without a new one.
-    std::size_t seen = server().requests().size();
-    for (int quiet = 0, rounds = 0; quiet < 5 && rounds < 100; ++rounds) {
-      app.runUntil([] { return false; }, std::chrono::milliseconds(200));
-      const std::size_t now = server().requests().size();
-      quiet = now == seen ? quiet + 1 : 0;
-      seen = now;
-    }
-    // Cache writes and still downloads end before this test's home goes.
-    kit::DispatchQueue::waitForBackgroundWork();
-    app.drain();
-    kit::DispatchQueue::waitForBackgroundWork();
-    server().clearFaults();
-    server().clearReplies();
-  }
-
-  static filmframe::server::Server& server() { return kit::testing::sampleServer(); }
-
-  static void setNetwork(bool online, bool wifi) {
-    kit::UserDefaults::standard().setBool("networkStatus", online);
-    kit::UserDefaults::standard().setBool("networkStatusWifi", wifi);
-  }
+  using StudioScreenTest::StudioScreenTest;
 
   // Pushes the composer with that query and lets the slide end.
   std::shared_ptr<CommenMainFunc2ViewController> open(std::optional<kit::Value> query) {
@@ -116,10 +70,6 @@ class ComposerTest : public ::testing::Test {
     auto close = [&](double channel, int expected) { return std::abs(static_cast<int>(channel * 255 + 0.5) - expected) <= tolerance; };
     return close(color.r, r) && close(color.g, g) && close(color.b, b);
   }
-
-  kit::testing::App app;
-  std::shared_ptr<BaseViewController> root;
-  std::shared_ptr<kit::NavigationController> navigation;
 };
 
 }  // namespace studiotest

@@ -18,6 +18,8 @@
 #include "kit/graphics/Image.h"
 #include "kit/testing/Harness.h"
 
+#include "SampleServerTest.h"
+
 namespace {
 
 using filmframe::server::Fault;
@@ -29,29 +31,17 @@ std::shared_ptr<const kit::Bytes> picture(double red) {
   return std::make_shared<const kit::Bytes>(kit::Image::blank({4, 3}, kit::Color(red, 0.5, 0.2, 1))->encodePNG());
 }
 
-class CompositionUploaderTest : public ::testing::Test {
+class CompositionUploaderTest : public testsupport::SampleServerTest {
  protected:
-  CompositionUploaderTest() : app(options()) {}
-  static kit::testing::App::Options options() {
-    kit::testing::App::Options o;
-    o.useSampleServer = true;
-    return o;
-  }
   void SetUp() override {
-    server().clearRequests();
-    server().clearFaults();
-    server().clearReplies();
+    SampleServerTest::SetUp();
     defaults().setString("userid", "10001");
     defaults().setBool("isLogin", true);
   }
   void TearDown() override {
     EXPECT_TRUE(app.runUntil([] { return !CompositionUploader::shared().isBusy(); }, std::chrono::seconds(10)));
-    server().clearFaults();
-    server().clearReplies();
+    SampleServerTest::TearDown();
   }
-
-  static filmframe::server::Server& server() { return kit::testing::sampleServer(); }
-  static kit::UserDefaults& defaults() { return kit::UserDefaults::standard(); }
 
   static void store(const std::vector<std::shared_ptr<const kit::Bytes>>& items) {
     kit::Value list = kit::Value::array();
@@ -88,7 +78,6 @@ class CompositionUploaderTest : public ::testing::Test {
   }
   static std::string text(const kit::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-  kit::testing::App app;
 };
 
 TEST_F(CompositionUploaderTest, RetryListAfterEachKindOfAnswer) {

@@ -24,6 +24,9 @@
 #include "ui/base/BaseViewController.h"
 #include "ui/share/ShareScenes.h"
 
+#include "Settle.h"
+#include "StudioTestSupport.h"
+
 namespace studiotest {
 
 // A screen the fun screen opens by identifier that lives in another folder (film library): a
@@ -32,60 +35,23 @@ class NeighbourScreen : public BaseViewController {};
 
 // The fun-template screen opened by its scene identifier on a navigation stack in the window,
 // over synthetic front and back cameras, talking to the sample server.
-class FunScreenTest : public ::testing::Test {
+class FunScreenTest : public StudioScreenTest {
  protected:
-  explicit FunScreenTest(kit::Size screen = {375, 667}) : app(options(screen)) {}
-
-  static kit::testing::App::Options options(kit::Size screen) {
-    kit::testing::App::Options o;
-    o.useSampleServer = true;
-    o.screenSize = screen;
-    return o;
-  }
+  using StudioScreenTest::StudioScreenTest;
 
   void SetUp() override {
     kit::CaptureDevice::setDevices({back, front});
-    server().clearRequests();
-    server().clearFaults();
-    server().clearReplies();
-    kit::ImageCache::shared().clearMemory();
-    kit::ImageCache::shared().clearDisk();
     kit::PhotoAlbum::reset();
-    setNetwork(true);
     WJUtility::sharedInstance()->setupAOPHooks();
     auto storyboard = kit::Storyboard::storyboardWithName("Main");
-    registerStudioScenes(*storyboard);
     registerShareScenes(*storyboard);
     storyboard->registerScene<NeighbourScreen>("PiankuViewController");
-    root = std::make_shared<BaseViewController>();
-    navigation = std::make_shared<kit::NavigationController>(root);
-    app.setRoot(navigation);
-    WJUtility::sharedInstance()->setCurrentNavigationController(navigation);
+    StudioScreenTest::SetUp();
   }
 
   void TearDown() override {
-    // Overlays and thumbnails may still be on the wire: wait for a quiet second.
-    std::size_t seen = server().requests().size();
-    for (int quiet = 0, rounds = 0; quiet < 5 && rounds < 100; ++rounds) {
-      app.runUntil([] { return false; }, std::chrono::milliseconds(200));
-      const std::size_t now = server().requests().size();
-      quiet = now == seen ? quiet + 1 : 0;
-      seen = now;
-    }
-    kit::DispatchQueue::waitForBackgroundWork();
-    app.drain();
-    kit::DispatchQueue::waitForBackgroundWork();
-    WJUtility::sharedInstance()->setCurrentNavigationController(nullptr);
-    server().clearFaults();
-    server().clearReplies();
+    StudioScreenTest::TearDown();
     kit::PhotoAlbum::reset();
-  }
-
-  static filmframe::server::Server& server() { return kit::testing::sampleServer(); }
-
-  static void setNetwork(bool online) {
-    kit::UserDefaults::standard().setBool("networkStatus", online);
-    kit::UserDefaults::standard().setBool("networkStatusWifi", false);
   }
 
   std::shared_ptr<MainFuctionViewController> open(std::optional<kit::Value> query) {
@@ -101,15 +67,8 @@ class FunScreenTest : public ::testing::Test {
     return screen;
   }
 
-  // Moves the clock on in small steps, letting real threads work in between, until `done` holds.
-  bool settle(const std::function<bool()>& done, int steps = 300) {
-    for (int i = 0; i < steps; ++i) {
-      if (done()) return true;
-      app.advance(0.05);
-      app.runUntil(done, std::chrono::milliseconds(20));
-    }
-    return done();
-  }
+  // Until `done` holds, the clock moving on in small steps (see testsupport::settle).
+  bool settle(const std::function<bool()>& done, int steps = 300) { return testsupport::settle(app, done, steps); }
 
   // A shot with the shutter, until the photo shows.
   bool shoot(MainFuctionViewController& screen) {
@@ -122,13 +81,10 @@ class FunScreenTest : public ::testing::Test {
     return view.superview() ? view.superview()->convertRect(view.frame(), nullptr) : view.frame();
   }
 
-  kit::testing::App app;
   std::shared_ptr<kit::SyntheticCaptureDevice> back =
       std::make_shared<kit::SyntheticCaptureDevice>(kit::CaptureDevicePosition::Back);
   std::shared_ptr<kit::SyntheticCaptureDevice> front =
       std::make_shared<kit::SyntheticCaptureDevice>(kit::CaptureDevicePosition::Front);
-  std::shared_ptr<BaseViewController> root;
-  std::shared_ptr<kit::NavigationController> navigation;
 };
 
 }  // namespace studiotest
