@@ -5,7 +5,9 @@
 //     each kind shown apart) over the whole sequence (target at most 20 ms), next to what one
 //     filter with its smoothing costs
 //     when done in place, as the screen once did on the main thread;
-//   - whether the last choice is the photo shown and handed back, and no earlier one showed.
+//   - whether the last choice is the photo shown and handed back, and no earlier one showed;
+//   - the reference: the longest of as many frames of the same screen at rest, which on a busy
+//     machine is what the machine alone adds to a frame.
 #include "BenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -49,7 +51,7 @@ kit::ImagePtr bigPhoto() {
 }
 
 struct Figures {
-  double longest = 0, longestFrame = 0, inPlace = 0;
+  double longest = 0, longestFrame = 0, inPlace = 0, longestAtRest = 0;
   bool latestShown = false, latestHandedBack = false, staleShown = false;
 };
 Figures gFigures;
@@ -85,15 +87,26 @@ void BM_FilterCameraBigPick(benchmark::State& state) {
       return std::chrono::duration<double>(Clock::now() - start).count();
     };
     auto held = [&](const std::function<void()>& work) { longest = std::max(longest, timed(work)); };
-    auto frame = [&](const std::function<void()>& work) { gFigures.longestFrame = std::max(gFigures.longestFrame, timed(work)); };
+    int frames = 0;
+    auto frame = [&](const std::function<void()>& work) {
+      ++frames;
+      gFigures.longestFrame = std::max(gFigures.longestFrame, timed(work));
+    };
     // Each step of the way shows on the screen, drawn on the main thread as the host draws it.
     auto draw = [&] { benchmark::DoNotOptimize(app.screenshot().get()); };
+    // The screen as the person sees it before tapping the album button: its own first drawing
+    // (thumbnails, fonts) belongs to its opening, not to the pick.
+    draw();
     kit::RunLoop::main().resetLongestTask();
     // The album picker as the album button opens it, and the person's pick.
     auto albumButton = std::make_shared<kit::Button>();
     albumButton->setTag(0);
     held([&] { camera->showcamera(albumButton.get()); });
-    app.advance(1);
+    // The album slides up and shows its grid, drawn as it goes.
+    for (int i = 0; i < 20; ++i) {
+      app.advance(0.05);
+      frame(draw);
+    }
     kit::ImagePickingInfo info;
     info.originalImage = photo;
     held([&] { camera->imagePickerControllerDidFinishPicking(*camera->cameraUI(), photo, info); });
@@ -142,6 +155,23 @@ void BM_FilterCameraBigPick(benchmark::State& state) {
     kit::DispatchQueue::waitForBackgroundWork();
     navigation->popToRootViewControllerAnimated(false);
     app.advance(1);
+
+    // The reference: the same screen at rest (its live picture running, nothing worked out)
+    // drawn as many times at the same pace.
+    auto atRest = std::static_pointer_cast<VuskaroViewController>(Vuskaro::make());
+    navigation->pushViewController(atRest, false);
+    app.advance(1);
+    draw();
+    int restFrames = 0;
+    app.runUntil(
+        [&] {
+          app.advance(0.05);
+          gFigures.longestAtRest = std::max(gFigures.longestAtRest, timed(draw));
+          return ++restFrames >= frames;
+        },
+        std::chrono::seconds(60));
+    navigation->popToRootViewControllerAnimated(false);
+    app.advance(1);
   }
   kit::NotificationCenter::defaultCenter().removeObserver(token);
   gFigures.longest = longest;
@@ -149,6 +179,7 @@ void BM_FilterCameraBigPick(benchmark::State& state) {
   state.counters["longest_ms"] = longest * 1e3;
   state.counters["longest_frame_ms"] = gFigures.longestFrame * 1e3;
   state.counters["in_place_ms"] = inPlace * 1e3;
+  state.counters["at_rest_frame_ms"] = gFigures.longestAtRest * 1e3;
   WJUtility::sharedInstance()->setCurrentNavigationController(nullptr);
   kit::CaptureDevice::resetDevices();
 }
@@ -166,6 +197,8 @@ int main(int argc, char** argv) {
                   worst * 1e3, f.inPlace * 1e3, worst > 0.020 ? " ABOVE TARGET" : "");
       std::printf("  longest tap, call or task: %.1f ms; longest frame of the window: %.1f ms\n", f.longest * 1e3,
                   f.longestFrame * 1e3);
+      std::printf("  reference, same run: longest of as many frames of the screen at rest: %.1f ms\n",
+                  f.longestAtRest * 1e3);
       std::printf("last choice shown: %s; handed back: %s; an earlier choice showed: %s\n", f.latestShown ? "yes" : "NO",
                   f.latestHandedBack ? "yes" : "NO", f.staleShown ? "YES" : "no");
     }

@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr const char* kStylingQueue = "filter camera styling";
+
 // The picture redrawn upright at its own size, scale 1.
 kit::ImagePtr redrawn(const kit::ImagePtr& image) {
   if (!image) return nullptr;
@@ -32,7 +34,9 @@ kit::ImagePtr redrawn(const kit::ImagePtr& image) {
 
 }  // namespace
 
-VuskaroViewController::VuskaroViewController() : cameraUI_(std::make_shared<kit::ImagePickerController>()) {}
+VuskaroViewController::VuskaroViewController()
+    : cameraUI_(std::make_shared<kit::ImagePickerController>()),
+      latestStyling_(std::make_shared<std::atomic<std::uint64_t>>(0)) {}
 
 VuskaroViewController::VuskaroViewController(const kit::ImagePtr& image) : VuskaroViewController() {
   originalImage_ = redrawn(image);
@@ -227,12 +231,23 @@ void VuskaroViewController::initImageStyle() {
   styleOffMain(0);
 }
 
+std::uint64_t VuskaroViewController::nextStyling() {
+  latestStyling_->store(++stylingGeneration_);
+  return stylingGeneration_;
+}
+
 void VuskaroViewController::styleOffMain(int filterId) {
-  const std::uint64_t generation = ++stylingGeneration_;
+  const std::uint64_t generation = nextStyling();
   const kit::ImagePtr photo = originalImage_;
   auto weak = weakSelf();
-  kit::DispatchQueue::global()->async([weak, generation, photo, filterId] {
-    kit::ImagePtr styled = beautiImageWithInputImage(ImageUtil::filteredImage(photo, filterId));
+  // One at a time: of quick choices only the last is smoothed, and the screen keeps the cores
+  // the earlier ones would take.
+  kit::DispatchQueue::serial(kStylingQueue)->async([weak, generation, latest = latestStyling_, photo, filterId] {
+    auto stale = [&] { return latest->load() != generation; };
+    if (stale()) return;
+    const kit::ImagePtr filtered = ImageUtil::filteredImage(photo, filterId);
+    if (stale()) return;
+    kit::ImagePtr styled = beautiImageWithInputImage(filtered);
     kit::DispatchQueue::main()->async([weak, generation, styled] {
       auto self = weak.lock();
       // A later choice or another photo is on its way: this result is stale.
@@ -368,7 +383,7 @@ void VuskaroViewController::imagePickerControllerDidFinishPicking(kit::ImagePick
   // Turning and redrawing a 12-megapixel photo takes long: off the main thread, while the picker
   // goes away.
   dropStyling();
-  const std::uint64_t generation = ++stylingGeneration_;
+  const std::uint64_t generation = nextStyling();
   auto weak = weakSelf();
   auto prepared = std::make_shared<kit::ImagePtr>();
   auto arrived = std::make_shared<bool>(false), dismissed = std::make_shared<bool>(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -90,7 +91,9 @@ class VuskaroViewController : public Vuskaro, public kit::ImagePickerControllerD
   // unless another choice or photo came meanwhile.
   void styleOffMain(int filterId);
   // A new photo: whatever was being worked out for the old one is dropped.
-  void dropStyling() { shownGeneration_ = ++stylingGeneration_; }
+  void dropStyling() { shownGeneration_ = nextStyling(); }
+  // A new piece of work for the photo shown; what is under way for an earlier one stops early.
+  std::uint64_t nextStyling();
   std::weak_ptr<VuskaroViewController> weakSelf();
   double screenTop() const;
 
@@ -102,6 +105,8 @@ class VuskaroViewController : public Vuskaro, public kit::ImagePickerControllerD
   int filterClickedTag_ = 0;
   bool isTakePicing_ = false;
   std::uint64_t stylingGeneration_ = 0, shownGeneration_ = 0;
+  // The latest generation, for the workers to see that theirs is stale.
+  std::shared_ptr<std::atomic<std::uint64_t>> latestStyling_;
   bool handBackWaiting_ = false;
   kit::ImagePtr originalImage_;
   std::shared_ptr<kit::ImageView> imageView_;

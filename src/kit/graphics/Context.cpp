@@ -114,6 +114,19 @@ ImagePtr Context::makeImage() const {
   return image;
 }
 
+ImagePtr Context::takeImage() {
+  if (!ownsSurface_ || !surface_ || pixelWidth_ == 0 || pixelHeight_ == 0) return makeImage();
+  cairo_destroy(cr_);
+  cairo_surface_flush(surface_);
+  ImagePtr image = Image::adoptCairoSurface(std::exchange(surface_, nullptr), scale_);
+  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
+  pixelWidth_ = pixelHeight_ = 0;
+  cr_ = cairo_create(surface_);
+  cairo_scale(cr_, scale_, scale_);
+  if (image && opaque_) image = image->withAlphaFlag(false);
+  return image;
+}
+
 void Context::save() {
   cairo_save(cr_);
   alphaStack_.push_back(alpha_);

@@ -42,6 +42,9 @@ class Context {
   // A copy of what has been drawn so far (own bitmap or an image-surface target), with the
   // context's scale, orientation Up.
   ImagePtr makeImage() const;
+  // The own bitmap drawn so far handed over as it is, without a copy (a screen-sized copy per
+  // frame shows); the context is left with an empty bitmap. Over someone else's surface: a copy.
+  ImagePtr takeImage();
 
   void save();
   void restore();

@@ -475,6 +475,18 @@ ImagePtr Image::fromCairoSurface(cairo_surface_t* surface, double scale, ImageOr
   return std::make_shared<const Image>(Private{}, s, scale, orientation, format == CAIRO_FORMAT_ARGB32);
 }
 
+ImagePtr Image::adoptCairoSurface(cairo_surface_t* surface, double scale) {
+  if (!surface) return nullptr;
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 ||
+      !acceptableSize(cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface))) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  cairo_surface_flush(surface);
+  return std::make_shared<const Image>(Private{}, surface, scale, ImageOrientation::Up, true);
+}
+
 Size Image::size() const {
   const double w = width_ / scale_, h = height_ / scale_;
   return isTransposed(orientation_) ? Size{h, w} : Size{w, h};

@@ -61,6 +61,9 @@ class Image {
   // A copy of an ARGB32 or RGB24 cairo image surface (RGB24 gives an opaque bitmap).
   static ImagePtr fromCairoSurface(cairo_surface_t* surface, double scale = 1,
                                    ImageOrientation orientation = ImageOrientation::Up);
+  // Takes over the caller's reference to an ARGB32 image surface nobody draws into any more, its
+  // pixels as they are (no copy). Anything else: nullptr, and the reference is released.
+  static ImagePtr adoptCairoSurface(cairo_surface_t* surface, double scale = 1);
 
   ~Image();
   Image(const Image&) = delete;

@@ -4,12 +4,64 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
+#include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/graphics/Context.h"
 
 namespace kit {
+
+namespace {
+
+// Up to this many pixels a picture's copy is made as it is first drawn: a few milliseconds.
+constexpr std::int64_t kScaledInPlace = 1024 * 1024;
+constexpr const char* kScalingQueue = "kit.imageview.scaling";
+
+// `image` scaled down to `w` x `h` pixels (as drawn upright): first k x k blocks averaged (one
+// cheap pass over the picture), then filtered the rest of the way, less than twice.
+ImagePtr scaledDown(const Image& shown, int w, int h, InterpolationQuality quality) {
+  const bool transposed = isTransposed(shown.orientation());
+  const int sourceW = transposed ? shown.pixelHeight() : shown.pixelWidth();
+  const int sourceH = transposed ? shown.pixelWidth() : shown.pixelHeight();
+  const int k = std::max(1, std::min(sourceW / w, sourceH / h));
+  const int bw = shown.pixelWidth() / k, bh = shown.pixelHeight() / k;
+  std::vector<std::uint32_t> blocks(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh));
+  std::vector<std::uint32_t> sums(static_cast<std::size_t>(bw) * 4);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(shown.data());
+  const std::uint32_t area = static_cast<std::uint32_t>(k * k);
+  for (int by = 0; by < bh; ++by) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (int y = by * k; y < (by + 1) * k; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(bytes + static_cast<std::size_t>(y) * shown.stride());
+      for (int bx = 0; bx < bw; ++bx) {
+        std::uint32_t* sum = sums.data() + static_cast<std::size_t>(bx) * 4;
+        for (int x = bx * k; x < (bx + 1) * k; ++x) {
+          const std::uint32_t p = row[x];
+          sum[0] += p >> 24;
+          sum[1] += (p >> 16) & 0xff;
+          sum[2] += (p >> 8) & 0xff;
+          sum[3] += p & 0xff;
+        }
+      }
+    }
+    std::uint32_t* out = blocks.data() + static_cast<std::size_t>(by) * static_cast<std::size_t>(bw);
+    for (int bx = 0; bx < bw; ++bx) {
+      const std::uint32_t* sum = sums.data() + static_cast<std::size_t>(bx) * 4;
+      auto mean = [&](int i) { return (sum[i] + area / 2) / area; };
+      out[bx] = mean(0) << 24 | mean(1) << 16 | mean(2) << 8 | mean(3);
+    }
+  }
+  auto reduced = Image::fromPixels(bw, bh, std::move(blocks), 1, shown.orientation(), shown.hasAlpha());
+  if (!reduced) return nullptr;
+  Context small(w, h, 1);
+  small.drawImage(*reduced, Rect(0, 0, w, h), quality);
+  auto image = small.makeImage();
+  return image ? image->withAlphaFlag(shown.hasAlpha()) : nullptr;
+}
+
+}  // namespace
 
 ImageView::ImageView() { setUserInteractionEnabled(false); }
 
@@ -115,64 +167,65 @@ void ImageView::draw(Context& context, const Rect& rect) {
   const ImagePtr shown = displayedImage();
   if (!shown) return;
   const Rect dest = rectForContentMode(contentMode(), shown->size(), rect);
-  context.drawImage(forDrawing(shown, dest, context), dest, quality_);
+  const Drawing drawing = forDrawing(shown, dest, context);
+  context.drawImage(*drawing.image, dest, drawing.quality);
 }
 
-const Image& ImageView::forDrawing(const ImagePtr& shown, const Rect& dest, Context& context) {
+ImageView::Drawing ImageView::forDrawing(const ImagePtr& shown, const Rect& dest, Context& context) {
+  const Drawing asItIs{shown.get(), quality_};
   cairo_matrix_t m;
   cairo_get_matrix(context.cairo(), &m);
   // Turned or sheared: drawn as it is.
-  if (m.xy != 0 || m.yx != 0 || animating_) return *shown;
+  if (m.xy != 0 || m.yx != 0 || animating_) return asItIs;
   const int w = static_cast<int>(std::ceil(std::abs(dest.width() * m.xx) - 1e-6));
   const int h = static_cast<int>(std::ceil(std::abs(dest.height() * m.yy) - 1e-6));
   // Filtering each frame down from more than twice the pixels costs more than it shows.
-  const bool transposed = shown->orientation() == ImageOrientation::Left || shown->orientation() == ImageOrientation::Right ||
-                          shown->orientation() == ImageOrientation::LeftMirrored ||
-                          shown->orientation() == ImageOrientation::RightMirrored;
+  const bool transposed = isTransposed(shown->orientation());
   const int sourceW = transposed ? shown->pixelHeight() : shown->pixelWidth();
   const int sourceH = transposed ? shown->pixelWidth() : shown->pixelHeight();
-  if (w <= 0 || h <= 0 || sourceW < 2 * w || sourceH < 2 * h) return *shown;
-  if (scaledFrom_ != shown || !scaled_ || scaled_->pixelWidth() != w || scaled_->pixelHeight() != h) {
-    // First k x k blocks averaged (one cheap pass over the picture), then filtered the rest of
-    // the way, less than twice.
-    const int k = std::max(1, std::min(sourceW / w, sourceH / h));
-    const int bw = shown->pixelWidth() / k, bh = shown->pixelHeight() / k;
-    std::vector<std::uint32_t> blocks(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh));
-    std::vector<std::uint32_t> sums(static_cast<std::size_t>(bw) * 4);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(shown->data());
-    const std::uint32_t area = static_cast<std::uint32_t>(k * k);
-    for (int by = 0; by < bh; ++by) {
-      std::fill(sums.begin(), sums.end(), 0u);
-      for (int y = by * k; y < (by + 1) * k; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(bytes + static_cast<std::size_t>(y) * shown->stride());
-        for (int bx = 0; bx < bw; ++bx) {
-          std::uint32_t* sum = sums.data() + static_cast<std::size_t>(bx) * 4;
-          for (int x = bx * k; x < (bx + 1) * k; ++x) {
-            const std::uint32_t p = row[x];
-            sum[0] += p >> 24;
-            sum[1] += (p >> 16) & 0xff;
-            sum[2] += (p >> 8) & 0xff;
-            sum[3] += p & 0xff;
-          }
-        }
-      }
-      std::uint32_t* out = blocks.data() + static_cast<std::size_t>(by) * static_cast<std::size_t>(bw);
-      for (int bx = 0; bx < bw; ++bx) {
-        const std::uint32_t* sum = sums.data() + static_cast<std::size_t>(bx) * 4;
-        auto mean = [&](int i) { return (sum[i] + area / 2) / area; };
-        out[bx] = mean(0) << 24 | mean(1) << 16 | mean(2) << 8 | mean(3);
-      }
-    }
-    auto reduced = Image::fromPixels(bw, bh, std::move(blocks), 1, shown->orientation(), shown->hasAlpha());
-    if (!reduced) return *shown;
-    Context small(w, h, 1);
-    small.drawImage(*reduced, Rect(0, 0, w, h), quality_);
-    auto image = small.makeImage();
-    if (!image) return *shown;
-    scaled_ = image->withAlphaFlag(shown->hasAlpha());
-    scaledFrom_ = shown;
+  if (w <= 0 || h <= 0 || sourceW < 2 * w || sourceH < 2 * h) return asItIs;
+  if (scaled_ && scaledFrom_.lock() == shown && scaled_->pixelWidth() == w && scaled_->pixelHeight() == h) {
+    return {scaled_.get(), quality_};
   }
-  return *scaled_;
+  const auto sourcePixels = static_cast<std::int64_t>(sourceW) * sourceH;
+  std::weak_ptr<Responder> weak = weak_from_this();
+  if (sourcePixels <= kScaledInPlace || weak.expired()) {
+    auto copy = scaledDown(*shown, w, h, quality_);
+    if (!copy) return asItIs;
+    scaled_ = std::move(copy);
+    scaledFrom_ = shown;
+    return {scaled_.get(), quality_};
+  }
+  scaleOffMain(shown, w, h);
+  // Meanwhile: one pixel read per pixel drawn, whatever the picture's size.
+  return {shown.get(), InterpolationQuality::None};
+}
+
+void ImageView::scaleOffMain(const ImagePtr& shown, int width, int height) {
+  if (pendingFrom_.lock() == shown && pendingWidth_ == width && pendingHeight_ == height) return;
+  pendingFrom_ = shown;
+  pendingWidth_ = width;
+  pendingHeight_ = height;
+  std::weak_ptr<Responder> weak = weak_from_this();
+  DispatchQueue::serial(kScalingQueue)->async([weak, shown, width, height, quality = quality_] {
+    auto copy = scaledDown(*shown, width, height, quality);
+    // Only weakly back to the main thread: a picture replaced meanwhile is let go here, not there.
+    std::weak_ptr<const Image> from = shown;
+    DispatchQueue::main()->async([weak, from, width, height, copy] {
+      auto self = std::static_pointer_cast<ImageView>(weak.lock());
+      const ImagePtr source = from.lock();
+      // No copy (no memory for it): the picture stays drawn as it is, and is not tried again.
+      if (!self || !source || !copy) return;
+      if (self->pendingFrom_.lock() == source && self->pendingWidth_ == width && self->pendingHeight_ == height) {
+        self->pendingFrom_.reset();
+      }
+      // A picture no longer shown: its copy is stale.
+      if (self->displayedImage() != source) return;
+      self->scaled_ = copy;
+      self->scaledFrom_ = source;
+      self->setNeedsDisplay();
+    });
+  });
 }
 
 }  // namespace kit

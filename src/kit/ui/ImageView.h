@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "kit/graphics/Image.h"
@@ -46,9 +47,16 @@ class ImageView : public View {
 
  private:
   double cycleDuration() const;
-  // The picture to draw into `dest`: itself, or for a picture many times larger than the pixels
-  // it lands on (a 12-megapixel photo in a preview) a copy scaled down once to those pixels.
-  const Image& forDrawing(const ImagePtr& shown, const Rect& dest, Context& context);
+  struct Drawing {
+    const Image* image;
+    InterpolationQuality quality;
+  };
+  // The picture to draw into `dest`, and how: itself, or for a picture many times larger than
+  // the pixels it lands on (a 12-megapixel photo in a preview) a copy scaled down once to those
+  // pixels. A big picture's copy is made off the main thread; until it comes the picture itself is
+  // drawn with a filter that reads only the pixels it lands on.
+  Drawing forDrawing(const ImagePtr& shown, const Rect& dest, Context& context);
+  void scaleOffMain(const ImagePtr& shown, int width, int height);
 
   ImagePtr image_;
   ImagePtr highlightedImage_;
@@ -60,7 +68,12 @@ class ImageView : public View {
   bool animating_ = false;
   Clock::TimePoint animationStart_{};
   std::uint64_t stopTimer_ = 0;
-  ImagePtr scaledFrom_, scaled_;
+  // The copy and what it was made from (held weakly: a replaced photo goes at once).
+  std::weak_ptr<const Image> scaledFrom_;
+  ImagePtr scaled_;
+  // The copy being made off the main thread.
+  std::weak_ptr<const Image> pendingFrom_;
+  int pendingWidth_ = 0, pendingHeight_ = 0;
 };
 
 }  // namespace kit

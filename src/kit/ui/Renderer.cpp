@@ -1,7 +1,9 @@
 #include "kit/ui/Renderer.h"
 
 #include <algorithm>
+#include <memory>
 #include <typeinfo>
+#include <vector>
 
 #include "kit/graphics/Path.h"
 #include "kit/ui/View.h"
@@ -50,6 +52,19 @@ bool coversOpaquely(View& sub, const Rect& area) {
   return std::any_of(subviews.begin(), subviews.end(), [&](const auto& s) { return coversOpaquely(*s, inner); });
 }
 
+// Whether subview `i` draws nothing that shows: it keeps to its bounds and one of the few
+// siblings drawn after it covers them opaquely (a camera's live picture under the photo taken).
+bool buried(const std::vector<std::shared_ptr<View>>& subviews, std::size_t i) {
+  constexpr std::size_t kSiblingsLooked = 8;
+  View& sub = *subviews[i];
+  if (!sub.clipsToBounds()) return false;
+  const Rect drawn = sub.presentationTransformToSuperview().apply(sub.presentationBounds());
+  for (std::size_t j = i + 1; j < subviews.size() && j <= i + kSiblingsLooked; ++j) {
+    if (coversOpaquely(*subviews[j], drawn)) return true;
+  }
+  return false;
+}
+
 void drawBody(View& view, Context& ctx, double alpha) {
   auto keep = view.weak_from_this().lock();  // drawing code may remove the view
   const Rect b = view.presentationBounds();
@@ -94,7 +109,9 @@ void drawBody(View& view, Context& ctx, double alpha) {
     view.draw(ctx, b);
     ctx.restore();
   }
-  for (std::size_t i = first; i < subviews.size(); ++i) drawChild(*subviews[i], ctx);
+  for (std::size_t i = first; i < subviews.size(); ++i) {
+    if (!buried(subviews, i)) drawChild(*subviews[i], ctx);
+  }
   ctx.save();
   view.drawOverlay(ctx, b);
   ctx.restore();
@@ -131,7 +148,7 @@ ImagePtr renderToImage(View& view, double scale) {
   view.layoutIfNeeded();
   Context ctx = Context::forSize(view.bounds().size, scale > 0 ? scale : 1);
   renderView(view, ctx);
-  return ctx.makeImage();
+  return ctx.takeImage();
 }
 
 void renderToSurface(View& root, cairo_surface_t* surface, double scale, bool clear) {

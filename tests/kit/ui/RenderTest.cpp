@@ -4,8 +4,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "UiTestSupport.h"
+#include "kit/foundation/DispatchQueue.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/graphics/Image.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Renderer.h"
@@ -325,6 +328,42 @@ TEST_F(RenderTest, ViewsUnderAnOpaqueCoverAreSkipped) {
   }
 }
 
+// A view that keeps to its bounds (a camera's live picture) under a later sibling that covers
+// them opaquely (the photo taken) is not drawn; one that may draw outside, or shows past the cover
+// or through it, is.
+TEST_F(RenderTest, AClippingViewUnderAnOpaqueSiblingIsSkipped) {
+  struct Case {
+    const char* name;
+    bool clips;
+    Rect cover;
+    Color coverColor;
+    bool underDraws;
+  };
+  const Case cases[] = {
+      {"covered", true, Rect(4, 4, 8, 8), kBlue, false},
+      {"may draw outside its bounds", false, Rect(4, 4, 8, 8), kBlue, true},
+      {"partly covered", true, Rect(6, 4, 8, 8), kBlue, true},
+      {"translucent cover", true, Rect(4, 4, 8, 8), Color::fromRGBA8(0, 0, 255, 128), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = box(Rect(0, 0, 20, 20), kWhite);
+    auto under = std::make_shared<CountingView>(Rect(5, 5, 6, 6));
+    under->setBackgroundColor(kRed);
+    under->setClipsToBounds(c.clips);
+    root->addSubview(under);
+    root->addSubview(box(c.cover, c.coverColor));
+    auto image = kit::renderToImage(*root, 1);
+    EXPECT_EQ(under->draws, c.underDraws ? 1 : 0);
+    if (std::string(c.name) == "partly covered") {
+      EXPECT_TRUE(pixelIs(image, 5, 8, kRed));
+    }
+    if (std::string(c.name) == "covered") {
+      EXPECT_TRUE(pixelIs(image, 8, 8, kBlue));
+    }
+  }
+}
+
 // A picture many times larger than its view is drawn from a copy scaled down once; a new picture
 // (even of the same size) is never drawn from the old one's copy.
 TEST_F(RenderTest, ABigPictureInASmallViewShowsAndIsReplaced) {
@@ -343,4 +382,44 @@ TEST_F(RenderTest, ABigPictureInASmallViewShowsAndIsReplaced) {
   image = kit::renderToImage(*view, 4);
   EXPECT_EQ(image->pixelWidth(), 80);
   EXPECT_TRUE(pixelIs(image, 70, 20, kGreen));
+}
+
+// A photo too big to scale down while a frame is drawn shows at once, read only where it lands,
+// and its smooth copy is made on a worker and shows from the frame after it comes; a copy made
+// for a photo replaced meanwhile never shows.
+TEST_F(RenderTest, ABigPhotoIsScaledOffTheMainThread) {
+  // 2400 x 1200 pixels of stripes 8 pixels wide, red and blue: in a 20 x 10 view each pixel
+  // averages fifteen stripes to purple, where one read of the photo gives red or blue.
+  auto stripes = [] {
+    const int w = 2400, h = 1200;
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w * h));
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) px[static_cast<std::size_t>(y * w + x)] = ((x / 8) % 2 ? kBlue : kRed).premultipliedARGB();
+    }
+    return kit::Image::fromPixels(w, h, std::move(px));
+  };
+  auto isPurple = [](const ImagePtr& image, int x, int y) {
+    const Color c = image->getPixel(x, y);
+    return c.r > 0.3 && c.r < 0.7 && c.b > 0.3 && c.b < 0.7;
+  };
+  auto copiesArrive = [] {
+    kit::DispatchQueue::waitForBackgroundWork();
+    kit::RunLoop::main().drain();
+  };
+  auto view = std::make_shared<kit::ImageView>(Rect(0, 0, 20, 10));
+  view->setImage(stripes());
+  auto image = kit::renderToImage(*view, 1);
+  for (int x : {3, 10, 16}) EXPECT_FALSE(isPurple(image, x, 5)) << "the smooth copy was made in the frame, at " << x;
+  copiesArrive();
+  image = kit::renderToImage(*view, 1);
+  for (int x : {3, 10, 16}) EXPECT_TRUE(isPurple(image, x, 5)) << x;
+
+  view->setImage(stripes());
+  kit::renderToImage(*view, 1);
+  view->setImage(kit::Image::blank({2400, 1200}, kGreen));
+  image = kit::renderToImage(*view, 1);
+  EXPECT_TRUE(pixelIs(image, 10, 5, kGreen));
+  copiesArrive();
+  image = kit::renderToImage(*view, 1);
+  for (int x : {3, 10, 16}) EXPECT_TRUE(pixelIs(image, x, 5, kGreen)) << x;
 }
