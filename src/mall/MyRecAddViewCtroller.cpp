@@ -44,7 +44,10 @@ void MyRecAddViewCtroller::requestAddresses() {
           kit::StatusOverlay::showErrorWithStatus(error->domain);
           return;
         }
-        kit::StatusOverlay::dismiss();
+        // A list that lands once the form covers the book (the user went back and straight on to
+        // a new address) leaves the form's message alone.
+        const auto state = self->appearState();
+        if (state == AppearState::Appearing || state == AppearState::Appeared) kit::StatusOverlay::dismiss();
         self->dataArr_ = JsonRecord::makeArray<AddressModel>(kit::valueForKey(reply, "allRecord"));
         self->tableView_->reloadData();
       });
