@@ -151,27 +151,31 @@ void MineViewController::getUserInfo() {
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
   LSUserModel::sharedUserModel()->GetOrvelDataMethod(
       "/user/getTMuser", kit::Value{{"id", LSUserModel::sharedUserModel()->userId()}},
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-             const std::shared_ptr<kit::HttpRequest>&) {
+      [weak, avatarChanges = avatarChanges_](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
+                                             kit::Value reply, const std::shared_ptr<kit::HttpRequest>&) {
         kit::StatusOverlay::dismiss();
         auto self = std::static_pointer_cast<MineViewController>(weak.lock());
+        // Asked for before the user picked a new avatar (the picker closing brings the centre
+        // back, and the upload goes on meanwhile): its avatar is the old one.
+        const bool avatarPickedSince = self && self->avatarChanges_ != avatarChanges;
         const kit::Value* record = error ? nullptr : AccountReply::firstRecord(reply);
         if (!record) {
           // Nothing usable came back: the stored profile stays as it is.
-          if (!self) return;
+          if (!self || avatarPickedSince) return;
           const std::string photo =
               self->userInfoDic_ ? kit::optionalStringForKey(*self->userInfoDic_, "headphoto").value_or("") : "";
           kit::setImageWithURL(self->userImage_, photo, kit::NamedImage::named(kPlaceholder));
           return;
         }
         UserInfoModel info = UserInfoUtil::getUserInfo();
-        info.setAvatar(kit::optionalStringForKey(*record, "headphoto"));
+        if (!avatarPickedSince) info.setAvatar(kit::optionalStringForKey(*record, "headphoto"));
         info.setIntegral(kit::optionalStringForKey(*record, "point"));
         info.setNickName(kit::optionalStringForKey(*record, "nick"));
         UserInfoUtil::updateUserInfo(info);
         if (!self) return;
-        self->userInfoDic_ = *record;
         self->integralLabel_->setText(kit::describe(kit::valueForKey(*record, "point")));
+        if (avatarPickedSince) return;
+        self->userInfoDic_ = *record;
         kit::setImageWithURL(self->userImage_, kit::optionalStringForKey(*record, "headphoto").value_or(""),
                              kit::NamedImage::named(kPlaceholder));
       });
@@ -242,6 +246,7 @@ void MineViewController::changePhoto() {
     if (auto self = std::static_pointer_cast<MineViewController>(weak.lock()); self && image) {
       // A download of the previous avatar still under way must not land on top of the new one.
       kit::cancelImageLoad(*self->userImage_);
+      ++self->avatarChanges_;
       self->userImage_->setImage(image);
     }
   });

@@ -88,5 +88,7 @@ class MineViewController : public BaseViewController, public kit::TextFieldDeleg
   std::shared_ptr<kit::View> listSuperView_;
   std::shared_ptr<kit::Label> redTipLab_;
   std::optional<kit::Value> userInfoDic_;
+  // Avatars picked here so far: a user record asked for before the last one names the old avatar.
+  int avatarChanges_ = 0;
   std::string birthday_;
 };

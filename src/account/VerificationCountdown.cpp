@@ -43,11 +43,15 @@ void VerificationCountdown::start() {
   if (timer_) timer_->invalidate();
   counter_ = kSeconds;
   running_ = true;
+  // The button stops taking touches now, not when the first tick gets here.
+  setButton(button_, titleFor(kSeconds), true);
   std::weak_ptr<VerificationCountdown> weak = weak_from_this();
   timer_ = kit::Timer::scheduled(
       std::chrono::seconds(1), true,
-      [weak](kit::Timer&) {
-        if (auto self = weak.lock()) self->tick();
+      [weak](kit::Timer& timer) {
+        kit::DispatchQueue::main()->async([weak, source = timer.shared_from_this()] {
+          if (auto self = weak.lock()) self->step(source);
+        });
       },
       kit::DispatchQueue::global());
   timer_->fire();
@@ -62,19 +66,15 @@ void VerificationCountdown::stop() {
 
 bool VerificationCountdown::isRunning() const { return running_; }
 
-void VerificationCountdown::tick() {
-  const int left = counter_.fetch_sub(1);
+void VerificationCountdown::step(const std::shared_ptr<kit::Timer>& source) {
+  if (!timer_ || source != timer_) return;  // a tick of a count stopped or started again since
+  const int left = counter_--;
   if (left >= 1) {
-    kit::DispatchQueue::main()->async([button = button_, title = titleFor(left)] { setButton(button, title, true); });
+    setButton(button_, titleFor(left), true);
     return;
   }
-  std::weak_ptr<VerificationCountdown> weak = weak_from_this();
-  kit::DispatchQueue::main()->async([weak, button = button_] {
-    if (auto self = weak.lock()) {
-      if (self->counter_ > 0) return;  // started again meanwhile
-      if (self->timer_) self->timer_->invalidate();
-      self->running_ = false;
-    }
-    setButton(button, kIdleTitle, false);
-  });
+  timer_->invalidate();
+  timer_.reset();
+  running_ = false;
+  setButton(button_, kIdleTitle, false);
 }

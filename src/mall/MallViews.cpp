@@ -5,6 +5,7 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/StatusOverlay.h"
 #include "kit/ui/TableView.h"
+#include "kit/ui/ViewController.h"
 
 namespace MallViews {
 
@@ -29,7 +30,7 @@ std::shared_ptr<kit::TableView> addListTable(kit::View& parent, std::shared_ptr<
   return table;
 }
 
-void requestList(const std::string& path, const kit::Value& params, std::weak_ptr<void> screen,
+void requestList(const std::string& path, const kit::Value& params, std::weak_ptr<kit::ViewController> screen,
                  std::function<void(const kit::Value& reply)> onReply) {
   LSUserModel::sharedModel()->GetOrvelDataMethod(
       path, params,
@@ -42,7 +43,10 @@ void requestList(const std::string& path, const kit::Value& params, std::weak_pt
           kit::StatusOverlay::showErrorWithStatus(error->domain);
           return;
         }
-        kit::StatusOverlay::dismiss();
+        const auto state = alive->appearState();
+        if (state == kit::ViewController::AppearState::Appearing || state == kit::ViewController::AppearState::Appeared) {
+          kit::StatusOverlay::dismiss();
+        }
         onReply(reply);
       });
 }

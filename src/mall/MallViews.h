@@ -12,6 +12,7 @@ class Label;
 class TableView;
 class TableViewDataSource;
 class TableViewDelegate;
+class ViewController;
 class View;
 }  // namespace kit
 
@@ -28,8 +29,10 @@ std::shared_ptr<kit::TableView> addListTable(kit::View& parent, std::shared_ptr<
                                              std::shared_ptr<kit::TableViewDelegate> delegate);
 
 // The generic call for a list screen's records: nothing once `screen` has gone; a failure shows
-// its text; otherwise the status overlay goes and `onReply` has the reply (on the main queue).
-void requestList(const std::string& path, const kit::Value& params, std::weak_ptr<void> screen,
+// its text; otherwise the status overlay goes (only while `screen` is the one shown: a list landing
+// under the next screen leaves that screen's message alone) and `onReply` has the reply (on the
+// main queue).
+void requestList(const std::string& path, const kit::Value& params, std::weak_ptr<kit::ViewController> screen,
                  std::function<void(const kit::Value& reply)> onReply);
 
 }  // namespace MallViews

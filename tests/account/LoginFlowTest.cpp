@@ -33,12 +33,19 @@ class LoginFlowTest : public AccountTest {
     return top<RegisterViewController>();
   }
 
-  // Asks for a code for `mobile` and waits for the countdown to show.
+  // Asks for a code for `mobile` and waits for the countdown to show. The clock stands still
+  // meanwhile, so the count starts where the reply lands.
   void askForCode(RegisterViewController& screen, const std::string& mobile) {
     fill(screen.phoneText(), mobile);
     ASSERT_TRUE(app.tapButton(VerificationCountdown::kIdleTitle));
-    ASSERT_TRUE(until([&] { return screen.checkCodeBtn()->currentTitle() == "60秒后重发"; }))
+    ASSERT_TRUE(app.runUntil([&] { return screen.checkCodeBtn()->currentTitle() == "60秒后重发"; }))
         << screen.checkCodeBtn()->currentTitle() << " " << app.statusOverlayText().value_or("");
+  }
+
+  // Lets the ticks already due, which run on a global queue, reach the button.
+  void landTicks() {
+    kit::DispatchQueue::waitForBackgroundWork();
+    app.drain();
   }
 
   void fillForm(RegisterViewController& screen, const std::string& code, const std::string& password,
@@ -152,8 +159,8 @@ TEST_F(LoginFlowTest, TheResendCountdownRunsSixtySecondsFromTheFirstTick) {
   for (const auto& step : steps) {
     SCOPED_TRACE(step.title);
     app.advance(step.advance);
-    EXPECT_TRUE(until([&] { return screen->checkCodeBtn()->currentTitle() == step.title; }))
-        << screen->checkCodeBtn()->currentTitle();
+    landTicks();
+    EXPECT_EQ(screen->checkCodeBtn()->currentTitle(), step.title);
   }
   EXPECT_TRUE(screen->checkCodeBtn()->isUserInteractionEnabled());
   EXPECT_EQ(server().requests("/user/sendYzm").size(), 1u);

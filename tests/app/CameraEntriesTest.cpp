@@ -2,7 +2,9 @@
 // sample server: the home camera's photo on the preview page, the filter camera's photo landing in
 // the composer's photo cell, an avatar picked in the personal centre and uploaded.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -125,37 +127,75 @@ TEST_F(CameraEntriesTest, TheFilterCamerasPhotoLandsInTheComposersPhotoCell) {
   EXPECT_FALSE(composer->flag()) << "the filter camera's shot is a front-camera one";
 }
 
-TEST_F(CameraEntriesTest, AnAvatarPickedInThePersonalCentreIsUploadedAndShown) {
-  // A logged-in user of the sample server.
-  UserInfoModel info;
-  info.setUserId("10001");
-  info.setMobile("13800138000");
-  UserInfoUtil::updateUserInfo(info);
-  kit::UserDefaults::standard().setString("userid", "10001");
-  LSUserModel::sharedUserModel()->setUserId("10001");
-  ASSERT_TRUE(kit::PhotoAlbum::writeImage(kit::Image::blank({500, 300}, kit::Color::fromRGBA8(30, 90, 200))));
-  auto centre = open<MineViewController>(MineViewController::kIdentifier, std::nullopt);
-  ASSERT_TRUE(centre);
-  ASSERT_TRUE(settle([&] { return !centre->IntegralLabel()->text().empty(); })) << "the user record is in";
-  app.advance(1);
-  const kit::ImagePtr before = centre->userImage()->image();
-  ASSERT_TRUE(app.tap(*centre->cameraBtn()));
-  app.advance(0.5);
-  ASSERT_TRUE(app.tapButton("从相册选择"));
-  app.advance(1);
-  auto picker = std::dynamic_pointer_cast<kit::ImagePickerController>(app.topViewController());
-  ASSERT_TRUE(picker);
-  ASSERT_TRUE(settle([&] { return picker->isListed(); }));
-  ASSERT_TRUE(app.tap(*picker->cellAtIndex(0)));
-  ASSERT_TRUE(settle([&] {
-    const auto shown = centre->userImage()->image();
-    return shown && shown != before && shown->pixelWidth() == 750;
-  })) << "the uploaded avatar shows in the centre";
+// The personal centre of the sample server's member with a photo in the album: the album's photo
+// is picked as the avatar, uploaded and shown.
+class AvatarTest : public CameraEntriesTest {
+ protected:
+  void SetUp() override {
+    CameraEntriesTest::SetUp();
+    UserInfoModel info;
+    info.setUserId("10001");
+    info.setMobile("13800138000");
+    UserInfoUtil::updateUserInfo(info);
+    kit::UserDefaults::standard().setString("userid", "10001");
+    LSUserModel::sharedUserModel()->setUserId("10001");
+    ASSERT_TRUE(kit::PhotoAlbum::writeImage(kit::Image::blank({500, 300}, kit::Color::fromRGBA8(30, 90, 200))));
+    centre = open<MineViewController>(MineViewController::kIdentifier, std::nullopt);
+    ASSERT_TRUE(centre);
+    ASSERT_TRUE(settle([&] { return !centre->IntegralLabel()->text().empty(); })) << "the user record is in";
+    app.advance(1);
+  }
+
+  // Picks the album's photo through the camera button and waits until the uploaded avatar shows.
+  void pickAvatar() {
+    const kit::ImagePtr before = centre->userImage()->image();
+    ASSERT_TRUE(app.tap(*centre->cameraBtn()));
+    app.advance(0.5);
+    ASSERT_TRUE(app.tapButton("从相册选择"));
+    app.advance(1);
+    auto picker = std::dynamic_pointer_cast<kit::ImagePickerController>(app.topViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(settle([&] { return picker->isListed(); }));
+    ASSERT_TRUE(app.tap(*picker->cellAtIndex(0)));
+    ASSERT_TRUE(settle([&] {
+      const auto shown = centre->userImage()->image();
+      return shown && shown != before && shown->pixelWidth() == 750;
+    })) << "the uploaded avatar shows in the centre";
+  }
+
+  std::shared_ptr<MineViewController> centre;
+};
+
+TEST_F(AvatarTest, AnAvatarPickedInThePersonalCentreIsUploadedAndShown) {
+  pickAvatar();
   app.advance(1);
   EXPECT_EQ(app.topViewController(), centre);
   const auto account = kit::testing::sampleServer().account("13800138000");
   ASSERT_TRUE(account);
   EXPECT_NE(account->value("avatar", "").find("/avatar/10001-"), std::string::npos);
+}
+
+// The centre asks for the user record again as the picker closes, while the upload is on its way.
+// That record, answered late, names the old avatar: the new one stays.
+TEST_F(AvatarTest, AUserRecordAskedForBeforeTheUploadKeepsTheNewAvatar) {
+  auto& server = kit::testing::sampleServer();
+  httplib::Client client("127.0.0.1", server.port());
+  const auto current = client.Get("/user/getTMuser?id=10001");
+  ASSERT_TRUE(current && current->status == 200);
+  // The record as it was, with a point count that tells when it has landed.
+  nlohmann::json record = nlohmann::json::parse(current->body);
+  ASSERT_TRUE(record["allRecord"].is_array() && !record["allRecord"].empty());
+  record["allRecord"][0]["point"] = "4321";
+  server.setReply("/user/getTMuser", record);
+  server.setFault("/user/getTMuser", {.delay = std::chrono::seconds(3), .times = 1});
+
+  pickAvatar();
+  const kit::ImagePtr uploaded = centre->userImage()->image();
+  ASSERT_NE(centre->IntegralLabel()->text(), "4321") << "the record landed before the upload";
+  ASSERT_TRUE(app.runUntil([&] { return centre->IntegralLabel()->text() == "4321"; }, std::chrono::seconds(10)));
+  app.advance(1);
+  EXPECT_EQ(centre->userImage()->image(), uploaded);
+  server.clearReply("/user/getTMuser");
 }
 
 }  // namespace

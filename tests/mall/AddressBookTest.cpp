@@ -1,4 +1,5 @@
 // The address book, the address form and the area picker against the sample server.
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -102,6 +103,34 @@ TEST_F(AddressFormTest, SavingChecksTheFieldsInOrderAndSendsNothingUntilTheyPass
     app.advance(1);
   }
   EXPECT_TRUE(server().requests("/set/saveOrUpdateCollectAddress").empty());
+}
+
+// Back on the book the list is asked for again. When it lands only after the user has gone on to a
+// new address, the message the form shows stays.
+TEST_F(AddressFormTest, TheBooksLateListLeavesTheFormsMessageShown) {
+  const std::string uid = registerAndLogIn("13600000005");
+  openBook();
+  auto book = top<MyRecAddViewCtroller>();
+  ASSERT_TRUE(book && book->dataArr());
+  ASSERT_TRUE(newAddress({}));
+  // An address saved from elsewhere meanwhile, so the next list tells when it has landed.
+  httplib::Client client("127.0.0.1", server().port());
+  ASSERT_TRUE(client.Get(("/set/saveOrUpdateCollectAddress?name=Li&mobile=13511113333&email=li@example.com"
+                          "&province=Beijing&address=Road%201&uid=" + uid).c_str()));
+  server().setFault("/set/getCollectAddress", {.delay = std::chrono::seconds(3), .times = 1});
+  top<UpdateRecAddViewController>()->backAction(nullptr);
+  app.advance(1);
+
+  Fields nobody;
+  nobody.person = "";
+  auto form = newAddress(nobody);
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(app.tapButton("保存"));
+  ASSERT_TRUE(overlayShows("收货人不能为空！"));
+  ASSERT_TRUE(book->dataArr()->empty()) << "the list landed before the form's message showed";
+  ASSERT_TRUE(app.runUntil([&] { return book->dataArr()->size() == 1; }, std::chrono::seconds(10)));
+  EXPECT_EQ(app.statusOverlayText().value_or("(nothing)"), "收货人不能为空！");
+  EXPECT_EQ(top<UpdateRecAddViewController>(), form);
 }
 
 TEST_F(AddressFormTest, ANewAddressGoesOutWithItsAreaAsProvinceAndCityAndIsListedOnce) {

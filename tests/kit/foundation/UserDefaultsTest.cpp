@@ -1,7 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,9 @@
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/UserDefaults.h"
+#include "writer/DefaultsWriterRounds.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using kit::Paths;
@@ -35,6 +39,56 @@ std::vector<fs::path> filesStartingWith(const fs::path& dir, const std::string& 
   }
   return found;
 }
+
+// A process rewriting a store as fast as it can (writer/DefaultsWriter.cpp). It is started
+// afresh, not forked from this process: a fork of a process with threads inherits every lock
+// another thread held at that moment, with no thread left to release it.
+class StoreWriter {
+ public:
+  StoreWriter(const char* mode, const fs::path& file) {
+    int written[2];
+    if (::pipe2(written, O_CLOEXEC) != 0) return;
+    std::string program = FILMFRAME_DEFAULTS_WRITER;
+    std::string kind = mode;
+    std::string path = file.string();
+    char* argv[] = {program.data(), kind.data(), path.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, written[1], STDOUT_FILENO);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(written[1]);
+    written_ = written[0];
+  }
+  StoreWriter(const StoreWriter&) = delete;
+  StoreWriter& operator=(const StoreWriter&) = delete;
+  ~StoreWriter() {
+    kill();
+    if (written_ >= 0) ::close(written_);
+  }
+
+  // Waits for the writer's word that its first save is whole.
+  bool firstSaveDone(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    if (pid_ < 0) return false;
+    pollfd word{written_, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&word, 1, static_cast<int>(limit.count())) == 1 && ::read(written_, &byte, 1) == 1;
+  }
+
+  // True when SIGKILL is what ended it.
+  bool kill() {
+    if (pid_ < 0) return false;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    const bool reaped = ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int written_ = -1;
+};
 
 }  // namespace
 
@@ -231,48 +285,30 @@ TEST(UserDefaults, TemporariesOfAKilledWriterAreRemovedOnOpening) {
   EXPECT_TRUE(Paths::exists(unrelated));
 }
 
-// A child process rewrites the store as fast as it can: every save holds one round number under
+// A writer process rewrites the store as fast as it can: every save holds one round number under
 // many keys plus a large text made from it. Killed with SIGKILL at random moments, it must leave
 // a store that opens cleanly with one complete round, never a mix, and never an older round than
 // one seen before.
 TEST(UserDefaultsDurability, WriterKilledAtRandomMomentsLeavesOldOrNewContent) {
   const fs::path file = storeFile("durable.defaults");
-  constexpr int kKeys = 40;
-  constexpr std::size_t kBlob = 200 * 1024;
-  const auto blobFor = [](std::int64_t round) { return std::string(kBlob, static_cast<char>('a' + round % 26)); };
-
-  kit::DispatchQueue::waitForBackgroundWork();
   std::mt19937 random(987654);
   std::int64_t lastRound = 0;
   for (int kill = 0; kill < 10; ++kill) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      UserDefaults store(file);
-      for (std::int64_t round = store.integerForKey("round") + 1;; ++round) {
-        store.setInteger("round", round);
-        for (int k = 0; k < kKeys; ++k) store.setInteger("key" + std::to_string(k), round);
-        store.setString("blob", blobFor(round));
-        store.synchronize();
-      }
-    }
-    // Let it get going (it must have written at least once before the first kill), then strike.
-    if (kill == 0) {
-      for (int i = 0; i < 2000 && !Paths::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    StoreWriter writer(defaults_writer::kManyKeys, file);
+    ASSERT_TRUE(writer.firstSaveDone()) << "kill " << kill;
     std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 30000));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(writer.kill()) << "kill " << kill;
 
     kit::LogCapture log;
     UserDefaults reopened(file);
     EXPECT_FALSE(log.contains("unreadable")) << "kill " << kill;
     const std::int64_t round = reopened.integerForKey("round");
-    EXPECT_GE(round, std::max<std::int64_t>(lastRound, 1)) << "kill " << kill;
-    for (int k = 0; k < kKeys; ++k) ASSERT_EQ(reopened.integerForKey("key" + std::to_string(k)), round) << k;
-    ASSERT_EQ(reopened.stringForKey("blob"), blobFor(round));
+    EXPECT_GT(round, lastRound) << "kill " << kill << ": each writer saved a round of its own";
+    for (int k = 0; k < defaults_writer::kKeys; ++k) {
+      ASSERT_EQ(reopened.integerForKey("key" + std::to_string(k)), round) << k;
+    }
+    ASSERT_TRUE(reopened.stringForKey("blob") == defaults_writer::textFor(round))
+        << "kill " << kill << ": the text of another round";
     lastRound = round;
   }
   EXPECT_TRUE(filesStartingWith(file.parent_path(), "durable.defaults.corrupt").empty());
@@ -321,55 +357,27 @@ TEST(UserDefaults, LargeDataLivesBesideTheStoreAndGoesWithItsKey) {
   EXPECT_EQ(defaults.dataForKey("small"), (kit::Bytes{1, 2, 3}));
 }
 
-// Off until the forked writer's occasional stall is understood: in two of four full runs under the
-// sanitizers its first write never finished (no kill involved), which looks like a lock or a worker
-// thread the child does not have after fork. Run it with --gtest_also_run_disabled_tests.
-TEST(UserDefaultsDurability, DISABLED_WriterOfLargeDataKilledAtRandomMomentsLeavesOldOrNewContent) {
+// The same with large data, which lives in files beside the store: the store on disk never names
+// data that is not there, nor data of another round.
+TEST(UserDefaultsDurability, WriterOfLargeDataKilledAtRandomMomentsLeavesOldOrNewContent) {
   const fs::path file = storeFile("durable-large.defaults");
-  const auto itemFor = [](std::int64_t round) { return kit::Bytes(64 * 1024, static_cast<std::uint8_t>(round % 251)); };
-  kit::DispatchQueue::waitForBackgroundWork();
   std::mt19937 random(24680);
   std::int64_t lastRound = 0;
   for (int kill = 0; kill < 8; ++kill) {
-    // The writer says when its first write is whole: the first kill must come after one (a loaded
-    // machine can take longer than the random pause to get there).
-    int written[2];
-    ASSERT_EQ(::pipe(written), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(written[0]);
-      UserDefaults store(file);
-      for (std::int64_t round = store.integerForKey("round") + 1;; ++round) {
-        store.setObjects({{"round", Value(round)},
-                          {"uploadError", Value::array({kit::dataValue(itemFor(round)), kit::dataValue(itemFor(round + 1))})}});
-        if (store.synchronize() && written[1] >= 0) {
-          [[maybe_unused]] const auto sent = ::write(written[1], "w", 1);
-          ::close(written[1]);
-          written[1] = -1;
-        }
-      }
-    }
-    ::close(written[1]);
-    if (kill == 0) {
-      pollfd first{written[0], POLLIN, 0};
-      ASSERT_EQ(::poll(&first, 1, 20000), 1) << "the writer never finished a write";
-    }
-    ::close(written[0]);
+    StoreWriter writer(defaults_writer::kLargeData, file);
+    ASSERT_TRUE(writer.firstSaveDone()) << "kill " << kill;
     std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 30000));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(writer.kill()) << "kill " << kill;
 
     UserDefaults reopened(file);
     const std::int64_t round = reopened.integerForKey("round");
-    EXPECT_GE(round, std::max<std::int64_t>(lastRound, 1)) << "kill " << kill;
+    EXPECT_GT(round, lastRound) << "kill " << kill << ": each writer saved a round of its own";
     const auto list = reopened.arrayForKey("uploadError");
     ASSERT_TRUE(list) << "kill " << kill;
     ASSERT_EQ(list->size(), 2u);
     ASSERT_TRUE((*list)[0].is_binary() && (*list)[1].is_binary()) << "kill " << kill;
-    EXPECT_EQ((*list)[0].get_binary(), itemFor(round));
-    EXPECT_EQ((*list)[1].get_binary(), itemFor(round + 1));
+    EXPECT_EQ((*list)[0].get_binary(), defaults_writer::itemFor(round));
+    EXPECT_EQ((*list)[1].get_binary(), defaults_writer::itemFor(round + 1));
     lastRound = round;
   }
 }
