@@ -247,7 +247,12 @@ void Host::drawIntoSurface(kit::Window& root) {
 }
 
 bool Host::renderIfNeeded() {
-  if (!window_) return false;
+  if (!window_) {
+    // Nobody sees a frame, but the frame's layout pass still runs: lists make their cells, and so
+    // ask for their pictures, in layout, as they do on screen.
+    if (auto r = root(); r && r->takeNeedsRedraw()) r->layoutIfNeeded();
+    return false;
+  }
   auto r = root();
   bool drew = false;
   if (r) {

@@ -16,6 +16,7 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Responder.h"
+#include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextInput.h"
 #include "kit/ui/TextView.h"
@@ -36,6 +37,15 @@ constexpr int kScriptTouch = 41;
 constexpr double kVisibleAlpha = 0.01;
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// A list still gliding after a swipe takes a finger as "stop here", not as a tap on what it shows,
+// so a tap aimed at a view waits, as a person's would, for the lists it sits in to come to rest.
+bool insideGlidingList(const View& view) {
+  for (const View* v = view.superviewPtr(); v; v = v->superviewPtr()) {
+    if (const auto* list = dynamic_cast<const kit::ScrollView*>(v); list && list->isDecelerating()) return true;
+  }
+  return false;
+}
 
 // What a view shows as text, if it is one of the views that show text.
 std::optional<std::string> shownText(const View& view) {
@@ -165,7 +175,7 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
     case Kind::TapText: {
       // A screen still sliding in takes no touches yet; give it the time an expect would get.
       std::shared_ptr<View> view;
-      waitFor([&] { return (view = findText(command.text)) != nullptr; });
+      waitFor([&] { return (view = findText(command.text)) != nullptr && !insideGlidingList(*view); });
       if (!view) {
         why = "no visible view shows " + quoted(command.text);
         return false;
@@ -174,7 +184,7 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
     }
     case Kind::TapTag: {
       std::shared_ptr<View> view;
-      waitFor([&] { return (view = findTag(command.tag)) != nullptr; });
+      waitFor([&] { return (view = findTag(command.tag)) != nullptr && !insideGlidingList(*view); });
       if (!view) {
         why = "no visible view has the tag " + std::to_string(command.tag);
         return false;

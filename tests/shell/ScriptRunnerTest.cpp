@@ -19,6 +19,8 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/StatusOverlay.h"
 #include "kit/ui/SwipeGestureRecognizer.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/TableViewCell.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
@@ -216,6 +218,32 @@ TEST_F(ScriptRunnerTest, TapWaitsForAViewThatTurnsUpLate) {
   const auto result = run("tap \"左边\"");
   EXPECT_TRUE(result.ok) << result.message;
   EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusLeft);
+}
+
+// Twenty rows "row 0" … "row 19"; remembers the rows selected.
+struct Rows : kit::TableViewDataSource, kit::TableViewDelegate {
+  std::vector<std::int64_t> selected;
+  std::int64_t numberOfRowsInSection(kit::TableView&, std::int64_t) override { return 20; }
+  std::shared_ptr<kit::TableViewCell> cellForRowAtIndexPath(kit::TableView& table, const kit::IndexPath& path) override {
+    auto cell = table.dequeueReusableCellWithIdentifier("row");
+    if (!cell) cell = std::make_shared<kit::TableViewCell>(kit::TableViewCellStyle::Default, "row");
+    cell->textLabel()->setText("row " + std::to_string(path.row));
+    return cell;
+  }
+  void didSelectRowAtIndexPath(kit::TableView&, const kit::IndexPath& path) override { selected.push_back(path.row); }
+};
+
+TEST_F(ScriptRunnerTest, ATapOnAListStillGlidingAfterASwipeWaitsForItToRest) {
+  // A finger on a gliding list only stops it; the script's tap means the row, as a person's would.
+  auto rows = std::make_shared<Rows>();
+  auto table = std::make_shared<kit::TableView>(Rect(0, 0, 375, 667));
+  table->setDataSource(rows);
+  table->setDelegate(rows);
+  demo->window()->addSubview(table);
+  const auto result = run("swipe up\ntap \"row 19\"");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_FALSE(table->isDecelerating());
+  EXPECT_EQ(rows->selected, std::vector<std::int64_t>{19});
 }
 
 TEST_F(ScriptRunnerTest, ExpectAlsoLooksAtTheKeyWindowWhenDrivingAnother) {
