@@ -39,15 +39,16 @@ wait 1
 expect-screen ShareViewController
 expect-count uploadError 0' >"$work/two.ffscript"
 
-run() {
-  env -u DISPLAY -u WAYLAND_DISPLAY FILMFRAME_HOME="$work/home" FILMFRAME_API_BASE="$base" \
-    FILMFRAME_NETWORK_STATUS=wifi "$filmframe" --headless --script "$1" 2>>"$work/filmframe.err"
-}
+app=(env -u DISPLAY -u WAYLAND_DISPLAY FILMFRAME_HOME="$work/home" FILMFRAME_API_BASE="$base"
+  FILMFRAME_NETWORK_STATUS=wifi "$filmframe" --headless --script)
+run() { "${app[@]}" "$1" 2>>"$work/filmframe.err"; }
 requests() { curl -sf "$base/__control/requests?path=$path"; }
 
 # 1. Held upload, then SIGKILL.
 curl -sf "$base/__control/fault?path=$path&delay=8000" >/dev/null
-run "$work/held.ffscript" &
+# Started as a plain command, not through run(): "$!" of a backgrounded function is the shell
+# around it, and killing that shell would leave the app running and its upload going through.
+"${app[@]}" "$work/held.ffscript" 2>>"$work/filmframe.err" &
 app_pid=$!
 curl -sf "$base/__control/wait?path=$path&timeout=60000" >/dev/null ||
   { cat "$work/filmframe.err"; echo "no upload arrived"; exit 1; }
