@@ -114,14 +114,21 @@ void PiankuViewController::viewWillDisappear(bool animated) {
 void PiankuViewController::loadData() {
   auto screen = std::static_pointer_cast<PiankuViewController>(sharedViewController());
   const std::uint64_t generation = listGeneration_;
+  const std::string page = currentPage_;
+  pageInFlight_ = true;
   LSUserModel::sharedModel()->GetOrvelDataMethod(
-      "/movie/getTLibrary", kit::Value{{"pagesize", kPageSize}, {"page", currentPage_}, {"type", type_}},
-      [screen, generation](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-                           const std::shared_ptr<kit::HttpRequest>&) {
+      "/movie/getTLibrary", kit::Value{{"pagesize", kPageSize}, {"page", page}, {"type", type_}},
+      [screen, generation, page](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
+                                 kit::Value reply, const std::shared_ptr<kit::HttpRequest>&) {
         // Asked for before a tab switch or a pull-down: it belongs to a list no longer shown.
         if (generation != screen->listGeneration_) return;
+        screen->pageInFlight_ = false;
         if (error) {
           kit::StatusOverlay::showErrorWithStatus(error->domain);
+          // The page that failed is asked for again by the next load-more, not skipped.
+          if (page != "1" && screen->currentPage_ == page)
+            screen->currentPage_ = std::to_string(static_cast<std::uint64_t>(kit::intValue(std::string_view(page))) - 1);
+          screen->footer_->endRefreshing();
           return;
         }
         kit::StatusOverlay::dismiss();
@@ -139,6 +146,8 @@ void PiankuViewController::handleReply(const kit::Value& reply) {
       footer_->endRefreshingWithNoMoreData();
     else
       footer_->endRefreshing();
+  } else {
+    footer_->endRefreshing();
   }
   collectionView_->reloadData();
 }
@@ -148,6 +157,7 @@ void PiankuViewController::btnClick(kit::Button& sender) {
   currentPage_ = "1";
   ++listGeneration_;
   dataSorceArr_.clear();
+  footer_->endRefreshing();
   collectionView_->reloadData();
   loadData();
   if (&sender != selectedBtn_.get()) {
@@ -168,6 +178,7 @@ void PiankuViewController::pullDown() {
   currentPage_ = "1";
   ++listGeneration_;
   dataSorceArr_.clear();
+  footer_->endRefreshing();
   loadData();
   header_->endRefreshing();
   collectionView_->reloadData();
@@ -177,11 +188,18 @@ void PiankuViewController::loadMore() {
   if (!D3Util::isConnectNetwork()) {
     kit::StatusOverlay::dismiss();
     kit::StatusOverlay::showErrorWithStatus(WJBaseModel::kNoNetworkText);
-  } else {
-    currentPage_ = std::to_string(static_cast<std::uint64_t>(kit::intValue(std::string_view(currentPage_))) + 1);
-    loadData();
+    if (footer_->state() == kit::RefreshState::Refreshing) footer_->endRefreshing();
+    return;
   }
-  if (footer_->state() == kit::RefreshState::Refreshing) footer_->endRefreshing();
+  // The first page of a pull-down or a tab switch is still on its way: this one waits for the next move.
+  if (pageInFlight_) {
+    footer_->endRefreshing();
+    return;
+  }
+  currentPage_ = std::to_string(static_cast<std::uint64_t>(kit::intValue(std::string_view(currentPage_))) + 1);
+  // The footer shows "loading" until this page lands: idle at once, it would ask for one more page
+  // on every frame of a glide past the end, and pages landing out of order would be shown so.
+  loadData();
 }
 
 std::int64_t PiankuViewController::numberOfItemsInSection(kit::CollectionView&, std::int64_t) {

@@ -69,6 +69,8 @@ class PiankuViewController : public BaseViewController,
   std::string currentPage_ = "1";
   // Bumped by every tab switch and pull-down: a reply asked for before one is dropped.
   std::uint64_t listGeneration_ = 0;
+  // A page of the shown list is on its way; the next is asked for only after it, so pages land in order.
+  bool pageInFlight_ = false;
   std::vector<std::shared_ptr<PianKuModel>> dataSorceArr_;
   std::shared_ptr<kit::CollectionView> collectionView_;
   std::shared_ptr<kit::Button> btn_, btn2_, selectedBtn_;

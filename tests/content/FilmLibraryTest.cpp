@@ -118,3 +118,45 @@ TEST_F(FilmLibraryTest, TheShownTabTappedAgainReloadsAndOfflinePullsShowNoNetwor
   app.advance(1.5);
   EXPECT_TRUE(server().requests("/movie/getTLibrary").empty());
 }
+
+// The footer as a finger drives it: every frame of a glide past the end is a downward move.
+TEST_F(FilmLibraryTest, TheFooterAsksForOnePageAtATimeAndAFailedPageAgain) {
+  auto screen = open(std::nullopt);
+  ASSERT_TRUE(screen);
+  auto grid = screen->collectionView();
+  app.advance(0.5);
+  auto glidePastTheEnd = [&] {
+    const double end = grid->contentSize().height - grid->bounds().height();
+    for (double y : {end - 30, end - 10, end + 10, end + 30, end + 50}) grid->setContentOffset({0, y});
+  };
+  server().clearRequests();
+
+  server().setFault("/movie/getTLibrary", Fault{.delay = 400ms, .times = 1});
+  glidePastTheEnd();
+  glidePastTheEnd();
+  waitFor([&] { return screen->dataSorceArr().size() == 30; }, "page 2");
+  glidePastTheEnd();
+  waitFor([&] { return screen->dataSorceArr().size() == 45; }, "page 3");
+  EXPECT_EQ(asked("page"), (std::vector<std::string>{"2", "3"}));
+  EXPECT_EQ(screen->dataSorceArr()[15]->filmId, "1016");
+  EXPECT_EQ(screen->dataSorceArr()[30]->filmId, "1031");
+
+  server().setFault("/movie/getTLibrary", Fault{.status = 500, .times = 1});
+  glidePastTheEnd();
+  waitFor([&] { return asked("page").size() == 3 && screen->refreshFooter()->state() == kit::RefreshState::Idle; },
+          "the failed page 4");
+  glidePastTheEnd();
+  waitFor([&] { return screen->dataSorceArr().size() == 60; }, "page 4 asked again");
+  EXPECT_EQ(asked("page"), (std::vector<std::string>{"2", "3", "4", "4"}));
+  EXPECT_EQ(screen->dataSorceArr()[45]->filmId, "1046");
+
+  // The end of one tab's list is not the end of the other's; its first page comes before its second.
+  screen->refreshFooter()->endRefreshingWithNoMoreData();
+  server().clearRequests();
+  screen->btnClick(*screen->btn2());
+  EXPECT_EQ(screen->refreshFooter()->state(), kit::RefreshState::Idle);
+  screen->loadMore();
+  waitFor([&] { return screen->dataSorceArr().size() == 15; }, "the fun tab's first page");
+  app.advance(0.5);
+  EXPECT_EQ(asked("page"), std::vector<std::string>{"1"});
+}
