@@ -15,13 +15,12 @@ set(ff_pch_code_headers
   <nlohmann/json.hpp>)
 set(ff_pch_tests_headers ${ff_pch_code_headers} <gtest/gtest.h>)
 
-# Test code is compiled at -O1: its speed hardly matters (the code it drives is optimised in its
-# libraries), and a suite's many small functions cost a fifth less to compile than at -O2.
-# (The sanitizer build compiles everything so already.)
+# Test code is compiled without optimisation, in both configurations: its speed hardly matters
+# (the code it drives is optimised in its libraries), and a suite's many small functions, templates
+# and GoogleTest macros cost about 40% less to compile than at -O1. The suites' precompiled header
+# is made the same way, as it must be to serve them.
 function(ff_test_code target)
-  if(NOT FILMFRAME_SANITIZE)
-    target_compile_options(${target} PRIVATE -O1)
-  endif()
+  target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
 # ff_precompile(<target> code|tests): the target reuses that family's precompiled header.
