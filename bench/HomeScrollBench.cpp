@@ -1,6 +1,6 @@
 // Scrolling the home page's mosaic of 48 tiles (4 blocks of twelve, each tile with its button and
 // four shadow strips: 288 views that do not clip), a frame drawn at scale 2 after each step,
-// against drawing a still view holding just the tiles one screen shows. The counter "ratio" is the
+// against frames of the tiles one screen shows, standing still. The counter "ratio" is the
 // scrolling cost per frame over the still cost per frame (target: at most 1.5): the renderer must
 // skip the tiles out of view, not walk and draw them all.
 #include "ScrollFrames.h"
@@ -8,15 +8,14 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <cstddef>
 #include <string>
 
 #include "content/HomeView.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/net/ImageCache.h"
-#include "kit/ui/ImageView.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/ScrollView.h"
-#include "kit/ui/WebImage.h"
 
 namespace {
 
@@ -43,19 +42,19 @@ void HomeScroll(benchmark::State& state) {
   mosaic->setDataArr(records);
   mosaic->showInView(*scroll, 0);
   scroll->setContentSize({frame.width(), mosaic->frame().height()});
-  kit::RunLoop::main().drain();
 
-  // The reference: the tiles of the first screen only, in a still view.
+  // The reference: the tiles one screen shows, each with every view the mosaic gives it (picture,
+  // button, shadow strips), standing still in a plain view, so that it draws only what it holds.
+  const auto units = HomeView::unitsForWidth(frame.width());
+  std::size_t firstScreen = 0;
+  for (std::size_t i = 0; i < kTiles; ++i) {
+    if (HomeView::tileFrame(i, units).y() < frame.height()) firstScreen = i + 1;
+  }
   auto still = std::make_shared<kit::View>(frame);
   still->setBackgroundColor(kit::Color::white());
-  const auto units = HomeView::unitsForWidth(frame.width());
-  for (int i = 0; i < kTiles; ++i) {
-    const kit::Rect tile = HomeView::tileFrame(std::size_t(i), units);
-    if (tile.y() >= frame.height()) continue;
-    auto view = std::make_shared<kit::ImageView>(tile);
-    kit::setImageWithURL(view, pictureUrl(i));
-    still->addSubview(view);
-  }
+  auto stillTiles = std::make_shared<HomeView>();
+  stillTiles->setDataArr(kit::Value(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(firstScreen)));
+  stillTiles->showInView(*still, 0);
   kit::RunLoop::main().drain();
 
   BenchSurface surface(frame.size, kScale);
