@@ -17,7 +17,7 @@ std::optional<int> parseSide(std::string_view text) {
 }
 
 // A plain decimal number ("2", "1.5", "0.25"): no sign, exponent, "inf" or "nan".
-std::optional<double> parseNumber(std::string_view text) {
+std::optional<double> parsePlainNumber(std::string_view text) {
   if (text.empty()) return std::nullopt;
   for (char c : text) {
     if ((c < '0' || c > '9') && c != '.') return std::nullopt;
@@ -34,7 +34,7 @@ std::optional<ScreenSpec> ShellOptions::parseScreen(std::string_view text) {
   ScreenSpec spec;
   const auto at = text.find('@');
   if (at != std::string_view::npos) {
-    const auto scale = parseNumber(text.substr(at + 1));
+    const auto scale = parsePlainNumber(text.substr(at + 1));
     if (!scale || *scale < 1 || *scale > kMaxScale) return std::nullopt;
     spec.scale = *scale;
     text = text.substr(0, at);
@@ -98,7 +98,7 @@ ShellOptions ShellOptions::parse(const std::vector<std::string>& args, std::stri
       }
     } else if (name == "--exit-after") {
       const auto v = value();
-      const auto seconds = v ? parseNumber(*v) : std::nullopt;
+      const auto seconds = v ? parsePlainNumber(*v) : std::nullopt;
       if (!v) {
         ok = false;
       } else if (!seconds || *seconds > kMaxExitAfter) {
@@ -133,7 +133,7 @@ ShellOptions ShellOptions::parse(const std::vector<std::string>& args, std::stri
       ok = flag(options.demo);
     } else if (name == "--zoom") {
       const auto v = value();
-      const auto zoom = v ? parseNumber(*v) : std::nullopt;
+      const auto zoom = v ? parsePlainNumber(*v) : std::nullopt;
       if (!v) {
         ok = false;
       } else if (!zoom || *zoom <= 0 || *zoom > kMaxZoom) {

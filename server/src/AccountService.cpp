@@ -4,6 +4,7 @@
 #include <iostream>
 #include <random>
 
+#include "ServiceReply.h"
 #include "StateStore.h"
 #include "StateText.h"
 
@@ -28,17 +29,6 @@ constexpr const char* kAccountSelect =
 const char* const kUserFields[] = {
     "id",       "nickName",     "avatar",        "sex",          "birthday", "createtime",
     "isBindQQ", "isBindWeiXin", "isBindXinLang", "isBindDouBan", "mobile",   "integral"};
-
-std::string param(const AccountService::Params& params, const char* key) {
-  auto it = params.find(key);
-  return it == params.end() ? std::string() : it->second;
-}
-
-nlohmann::json failure(const std::string& comment, const char* code = "1") {
-  return {{"code", code}, {"comment", comment}};
-}
-
-nlohmann::json success(const std::string& comment) { return {{"code", "0"}, {"comment", comment}}; }
 
 bool isPlatformType(const std::string& type) {
   return type == "1" || type == "2" || type == "3" || type == "4";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MovieCatalogue.h"
+#include "ServiceReply.h"
 
 namespace filmframe::server {
 
@@ -13,11 +14,6 @@ namespace {
 
 using Params = std::map<std::string, std::string>;
 using nlohmann::json;
-
-std::string param(const Params& params, const char* key) {
-  auto it = params.find(key);
-  return it == params.end() ? std::string() : it->second;
-}
 
 json ok(json allRecord) { return {{"code", "0"}, {"comment", ""}, {"allRecord", std::move(allRecord)}}; }
 

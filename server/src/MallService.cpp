@@ -6,6 +6,7 @@
 
 #include "DataFolder.h"
 #include "OrderService.h"
+#include "ServiceReply.h"
 #include "StateStore.h"
 #include "StateText.h"
 
@@ -13,7 +14,7 @@ namespace filmframe::server {
 
 namespace {
 
-constexpr const char* kSchema[] = {
+constexpr const char* kMallSchema[] = {
     "CREATE TABLE IF NOT EXISTS mall_goods("
     "  uuid TEXT PRIMARY KEY, sort INTEGER NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL,"
     "  point INTEGER NOT NULL CHECK(point >= 0), number INTEGER NOT NULL CHECK(number >= 0),"
@@ -34,19 +35,6 @@ constexpr const char* kSchema[] = {
 
 // The largest count anyone may ask for; far above any stock, far below an overflow.
 constexpr long long kMaxCount = 1000000;
-
-std::string param(const MallService::Params& params, const char* key) {
-  auto it = params.find(key);
-  return it == params.end() ? std::string() : it->second;
-}
-
-nlohmann::json failure(const std::string& comment) { return {{"code", "1"}, {"comment", comment}}; }
-
-std::string text(const nlohmann::json& entry, const char* key) {
-  auto it = entry.find(key);
-  if (it == entry.end() || it->is_null()) return "";
-  return it->is_string() ? it->get<std::string>() : it->dump();
-}
 
 // A count as the mall takes it: plain decimal digits, 1 to kMaxCount.
 std::optional<long long> parseCount(const std::string& value) {
@@ -78,7 +66,7 @@ nlohmann::json goodsItem(const StateStore::Row& row) {
 MallService::MallService(StateStore& store, OrderService& orders, const DataFolder& data, std::string fixedCode)
     : store_(store), orders_(orders), fixedCode_(std::move(fixedCode)) {
   auto lock = store_.lock();
-  for (const char* sql : kSchema) store_.execute(sql);
+  for (const char* sql : kMallSchema) store_.execute(sql);
   loadCatalogue(data);
 }
 
@@ -91,8 +79,8 @@ void MallService::loadCatalogue(const DataFolder& data) {
     int sort = 0;
     if (goods && goods->is_array()) {
       for (const auto& entry : *goods) {
-        if (!entry.is_object() || text(entry, "uuid").empty()) continue;
-        const std::string number = text(entry, "number");
+        if (!entry.is_object() || seedText(entry, "uuid").empty()) continue;
+        const std::string number = seedText(entry, "number");
         store_.execute(
             "INSERT INTO mall_goods(uuid, sort, name, type, point, number, price, brief, effectivearea,"
             " validityperiod, exchange, smallpic, featured, pics)"
@@ -102,10 +90,10 @@ void MallService::loadCatalogue(const DataFolder& data) {
             " effectivearea = excluded.effectivearea, validityperiod = excluded.validityperiod,"
             " exchange = excluded.exchange, smallpic = excluded.smallpic, featured = excluded.featured,"
             " pics = excluded.pics",
-            {text(entry, "uuid"), std::to_string(sort++), text(entry, "name"), text(entry, "type"),
-             text(entry, "point"), number.empty() ? "0" : number, text(entry, "price"), text(entry, "brief"),
-             text(entry, "effectivearea"), text(entry, "validityperiod"), text(entry, "exchange"),
-             text(entry, "smallpic"), entry.value("featured", false) ? "1" : "0",
+            {seedText(entry, "uuid"), std::to_string(sort++), seedText(entry, "name"), seedText(entry, "type"),
+             seedText(entry, "point"), number.empty() ? "0" : number, seedText(entry, "price"), seedText(entry, "brief"),
+             seedText(entry, "effectivearea"), seedText(entry, "validityperiod"), seedText(entry, "exchange"),
+             seedText(entry, "smallpic"), entry.value("featured", false) ? "1" : "0",
              entry.contains("pics") && entry["pics"].is_array() ? entry["pics"].dump() : "[]"});
       }
     }
@@ -115,8 +103,8 @@ void MallService::loadCatalogue(const DataFolder& data) {
       for (const auto& entry : *banners) {
         if (!entry.is_object()) continue;
         store_.execute("INSERT INTO mall_banners(n, uuid, showtype, showpic, url) VALUES(?, ?, ?, ?, ?)",
-                       {std::to_string(n++), text(entry, "uuid"), text(entry, "showtype"), text(entry, "showpic"),
-                        text(entry, "url")});
+                       {std::to_string(n++), seedText(entry, "uuid"), seedText(entry, "showtype"), seedText(entry, "showpic"),
+                        seedText(entry, "url")});
       }
     }
     return true;

@@ -1,20 +1,10 @@
 #include "MemberService.h"
 
+#include "ServiceReply.h"
 #include "StateStore.h"
 #include "StateText.h"
 
 namespace filmframe::server {
-
-namespace {
-
-std::string param(const MemberService::Params& params, const char* key) {
-  auto it = params.find(key);
-  return it == params.end() ? std::string() : it->second;
-}
-
-nlohmann::json failure(const std::string& comment) { return {{"code", "1"}, {"comment", comment}}; }
-
-}  // namespace
 
 MemberService::MemberService(StateStore& store) : store_(store) {}
 

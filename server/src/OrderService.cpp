@@ -3,6 +3,7 @@
 #include <iostream>
 #include <regex>
 
+#include "ServiceReply.h"
 #include "StateStore.h"
 #include "StateText.h"
 
@@ -10,7 +11,7 @@ namespace filmframe::server {
 
 namespace {
 
-constexpr const char* kSchema[] = {
+constexpr const char* kOrderSchema[] = {
     "CREATE TABLE IF NOT EXISTS addresses("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " account_id TEXT NOT NULL REFERENCES accounts(id),"
@@ -61,20 +62,6 @@ constexpr const char* kOrderColumns =
     "mobile, address FROM orders ";
 
 constexpr std::size_t kLongestText = 100;
-
-std::string param(const OrderService::Params& params, const char* key) {
-  auto it = params.find(key);
-  return it == params.end() ? std::string() : it->second;
-}
-
-nlohmann::json failure(const std::string& comment) { return {{"code", "1"}, {"comment", comment}}; }
-nlohmann::json success(const std::string& comment) { return {{"code", "0"}, {"comment", comment}}; }
-
-std::string seedText(const nlohmann::json& entry, const char* key, const char* fallback = "") {
-  auto it = entry.find(key);
-  if (it == entry.end() || it->is_null()) return fallback;
-  return it->is_string() ? it->get<std::string>() : it->dump();
-}
 
 std::size_t characterCount(const std::string& text) {
   std::size_t count = 0;
@@ -145,7 +132,7 @@ OrderService::OrderService(StateStore& store, const nlohmann::json& seed) : stor
 }
 
 bool OrderService::createTables() {
-  for (const char* statement : kSchema) {
+  for (const char* statement : kOrderSchema) {
     const auto outcome = store_.execute(statement);
     if (!outcome.ok) {
       std::cerr << "filmframe-server: mall tables: " << outcome.message << "\n";

@@ -4,6 +4,8 @@
 
 #include <iostream>
 
+#include "StateText.h"
+
 namespace filmframe::server {
 
 namespace {
@@ -60,12 +62,6 @@ CREATE TABLE IF NOT EXISTS avatars(
 // The seed's binding flags and the platform type each stands for.
 const std::pair<const char*, const char*> kSeedFlags[] = {
     {"isBindWeiXin", "1"}, {"isBindQQ", "2"}, {"isBindXinLang", "3"}, {"isBindDouBan", "4"}};
-
-std::string seedText(const nlohmann::json& entry, const char* key) {
-  auto it = entry.find(key);
-  if (it == entry.end() || it->is_null()) return "";
-  return it->is_string() ? it->get<std::string>() : it->dump();
-}
 
 class Statement {
  public:

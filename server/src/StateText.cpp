@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include <nlohmann/json.hpp>
+
 namespace filmframe::server {
 
 namespace {
@@ -44,6 +46,12 @@ bool isPastDate(const std::string& text) {
   if (month == 2 && day == 29 && !leap) return false;
   // Same-width texts compare as dates do.
   return text <= todayText();
+}
+
+std::string seedText(const nlohmann::json& entry, const char* key, const char* fallback) {
+  auto it = entry.find(key);
+  if (it == entry.end() || it->is_null()) return fallback;
+  return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
 }  // namespace filmframe::server

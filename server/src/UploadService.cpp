@@ -5,17 +5,13 @@
 #include <iostream>
 
 #include "MovieCatalogue.h"
+#include "ServiceReply.h"
 #include "StateStore.h"
 #include "StateText.h"
 
 namespace filmframe::server {
 
 namespace {
-
-std::string param(const UploadService::Params& params, const char* key) {
-  auto it = params.find(key);
-  return it == params.end() ? std::string() : it->second;
-}
 
 std::string sha256Hex(const std::string& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -29,8 +25,6 @@ std::string sha256Hex(const std::string& bytes) {
   }
   return text;
 }
-
-nlohmann::json failure(const std::string& comment) { return {{"code", "1"}, {"comment", comment}}; }
 
 }  // namespace
 

@@ -13,7 +13,7 @@ namespace {
 
 // From the sample catalogue: a 100-point coupon, a 150-point goods item, a sold-out item, a
 // 500-point coupon and a coupon with three pieces.
-constexpr const char* kCoupon = "g101";
+constexpr const char* kCouponGoods = "g101";
 constexpr const char* kGoods = "g102";
 constexpr const char* kSoldOut = "g105";
 constexpr const char* kDear = "g106";
@@ -77,17 +77,17 @@ TEST_F(MallTest, RefusalsChangeNothing) {
     const char* comment;
   };
   const Case cases[] = {
-      {"/found/clickExchange", kCoupon, "0", "10001", "兑换数量有误"},
-      {"/found/clickExchange", kCoupon, "-2", "10001", "兑换数量有误"},
-      {"/found/clickExchange", kCoupon, "1e3", "10001", "兑换数量有误"},
-      {"/found/clickExchange", kCoupon, "99999999999999999999", "10001", "兑换数量有误"},
-      {"/found/clickExchange", kCoupon, "41", "10001", "库存不足"},
+      {"/found/clickExchange", kCouponGoods, "0", "10001", "兑换数量有误"},
+      {"/found/clickExchange", kCouponGoods, "-2", "10001", "兑换数量有误"},
+      {"/found/clickExchange", kCouponGoods, "1e3", "10001", "兑换数量有误"},
+      {"/found/clickExchange", kCouponGoods, "99999999999999999999", "10001", "兑换数量有误"},
+      {"/found/clickExchange", kCouponGoods, "41", "10001", "库存不足"},
       {"/found/clickExchange", kSoldOut, "1", "10001", "库存不足"},
       {"/found/clickExchange", kDear, "1", "10001", "积分不足"},
-      {"/found/clickExchange", kCoupon, "4", "10001", "积分不足"},
-      {"/found/clickExchange", kCoupon, "1", "", "请先登录"},
-      {"/found/clickExchange", kCoupon, "1", "99999", "请先登录"},
-      {"/found/sureOrder", kCoupon, "1", "10001", "请重新兑换"},
+      {"/found/clickExchange", kCouponGoods, "4", "10001", "积分不足"},
+      {"/found/clickExchange", kCouponGoods, "1", "", "请先登录"},
+      {"/found/clickExchange", kCouponGoods, "1", "99999", "请先登录"},
+      {"/found/sureOrder", kCouponGoods, "1", "10001", "请重新兑换"},
       {"/found/payForOrder", kGoods, "1", "10001", "请重新兑换"},
   };
   for (const auto& c : cases) {
@@ -99,11 +99,11 @@ TEST_F(MallTest, RefusalsChangeNothing) {
   // An exchange of one piece does not allow committing two, nor another item.
   ASSERT_EQ(call("/found/clickExchange", kGoods, "1")["code"], "0");
   EXPECT_EQ(call("/found/sureOrder", kGoods, "2")["comment"], "请重新兑换");
-  EXPECT_EQ(call("/found/sureOrder", kCoupon, "1")["comment"], "请重新兑换");
+  EXPECT_EQ(call("/found/sureOrder", kCouponGoods, "1")["comment"], "请重新兑换");
   EXPECT_EQ(call("/found/payForOrder", kGoods, "1", "10001", "424242")["comment"], "收货地址不存在");
   EXPECT_EQ(call("/found/payForOrder", kGoods, "1", "10002", defaultAddress())["comment"], "请重新兑换");
   EXPECT_EQ(balance(), 320);
-  EXPECT_EQ(stock(kCoupon), "40");
+  EXPECT_EQ(stock(kCouponGoods), "40");
   EXPECT_EQ(stock(kGoods), "12");
   EXPECT_EQ(orderCount(), 4u);
 }
@@ -142,14 +142,14 @@ TEST_F(MallTest, GoodsCommitOnceWhateverTheRepeats) {
 }
 
 TEST_F(MallTest, CouponCommitsAtConfirmationAndRepeatsQuietly) {
-  ASSERT_EQ(call("/found/clickExchange", kCoupon, "2")["code"], "0");
+  ASSERT_EQ(call("/found/clickExchange", kCouponGoods, "2")["code"], "0");
   for (int i = 0; i < 2; ++i) {
-    const auto reply = call("/found/sureOrder", kCoupon, "2");
+    const auto reply = call("/found/sureOrder", kCouponGoods, "2");
     EXPECT_EQ(reply["code"], "0");
     EXPECT_EQ(reply["result"], "1");
   }
   EXPECT_EQ(balance(), 120);
-  EXPECT_EQ(stock(kCoupon), "38");
+  EXPECT_EQ(stock(kCouponGoods), "38");
   EXPECT_EQ(orderCount(), 5u);
   EXPECT_EQ(server().mall("10001").value()["records"][0]["integral"], "-200");
 }

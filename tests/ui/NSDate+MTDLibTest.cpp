@@ -13,13 +13,13 @@ using namespace std::chrono;
 namespace {
 
 // 2024-03-05 21:07:09.750 in Shanghai, the tests' zone.
-const kit::Clock::WallTime kNow = kit::Clock::WallTime(seconds(1709644029) + milliseconds(750));
+const kit::Clock::WallTime kSampleTime = kit::Clock::WallTime(seconds(1709644029) + milliseconds(750));
 
 class NSDateMTDLib : public ::testing::Test {
  protected:
   void SetUp() override { kit::Clock::setCurrent(clock); }
   void TearDown() override { kit::Clock::setCurrent(nullptr); }
-  std::shared_ptr<kit::ManualClock> clock = std::make_shared<kit::ManualClock>(kNow);
+  std::shared_ptr<kit::ManualClock> clock = std::make_shared<kit::ManualClock>(kSampleTime);
 };
 
 }  // namespace
@@ -30,8 +30,8 @@ TEST_F(NSDateMTDLib, DateTextsOfNowAndOfADate) {
   clock->advance(3h);
   EXPECT_EQ(MTDLib::locationDateYMD(), "2024-03-06");
 
-  EXPECT_EQ(MTDLib::apiDateString(kNow), "2024-03-05 09-07-09");  // 12-hour clock
-  EXPECT_EQ(MTDLib::apiDateString(kNow - 12h), "2024-03-05 09-07-09");
+  EXPECT_EQ(MTDLib::apiDateString(kSampleTime), "2024-03-05 09-07-09");  // 12-hour clock
+  EXPECT_EQ(MTDLib::apiDateString(kSampleTime - 12h), "2024-03-05 09-07-09");
   EXPECT_EQ(MTDLib::apiDateString(kit::Clock::WallTime(seconds(1709568000))), "2024-03-05 12-00-00");  // midnight
 }
 
@@ -42,7 +42,7 @@ TEST_F(NSDateMTDLib, SharedApiFormatterFromManyThreads) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 300; ++i) {
         const bool first = (i + static_cast<int>(t)) % 2 == 0;
-        const auto text = MTDLib::apiDateString(first ? kNow : kNow + 24h * 365 + 5h);
+        const auto text = MTDLib::apiDateString(first ? kSampleTime : kSampleTime + 24h * 365 + 5h);
         if (text != (first ? "2024-03-05 09-07-09" : "2025-03-06 02-07-09")) ++wrong[t];
       }
     });
