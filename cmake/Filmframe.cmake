@@ -115,7 +115,7 @@ function(ff_tests)
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} ff_testmain GTest::gtest GTest::gmock)
   ff_warnings(${A_NAME})
   ff_precompile(${A_NAME} tests)
-  ff_unity(${A_NAME} 16)
+  ff_unity(${A_NAME} 32)
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

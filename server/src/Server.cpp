@@ -512,8 +512,6 @@ void Server::Impl::handleControl(const httplib::Request& request, httplib::Respo
   }
 }
 
-std::filesystem::path Server::defaultDataDir() { return FILMFRAME_SERVER_DATA_DIR; }
-
 Server::Server() : Server(Options{}) {}
 
 Server::Server(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}

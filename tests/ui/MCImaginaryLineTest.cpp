@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::uint32_t kClear = 0x00000000;
 constexpr std::uint32_t kGrey = 0xFFCCCCCC;
-constexpr std::uint32_t kRed = 0xFFFF0000;
+constexpr std::uint32_t kLineRed = 0xFFFF0000;
 constexpr double kScale = 2;
 
 class MCImaginaryLineTest : public uitest::UiTest {
@@ -70,9 +70,9 @@ TEST_F(MCImaginaryLineTest, ANewColourReplacesTheLine) {
   auto image = kit::renderToImage(*line, kScale);
   for (double x = 0.25; x < 180; x += 1) {
     const std::uint32_t pixel = topAt(image, x);
-    ASSERT_TRUE(pixel == kRed || pixel == kClear) << "at x " << x;
+    ASSERT_TRUE(pixel == kLineRed || pixel == kClear) << "at x " << x;
   }
-  EXPECT_EQ(topAt(image, 4.25), kRed);
+  EXPECT_EQ(topAt(image, 4.25), kLineRed);
 
   line->setLineColor(std::nullopt);
   EXPECT_EQ(topAt(kit::renderToImage(*line, kScale), 4.25), kGrey);

@@ -69,7 +69,7 @@ class TableViewTest : public kit::testing::ScreenTest {
   std::shared_ptr<Rows> rows = std::make_shared<Rows>();
 };
 
-struct LayoutCase {
+struct TableLayoutCase {
   const char* name;
   kit::TableViewStyle style;
   std::function<void(Rows&, kit::TableView&)> setup;
@@ -82,7 +82,7 @@ struct LayoutCase {
 TEST_F(TableViewTest, RowsHeadersAndFootersGoWhereTheirHeightsSay) {
   using Style = kit::TableViewStyle;
   const double W = 375;
-  const std::vector<LayoutCase> cases{
+  const std::vector<TableLayoutCase> cases{
       {"plain, fixed rows, no titles", Style::Plain, [](Rows&, kit::TableView& t) { t.setRowHeight(50); },
        {0, 0, W, 0}, {0, 0, W, 50}, {0, 150, W, 0}, {0, 150, W, 50}, 300},
       {"plain, titled headers", Style::Plain,

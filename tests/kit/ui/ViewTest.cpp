@@ -194,7 +194,7 @@ TEST_F(ViewTest, ViewWithTagSearchesDepthFirstIncludingItself) {
 
 namespace {
 
-struct CountingView : View {
+struct LayoutCountingView : View {
   using View::View;
   int layouts = 0;
   void layoutSubviews() override { ++layouts; }
@@ -204,7 +204,7 @@ struct CountingView : View {
 }  // namespace
 
 TEST_F(ViewTest, LayoutRunsOncePerRequestAndAfterResizing) {
-  auto v = View::create<CountingView>(Rect(0, 0, 100, 100));
+  auto v = View::create<LayoutCountingView>(Rect(0, 0, 100, 100));
   v->layoutIfNeeded();
   EXPECT_EQ(v->layouts, 1);
   v->layoutIfNeeded();

@@ -58,7 +58,7 @@ std::optional<kit::Rect> inkOf(const kit::Image& image, kit::Color color) {
   return kit::Rect(minX / 2.0, minY / 2.0, (maxX - minX + 1) / 2.0, (maxY - minY + 1) / 2.0);
 }
 
-const kit::Color kRed{1, 0, 0, 1}, kBlue{0, 0, 1, 1};
+const kit::Color kPageRed{1, 0, 0, 1}, kPageBlue{0, 0, 1, 1};
 
 }  // namespace
 
@@ -89,7 +89,7 @@ TEST(WebPageTest, DefaultStylesSizeHeadingsAndHideTheHead) {
                     kUrl);
   EXPECT_EQ(page.title(), "题");
   EXPECT_EQ(page.text(), "正文");
-  EXPECT_TRUE(inkOf(*drawn(page), kRed));
+  EXPECT_TRUE(inkOf(*drawn(page), kPageRed));
 }
 
 // One picture in boxes of two sizes, on whole pixels or between them, with or without alpha:
@@ -98,8 +98,8 @@ TEST(WebPageTest, APictureFillsEachOfItsBoxes) {
   for (const bool opaque : {true, false}) {
     for (const double offset : {0.0, 0.25}) {
       auto ctx = kit::Context::forSize({40, 20}, 1, opaque);
-      ctx.fillRect(kit::Rect(0, 0, 20, 20), kRed);
-      ctx.fillRect(kit::Rect(20, 0, 20, 20), kBlue);
+      ctx.fillRect(kit::Rect(0, 0, 20, 20), kPageRed);
+      ctx.fillRect(kit::Rect(20, 0, 20, 20), kPageBlue);
       const kit::ImagePtr picture = ctx.makeImage();
       const std::string url = "http://127.0.0.1:8960/pic/halves.png";
       kit::WebPage page("<body style=\"margin:0\"><img src=\"" + url + "\" style=\"display:block; width:40px; height:20px\">" +
@@ -113,8 +113,8 @@ TEST(WebPageTest, APictureFillsEachOfItsBoxes) {
       } boxes[] = {{kit::Rect(0, 0, 40, 20)}, {kit::Rect(0, 20, 100, 30)}};
       for (const auto& [box] : boxes) {
         const double y = (box.midY() + offset) * 2;
-        EXPECT_TRUE(nearColor(image->getPixel(int((box.x() + box.width() / 4 + offset) * 2), int(y)), kRed)) << label;
-        EXPECT_TRUE(nearColor(image->getPixel(int((box.x() + box.width() * 3 / 4 + offset) * 2), int(y)), kBlue)) << label;
+        EXPECT_TRUE(nearColor(image->getPixel(int((box.x() + box.width() / 4 + offset) * 2), int(y)), kPageRed)) << label;
+        EXPECT_TRUE(nearColor(image->getPixel(int((box.x() + box.width() * 3 / 4 + offset) * 2), int(y)), kPageBlue)) << label;
         EXPECT_TRUE(nearColor(image->getPixel(int((box.maxX() + 4) * 2), int(y)), kit::Color::white())) << label;
       }
     }
@@ -126,7 +126,7 @@ TEST(WebPageTest, TextKeepsItsColoursAndItsClip) {
   const auto words = drawn(
       "<p style=\"margin:0; font-size:20px\"><span style=\"color:#ff0000\">红红</span><span "
       "style=\"color:#0000ff\">蓝蓝</span><span style=\"color:#ff0000\">红</span></p>");
-  const auto red = inkOf(*words, kRed), blue = inkOf(*words, kBlue);
+  const auto red = inkOf(*words, kPageRed), blue = inkOf(*words, kPageBlue);
   ASSERT_TRUE(red && blue);
   EXPECT_LT(red->x(), blue->x());
   EXPECT_GT(red->maxX(), blue->maxX());
@@ -134,10 +134,10 @@ TEST(WebPageTest, TextKeepsItsColoursAndItsClip) {
   const auto clipped = drawn(
       "<body style=\"margin:0\"><div style=\"height:12px; overflow:hidden; font-size:20px; color:#ff0000\">"
       "一<br>二<br>三</div><p style=\"color:#0000ff\">下</p>");
-  const auto cut = inkOf(*clipped, kRed);
+  const auto cut = inkOf(*clipped, kPageRed);
   ASSERT_TRUE(cut);
   EXPECT_LE(cut->maxY(), 12.5);
-  EXPECT_TRUE(inkOf(*clipped, kBlue));
+  EXPECT_TRUE(inkOf(*clipped, kPageBlue));
 }
 
 // What a page draws later covers what it drew before, edges included.
@@ -145,6 +145,6 @@ TEST(WebPageTest, LaterBoxesCoverEarlierEdges) {
   const auto image = drawn(
       "<body style=\"margin:0\"><div style=\"height:10px; border-bottom:6px solid #0000ff\"></div>"
       "<div style=\"margin-top:-6px; height:6px; width:50px; background-color:#ff0000\"></div>");
-  EXPECT_TRUE(nearColor(image->getPixel(2 * 25, 2 * 13), kRed));
-  EXPECT_TRUE(nearColor(image->getPixel(2 * 75, 2 * 13), kBlue));
+  EXPECT_TRUE(nearColor(image->getPixel(2 * 25, 2 * 13), kPageRed));
+  EXPECT_TRUE(nearColor(image->getPixel(2 * 75, 2 * 13), kPageBlue));
 }
