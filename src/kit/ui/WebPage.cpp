@@ -649,12 +649,24 @@ class WebPageContainer final : public litehtml::document_container {
   };
   std::vector<Clip> clips_;
 
+  // The engine names each picture again at every layout and frame.
   std::string resolve(const char* src, const char* base) const {
     const std::string href = src ? src : "";
+    std::string key;
+    if (href.size() <= kMaxResolvedKey) {
+      key = href + '\n' + (base ? base : "");
+      auto it = resolved_.find(key);
+      if (it != resolved_.end()) return it->second;
+    }
     const std::string from = base && *base ? resolveUrl(baseUrl_, base) : baseUrl_;
-    if (urlScheme(href) == "data") return text::trim(href);
-    return resolveUrl(from, href);
+    std::string url = urlScheme(href) == "data" ? text::trim(href) : resolveUrl(from, href);
+    if (!key.empty()) resolved_.emplace(std::move(key), url);
+    return url;
   }
+  // Addresses resolved against the current base, by address and base as the engine gave them.
+  // Long ones (pictures inside data addresses) are not worth keeping twice.
+  mutable std::unordered_map<std::string, std::string> resolved_;
+  static constexpr std::size_t kMaxResolvedKey = 2048;
 
   static Context& contextOf(litehtml::uint_ptr hdc) { return *reinterpret_cast<Context*>(hdc); }
 
@@ -1027,7 +1039,9 @@ class WebPageContainer final : public litehtml::document_container {
   // --- the document around the drawing
   void set_caption(const char* caption) override { title_ = text::validUtf8(text::trim(caption ? caption : "")); }
   void set_base_url(const char* base) override {
-    if (base && *base) baseUrl_ = resolveUrl(url_, base);
+    if (!base || !*base) return;
+    baseUrl_ = resolveUrl(url_, base);
+    resolved_.clear();
   }
   void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
   void on_anchor_click(const char* url, const litehtml::element::ptr&) override {
