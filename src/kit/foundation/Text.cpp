@@ -247,9 +247,16 @@ std::uint32_t random32() {
 // ---- Encodings -----------------------------------------------------------------------------
 
 bool isValidUtf8(std::string_view text) {
-  bool valid = true;
-  forEachCodePoint(text, [&](std::size_t, const Decoded& d) { valid = valid && d.valid; });
-  return valid;
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const Decoded d = decodeAt(text, i);
+    if (!d.valid) return false;
+    i += d.length;
+  }
+  return true;
 }
 
 std::string validUtf8(std::string_view text) {

@@ -2,6 +2,10 @@
 
 #include <glib.h>
 #include <litehtml/litehtml.h>
+// These need the types litehtml.h declares first.
+#include <litehtml/el_base.h>
+#include <litehtml/el_link.h>
+#include <litehtml/el_title.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -81,9 +85,15 @@ input[type="hidden"] { display: none; }
 
 // The default styles a page needs. The engine tries every default rule on every element, and
 // most rules name elements a page does not have (frames, forms, definition lists...): a page gets
-// the rules whose every named element it has, in their order, parsed once per set of rules and
-// kept for the next page with the same set. Rules naming an element a page lacks can never match
-// there, so the page looks as it would under all of them.
+// the rules whose every named element it has, parsed once per set of rules and kept for the next
+// page with the same set. Rules naming an element a page lacks can never match there, so the page
+// looks as it would under all of them.
+//
+// The engine also parses a matching rule's declarations again for every element it matches, so
+// the rules for an element name alone ("p", "td") go as one rule per name with their declarations
+// in order: one parse per element instead of one per rule. They all weigh the same, and a later
+// declaration wins within a rule as it did between rules; every other selector weighs more, so
+// it still wins over them wherever it comes.
 class DefaultStyles {
  public:
   DefaultStyles() {
@@ -94,7 +104,8 @@ class DefaultStyles {
       if (open == std::string_view::npos) break;
       const std::size_t close = sheet.find('}', open);
       Rule rule;
-      rule.declarations = std::string(sheet.substr(open, close + 1 - open));
+      rule.declarations = text::trim(std::string(sheet.substr(open + 1, close - open - 1)));
+      if (!rule.declarations.empty() && rule.declarations.back() != ';') rule.declarations += ';';
       const std::string_view selectors = sheet.substr(at, open - at);
       for (std::size_t from = 0; from <= selectors.size();) {
         std::size_t comma = selectors.find(',', from);
@@ -102,8 +113,11 @@ class DefaultStyles {
         Selector selector;
         selector.text = text::trim(std::string(selectors.substr(from, comma - from)));
         for (const auto& name : elementsNamed(selector.text)) {
-          selector.elements.push_back(names_.emplace(name, names_.size()).first->second);
+          const auto [it, added] = names_.emplace(name, names_.size());
+          if (added) nameOf_.push_back(name);
+          selector.elements.push_back(it->second);
         }
+        selector.nameOnly = selector.elements.size() == 1 && selector.text == nameOf_[selector.elements[0]];
         rule.selectors.push_back(std::move(selector));
         from = comma + 1;
       }
@@ -132,32 +146,44 @@ class DefaultStyles {
   struct Selector {
     std::string text;
     std::vector<std::size_t> elements;  // every element the selector's parts name
+    bool nameOnly = false;              // an element name and nothing else
   };
   struct Rule {
     std::vector<Selector> selectors;
-    std::string declarations;
+    std::string declarations;  // without braces, each ending in ';'
   };
   std::vector<Rule> rules_;
   // Every element name the rules use, numbered.
   std::unordered_map<std::string, std::size_t> names_;
+  std::vector<std::string> nameOf_;
   std::map<std::string, std::shared_ptr<litehtml::context>> contexts_;
   static constexpr std::size_t kMaxContexts = 64;
 
-  // The rules' selectors whose every element is in `present` (one '1' per name number).
+  // The rules' selectors whose every element is in `present` (one '1' per name number): one
+  // rule for each element name alone, then the other selectors in their rules' order.
   std::string sheetFor(const std::string& present) const {
-    std::string sheet;
+    std::vector<std::string> byName(nameOf_.size());
+    std::string others;
     for (const auto& rule : rules_) {
       std::string selectors;
       for (const auto& selector : rule.selectors) {
         const bool kept = std::all_of(selector.elements.begin(), selector.elements.end(),
                                       [&](std::size_t name) { return present[name] == '1'; });
         if (!kept) continue;
+        if (selector.nameOnly) {
+          byName[selector.elements[0]] += ' ' + rule.declarations;
+          continue;
+        }
         if (!selectors.empty()) selectors += ", ";
         selectors += selector.text;
       }
-      if (!selectors.empty()) sheet += selectors + ' ' + rule.declarations + '\n';
+      if (!selectors.empty()) others += selectors + " { " + rule.declarations + " }\n";
     }
-    return sheet;
+    std::string sheet;
+    for (std::size_t name = 0; name < byName.size(); ++name) {
+      if (!byName[name].empty()) sheet += nameOf_[name] + " {" + byName[name] + " }\n";
+    }
+    return sheet + others;
   }
 
   static bool isNameCharacter(char c) { return g_ascii_isalnum(c) || c == '-'; }
@@ -562,14 +588,40 @@ bool drawAtDevicePixels(Context& ctx, const ImagePtr& image, const Rect& box) {
   return true;
 }
 
+// An element of a page's head. The engine works out every style of every element (sizes,
+// margins, borders, fonts, backgrounds) whether it shows or not, and a head shows nothing: one of
+// these works out that it does not show and no more, unless the page's styles show it after all.
+template <class Element>
+class HeadElement final : public Element {
+ public:
+  using Element::Element;
+
+  void parse_styles(bool is_reparse) override {
+    const char* display = this->get_style_property("display", false, "inline");
+    if (display && g_ascii_strcasecmp(display, "none") == 0) {
+      this->m_display = litehtml::display_none;
+    } else {
+      Element::parse_styles(is_reparse);
+    }
+  }
+};
+
+// The head's elements as the engine would make them, null for any other.
+std::shared_ptr<litehtml::element> headElement(std::string_view tag, const std::shared_ptr<litehtml::document>& doc) {
+  if (tag == "head" || tag == "meta") return std::make_shared<HeadElement<litehtml::html_tag>>(doc);
+  if (tag == "title") return std::make_shared<HeadElement<litehtml::el_title>>(doc);
+  if (tag == "link") return std::make_shared<HeadElement<litehtml::el_link>>(doc);
+  if (tag == "base") return std::make_shared<HeadElement<litehtml::el_base>>(doc);
+  return nullptr;
+}
+
 }  // namespace
 
 // The engine's window on kit: fonts and text through Pango, drawing through the Context passed as
 // the engine's drawing handle, pictures from what the owner handed over.
 class WebPageContainer final : public litehtml::document_container {
  public:
-  WebPageContainer(std::string url, const WebPage::StyleSheets& styleSheets)
-      : url_(std::move(url)), baseUrl_(url_), styleSheets_(styleSheets) {}
+  explicit WebPageContainer(std::string url) : url_(std::move(url)), baseUrl_(url_) {}
   ~WebPageContainer() {
     if (pending_.font) cairo_scaled_font_destroy(pending_.font);
   }
@@ -580,7 +632,8 @@ class WebPageContainer final : public litehtml::document_container {
   std::string baseUrl_;
   std::string title_;
   bool hasScripts_ = false;
-  const WebPage::StyleSheets& styleSheets_;
+  // The sheets handed to the page, while the engine parses it: it asks for them only then.
+  const WebPage::StyleSheets* styleSheets_ = nullptr;
   std::vector<std::string> missingStyleSheets_;
   std::vector<std::string> imageUrls_;
   std::map<std::string, ImagePtr> images_;
@@ -596,12 +649,24 @@ class WebPageContainer final : public litehtml::document_container {
   };
   std::vector<Clip> clips_;
 
+  // The engine names each picture again at every layout and frame.
   std::string resolve(const char* src, const char* base) const {
     const std::string href = src ? src : "";
+    std::string key;
+    if (href.size() <= kMaxResolvedKey) {
+      key = href + '\n' + (base ? base : "");
+      auto it = resolved_.find(key);
+      if (it != resolved_.end()) return it->second;
+    }
     const std::string from = base && *base ? resolveUrl(baseUrl_, base) : baseUrl_;
-    if (urlScheme(href) == "data") return text::trim(href);
-    return resolveUrl(from, href);
+    std::string url = urlScheme(href) == "data" ? text::trim(href) : resolveUrl(from, href);
+    if (!key.empty()) resolved_.emplace(std::move(key), url);
+    return url;
   }
+  // Addresses resolved against the current base, by address and base as the engine gave them.
+  // Long ones (pictures inside data addresses) are not worth keeping twice.
+  mutable std::unordered_map<std::string, std::string> resolved_;
+  static constexpr std::size_t kMaxResolvedKey = 2048;
 
   static Context& contextOf(litehtml::uint_ptr hdc) { return *reinterpret_cast<Context*>(hdc); }
 
@@ -660,7 +725,7 @@ class WebPageContainer final : public litehtml::document_container {
       pango_cairo_show_layout(cr, word.layout);
       ctx.restore();
     } else {
-      for (const auto& run : word.runs) queueGlyphs(ctx, run, origin, c);
+      for (const auto& run : word.runs) queueGlyphs(ctx, run, origin, baseline, c);
     }
     const unsigned lines = font->decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough |
                                                litehtml::font_decoration_overline);
@@ -675,24 +740,29 @@ class WebPageContainer final : public litehtml::document_container {
     ctx.restore();
   }
 
-  // Drawing held back to go to Cairo in one call: consecutive words in one font and colour, or
-  // consecutive border edges in one opaque colour, under the same clips. Anything else drawn, or
-  // a clip set or lifted, sends it first.
+  // Drawing held back to go to Cairo in one call: consecutive words on one line in one font and
+  // colour, or consecutive border edges in one opaque colour, under the same clips. Anything else
+  // drawn, or a clip set or lifted, sends it first. Lines go one call each because Cairo takes
+  // glyphs inside the box of those before them for overlapping ones, and a second line inside the
+  // box of the first costs it a mask the size of the paragraph.
   struct Pending {
     Context* context = nullptr;
     cairo_scaled_font_t* font = nullptr;  // with `glyphs`
+    double baseline = 0;                  // of `glyphs`, in page coordinates
     Color color;
     std::vector<cairo_glyph_t> glyphs;
     std::vector<Rect> rects;
   };
   Pending pending_;
 
-  void queueGlyphs(Context& ctx, const GlyphRun& run, Point origin, const Color& color) {
-    if (pending_.context != &ctx || pending_.font != run.font || !(pending_.color == color)) {
+  void queueGlyphs(Context& ctx, const GlyphRun& run, Point origin, double baseline, const Color& color) {
+    if (pending_.context != &ctx || pending_.font != run.font || !(pending_.color == color) ||
+        pending_.baseline != baseline) {
       flushPending();
       pending_.context = &ctx;
       pending_.font = cairo_scaled_font_reference(run.font);
       pending_.color = color;
+      pending_.baseline = baseline;
     }
     for (const auto& glyph : run.glyphs) pending_.glyphs.push_back({glyph.index, glyph.x + origin.x, glyph.y + origin.y});
   }
@@ -969,7 +1039,9 @@ class WebPageContainer final : public litehtml::document_container {
   // --- the document around the drawing
   void set_caption(const char* caption) override { title_ = text::validUtf8(text::trim(caption ? caption : "")); }
   void set_base_url(const char* base) override {
-    if (base && *base) baseUrl_ = resolveUrl(url_, base);
+    if (!base || !*base) return;
+    baseUrl_ = resolveUrl(url_, base);
+    resolved_.clear();
   }
   void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
   void on_anchor_click(const char* url, const litehtml::element::ptr&) override {
@@ -979,14 +1051,18 @@ class WebPageContainer final : public litehtml::document_container {
 
   void import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseurl) override {
     const std::string resolved = resolve(url.c_str(), baseurl.c_str());
-    auto it = styleSheets_.find(resolved);
-    if (it == styleSheets_.end()) {
+    const std::string* sheet = nullptr;
+    if (styleSheets_) {
+      auto it = styleSheets_->find(resolved);
+      if (it != styleSheets_->end()) sheet = &it->second;
+    }
+    if (!sheet) {
       if (std::find(missingStyleSheets_.begin(), missingStyleSheets_.end(), resolved) == missingStyleSheets_.end()) {
         missingStyleSheets_.push_back(resolved);
       }
       return;
     }
-    text = it->second;
+    text = *sheet;
     baseurl = resolved;
   }
 
@@ -995,9 +1071,10 @@ class WebPageContainer final : public litehtml::document_container {
   }
 
   std::shared_ptr<litehtml::element> create_element(const char* tag, const litehtml::string_map&,
-                                                    const std::shared_ptr<litehtml::document>&) override {
-    if (tag && g_ascii_strcasecmp(tag, "script") == 0) hasScripts_ = true;
-    return nullptr;
+                                                    const std::shared_ptr<litehtml::document>& doc) override {
+    if (!tag) return nullptr;
+    if (g_ascii_strcasecmp(tag, "script") == 0) hasScripts_ = true;
+    return headElement(tag, doc);
   }
 
   void get_media_features(litehtml::media_features& media) const override {
@@ -1018,7 +1095,6 @@ class WebPageContainer final : public litehtml::document_container {
 
 struct WebPage::Impl {
   std::shared_ptr<litehtml::context> defaultStyles;  // outlives the document made with it
-  StyleSheets styleSheets;
   std::unique_ptr<WebPageContainer> container;
   litehtml::document::ptr document;  // after the container: goes first
   double width = -1;
@@ -1028,14 +1104,15 @@ struct WebPage::Impl {
 
 WebPage::WebPage(std::string_view html, const std::string& url, const StyleSheets& styleSheets)
     : impl_(std::make_unique<Impl>()) {
-  impl_->styleSheets = styleSheets;
-  impl_->container = std::make_unique<WebPageContainer>(url, impl_->styleSheets);
+  impl_->container = std::make_unique<WebPageContainer>(url);
+  impl_->container->styleSheets_ = &styleSheets;
   // The parser takes a NUL-terminated text; a NUL inside the page must not end it early.
   std::string source = text::validUtf8(html);
   std::replace(source.begin(), source.end(), '\0', ' ');
   impl_->defaultStyles = defaultStylesFor(source);
   impl_->document =
       litehtml::document::createFromUTF8(source.c_str(), impl_->container.get(), impl_->defaultStyles.get());
+  impl_->container->styleSheets_ = nullptr;
 }
 
 std::unique_ptr<WebPage> WebPage::plainText(std::string_view text, const std::string& url) {

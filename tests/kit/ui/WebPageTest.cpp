@@ -92,6 +92,34 @@ TEST(WebPageTest, DefaultStylesSizeHeadingsAndHideTheHead) {
   EXPECT_TRUE(inkOf(*drawn(page), kPageRed));
 }
 
+// The head's elements show nothing yet do their work, and show when the page's own styles say
+// so; an element the defaults show hides when the page marks it hidden.
+TEST(WebPageTest, WhatTheDefaultsHideStaysHiddenUnlessThePageShowsIt) {
+  kit::WebPage page(
+      "<head><base href=\"http://127.0.0.1:8960/other/\"><meta charset=\"utf-8\"><title>题</title>"
+      "<link rel=\"stylesheet\" href=\"look.css\"></head><p>正文</p>",
+      kUrl, {{"http://127.0.0.1:8960/other/look.css", "p { color: #ff0000 }"}});
+  EXPECT_EQ(page.baseUrl(), "http://127.0.0.1:8960/other/");
+  EXPECT_EQ(page.title(), "题");
+  EXPECT_TRUE(page.missingStyleSheets().empty());
+  EXPECT_EQ(page.text(), "正文");
+  EXPECT_TRUE(inkOf(*drawn(page), kRed));
+
+  const struct {
+    const char* html;
+    bool shown;
+  } cases[] = {
+      {"<head><style>head, title { display: block; color: #ff0000 }</style><title>题</title></head><p>正文</p>", true},
+      {"<head><style>title { display: block; color: #ff0000 }</style><title>题</title></head><p>正文</p>", false},
+      {"<ul><li hidden style=\"color:#ff0000\">隐</li><li>显</li></ul>", false},
+      {"<table><tr><td hidden style=\"color:#ff0000\">隐</td><td>显</td></tr></table>", false},
+      {"<p hidden style=\"color:#ff0000\">隐</p><p>显</p>", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(inkOf(*drawn(c.html), kRed).has_value(), c.shown) << c.html;
+  }
+}
+
 // One picture in boxes of two sizes, on whole pixels or between them, with or without alpha:
 // each box shows all of it the right way round.
 TEST(WebPageTest, APictureFillsEachOfItsBoxes) {
