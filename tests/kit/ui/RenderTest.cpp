@@ -88,6 +88,108 @@ TEST_F(RenderTest, AlphaAppliesToTheWholeSubtreeAsOneLayer) {
   EXPECT_TRUE(pixelIs(image, 15, 5, Color(0.5, 0.5, 1)));
 }
 
+namespace {
+
+// Paints a red square of its own at (25, 25), away from its subviews.
+class PaintingView : public View {
+ public:
+  using View::View;
+  void draw(kit::Context& context, const Rect&) override { context.fillRect(Rect(25, 25, 10, 10), kRed); }
+};
+
+}  // namespace
+
+// A translucent view is composed only where it paints (a window-wide overlay around a small box):
+// whatever it paints still shows, half over the white below, and nothing else changes.
+TEST_F(RenderTest, ATranslucentViewShowsAllItPaintsAndNothingElse) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<View>()> faded;  // 40 x 40, red where it paints
+    std::vector<std::pair<int, int>> tinted, untouched;
+  };
+  const Color halfRed(1, 0.5, 0.5);
+  const Case cases[] = {
+      {"a small box in a clear view",
+       [] {
+         auto v = View::create(Rect(0, 0, 40, 40));
+         v->addSubview(box(Rect(5, 5, 10, 10), kRed));
+         return v;
+       },
+       {{10, 10}},
+       {{30, 30}, {2, 2}}},
+      {"a box straying out of a clear child",
+       [] {
+         auto v = View::create(Rect(0, 0, 40, 40));
+         auto child = View::create(Rect(5, 5, 10, 10));
+         child->addSubview(box(Rect(20, 20, 10, 10), kRed));
+         v->addSubview(child);
+         return v;
+       },
+       {{30, 30}},
+       {{10, 10}}},
+      {"a box moved by its transform",
+       [] {
+         auto v = View::create(Rect(0, 0, 40, 40));
+         auto moved = box(Rect(0, 0, 10, 10), kRed);
+         moved->setTransform(kit::AffineTransform::translation(25, 25));
+         v->addSubview(moved);
+         return v;
+       },
+       {{30, 30}},
+       {{5, 5}}},
+      {"a box in a scrolled view",
+       [] {
+         auto v = View::create(Rect(0, 0, 40, 40));
+         v->setBounds(Rect(0, 20, 40, 40));
+         v->addSubview(box(Rect(25, 45, 10, 10), kRed));
+         return v;
+       },
+       {{30, 30}},
+       {{30, 10}}},
+      {"a view that paints itself besides a small box",
+       [] {
+         auto v = std::make_shared<PaintingView>(Rect(0, 0, 40, 40));
+         v->addSubview(box(Rect(0, 0, 5, 5), kRed));
+         return std::static_pointer_cast<View>(v);
+       },
+       {{30, 30}, {2, 2}},
+       {{15, 15}}},
+      {"a background",
+       [] { return box(Rect(0, 0, 40, 40), kRed); },
+       {{2, 2}, {38, 38}},
+       {}},
+      {"a border",
+       [] {
+         auto v = View::create(Rect(0, 0, 40, 40));
+         v->setBorderWidth(2);
+         v->setBorderColor(kRed);
+         v->addSubview(box(Rect(15, 15, 5, 5), kRed));
+         return v;
+       },
+       {{0, 20}, {39, 20}, {17, 17}},
+       {{8, 8}}},
+      {"more boxes than are looked at",
+       [] {
+         auto v = View::create(Rect(0, 0, 40, 40));
+         for (int i = 0; i < 100; ++i) v->addSubview(box(Rect(i % 10, 0, 1, 1), kRed));
+         v->addSubview(box(Rect(25, 25, 10, 10), kRed));
+         return v;
+       },
+       {{30, 30}, {3, 0}},
+       {{15, 15}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = box(Rect(0, 0, 40, 40), kWhite);
+    auto faded = c.faded();
+    faded->setAlpha(0.5);
+    root->addSubview(faded);
+    auto image = kit::renderToImage(*root);
+    for (const auto& [x, y] : c.tinted) EXPECT_TRUE(pixelIs(image, x, y, halfRed));
+    for (const auto& [x, y] : c.untouched) EXPECT_TRUE(pixelIs(image, x, y, kWhite));
+  }
+}
+
 TEST_F(RenderTest, MaskPathClipsTheViewAndItsSubviews) {
   auto root = box(Rect(0, 0, 20, 20), kWhite);
   auto masked = box(Rect(0, 0, 20, 20), kRed);
