@@ -12,6 +12,7 @@
 #include "kit/graphics/Image.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Renderer.h"
+#include "kit/ui/Screen.h"
 #include "kit/ui/View.h"
 
 using kit::Color;
@@ -486,24 +487,30 @@ TEST_F(RenderTest, ABigPictureInASmallViewShowsAndIsReplaced) {
   EXPECT_TRUE(pixelIs(image, 70, 20, kGreen));
 }
 
+namespace {
+
+// 2400 x 1200 pixels of stripes 8 pixels wide, red and blue: in a 20 x 10 view each pixel
+// averages several stripes to purple, where one read of the photo gives red or blue.
+ImagePtr stripes() {
+  const int w = 2400, h = 1200;
+  std::vector<std::uint32_t> px(static_cast<std::size_t>(w * h));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) px[static_cast<std::size_t>(y * w + x)] = ((x / 8) % 2 ? kBlue : kRed).premultipliedARGB();
+  }
+  return kit::Image::fromPixels(w, h, std::move(px));
+}
+
+bool isPurple(const ImagePtr& image, int x, int y) {
+  const Color c = image->getPixel(x, y);
+  return c.r > 0.3 && c.r < 0.7 && c.b > 0.3 && c.b < 0.7;
+}
+
+}  // namespace
+
 // A photo too big to scale down while a frame is drawn shows at once, read only where it lands,
 // and its smooth copy is made on a worker and shows from the frame after it comes; a copy made
 // for a photo replaced meanwhile never shows.
 TEST_F(RenderTest, ABigPhotoIsScaledOffTheMainThread) {
-  // 2400 x 1200 pixels of stripes 8 pixels wide, red and blue: in a 20 x 10 view each pixel
-  // averages fifteen stripes to purple, where one read of the photo gives red or blue.
-  auto stripes = [] {
-    const int w = 2400, h = 1200;
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(w * h));
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) px[static_cast<std::size_t>(y * w + x)] = ((x / 8) % 2 ? kBlue : kRed).premultipliedARGB();
-    }
-    return kit::Image::fromPixels(w, h, std::move(px));
-  };
-  auto isPurple = [](const ImagePtr& image, int x, int y) {
-    const Color c = image->getPixel(x, y);
-    return c.r > 0.3 && c.r < 0.7 && c.b > 0.3 && c.b < 0.7;
-  };
   auto copiesArrive = [] {
     kit::DispatchQueue::waitForBackgroundWork();
     kit::RunLoop::main().drain();
@@ -524,4 +531,37 @@ TEST_F(RenderTest, ABigPhotoIsScaledOffTheMainThread) {
   copiesArrive();
   image = kit::renderToImage(*view, 1);
   for (int x : {3, 10, 16}) EXPECT_TRUE(pixelIs(image, x, 5, kGreen)) << x;
+}
+
+// A big photo handed over with the copy a worker made of it for the view shows smooth from its
+// first frame, with nothing left to scale; a small picture gets no copy, and a copy made before
+// the view was resized is left unused.
+TEST_F(RenderTest, ABigPhotoHandedWithItsCopyShowsSmoothAtOnce) {
+  const double scale = kit::Screen::main().scale();
+  const auto px = [&](double points) { return static_cast<int>(points * scale); };
+  auto view = std::make_shared<kit::ImageView>(Rect(0, 0, 20, 10));
+  view->setContentMode(kit::ContentMode::AspectFit);
+  const auto photo = stripes();
+  const auto copy = view->fitting().copyOf(photo);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->pixelWidth(), px(20));
+  EXPECT_EQ(copy->pixelHeight(), px(10));
+  EXPECT_FALSE(view->fitting().copyOf(halves(30, 15))) << "a small picture is drawn as it is";
+  EXPECT_FALSE(view->fitting().copyOf(nullptr));
+
+  view->setImage(photo, copy);
+  EXPECT_EQ(view->image(), photo) << "the view holds the photo itself";
+  auto image = kit::renderToImage(*view, scale);
+  for (double x : {3.0, 10.0, 16.0}) EXPECT_TRUE(isPurple(image, px(x), px(5))) << x;
+  kit::DispatchQueue::waitForBackgroundWork();
+  kit::RunLoop::main().drain();
+  EXPECT_FALSE(view->needsDisplay()) << "no copy of its own came to replace the one handed over";
+
+  // Made for 20 x 10, shown at 40 x 20: the photo is drawn as it is until its own copy comes.
+  const auto other = stripes();
+  const auto stale = view->fitting().copyOf(other);
+  view->setFrame(Rect(0, 0, 40, 20));
+  view->setImage(other, stale);
+  image = kit::renderToImage(*view, scale);
+  for (double x : {6.0, 20.0, 32.0}) EXPECT_FALSE(isPurple(image, px(x), px(10))) << x;
 }
