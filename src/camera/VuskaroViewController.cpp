@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "camera/ImageUtil.h"
 #include "camera/SCCaptureSessionManager.h"
@@ -241,20 +242,24 @@ void VuskaroViewController::styleOffMain(int filterId) {
   const kit::ImagePtr photo = originalImage_;
   auto weak = weakSelf();
   // One at a time: of quick choices only the last is smoothed, and the screen keeps the cores
-  // the earlier ones would take.
-  kit::DispatchQueue::serial(kStylingQueue)->async([weak, generation, latest = latestStyling_, photo, filterId] {
+  // the earlier ones would take. The photo comes with its copy for the screen, so the view
+  // never draws or scales the big one on the main thread.
+  kit::DispatchQueue::serial(kStylingQueue)->async([weak, generation, latest = latestStyling_, photo, filterId,
+                                                    fitting = imageView_->fitting()] {
     auto stale = [&] { return latest->load() != generation; };
     if (stale()) return;
     const kit::ImagePtr filtered = ImageUtil::filteredImage(photo, filterId);
     if (stale()) return;
     kit::ImagePtr styled = beautiImageWithInputImage(filtered);
-    kit::DispatchQueue::main()->async([weak, generation, styled] {
+    if (stale()) return;
+    kit::ImagePtr onScreen = fitting.copyOf(styled);
+    kit::DispatchQueue::main()->async([weak, generation, styled, onScreen] {
       auto self = weak.lock();
       // A later choice or another photo is on its way: this result is stale.
       if (!self || generation != self->stylingGeneration_) return;
       self->shownGeneration_ = generation;
       self->isCanClick_ = true;
-      if (styled) self->imageView_->setImage(styled);
+      if (styled) self->imageView_->setImage(styled, onScreen);
       if (self->handBackWaiting_) {
         self->handBackWaiting_ = false;
         self->rightAction(nullptr);
@@ -385,15 +390,16 @@ void VuskaroViewController::imagePickerControllerDidFinishPicking(kit::ImagePick
   dropStyling();
   const std::uint64_t generation = nextStyling();
   auto weak = weakSelf();
-  auto prepared = std::make_shared<kit::ImagePtr>();
+  // The photo and its copy for the screen.
+  auto prepared = std::make_shared<std::pair<kit::ImagePtr, kit::ImagePtr>>();
   auto arrived = std::make_shared<bool>(false), dismissed = std::make_shared<bool>(false);
   auto show = [weak, generation, prepared, arrived, dismissed] {
     auto self = weak.lock();
     if (!self || !*arrived || !*dismissed || generation != self->stylingGeneration_) return;
     self->shownGeneration_ = generation;
     self->imageView_->setTransform(kit::AffineTransform::identity());
-    self->originalImage_ = *prepared;
-    self->imageView_->setImage(self->originalImage_);
+    self->originalImage_ = prepared->first;
+    self->imageView_->setImage(self->originalImage_, prepared->second);
     self->view()->bringSubviewToFront(self->imageView_.get());
     self->imageView_->setHidden(false);
     if (self->captureManager_) self->captureManager_->session()->stopRunning();
@@ -404,11 +410,13 @@ void VuskaroViewController::imagePickerControllerDidFinishPicking(kit::ImagePick
       self->rightAction(nullptr);
     }
   };
-  kit::DispatchQueue::global()->async([original = info.originalImage, prepared, arrived, show] {
+  kit::DispatchQueue::global()->async([original = info.originalImage, prepared, arrived, show,
+                                       fitting = imageView_->fitting()] {
     const kit::ImagePtr picked = redrawn(original);
     auto clipped = picked ? Cut::clipImageWithScaleWithsize(picked, picked->size()) : nullptr;
-    kit::DispatchQueue::main()->async([clipped, prepared, arrived, show] {
-      *prepared = clipped;
+    auto onScreen = fitting.copyOf(clipped);
+    kit::DispatchQueue::main()->async([clipped, onScreen, prepared, arrived, show] {
+      *prepared = {clipped, onScreen};
       *arrived = true;
       show();
     });

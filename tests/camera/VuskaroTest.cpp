@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -282,6 +284,54 @@ TEST_F(VuskaroTest, AnAlbumPhotoComesAsPickedAndHandsBackZero) {
   camera->rightAction(nullptr);
   ASSERT_FALSE(handBack.posts.empty());
   EXPECT_EQ(handBack.posts[0].isFontCamera, "0");
+}
+
+// A photo many times the screen's size (picked, then filtered) comes with its copy for the
+// screen: it shows smooth from the first frame it is on screen, while the screen holds and hands
+// back the photo itself.
+TEST_F(VuskaroTest, ABigPhotoShowsFromItsScreenCopyAndHandsBackWhole) {
+  // Columns one pixel wide, red and blue in turn: on screen each pixel averages a few of them,
+  // where a picture read once per pixel gives one column's colour.
+  const int w = 2400, h = 1800;
+  std::vector<std::uint32_t> px(static_cast<std::size_t>(w * h));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      px[static_cast<std::size_t>(y * w + x)] = (x % 2 ? kit::Color::blue() : kit::Color::red()).premultipliedARGB();
+    }
+  }
+  const auto photo = kit::Image::fromPixels(w, h, std::move(px));
+  // Whether the middle of the photo on screen is a blend of the shown photo's columns.
+  auto blendedOnScreen = [&] {
+    const auto screen = app.screenshot();
+    const kit::Rect frame = camera->imageView()->convertRect(camera->imageView()->bounds(), nullptr);
+    const kit::Color c = screen->getPixel(static_cast<int>(frame.midX() * screen->scale()),
+                                          static_cast<int>(frame.midY() * screen->scale()));
+    const kit::Color even = shown()->getPixel(w / 2, h / 2), odd = shown()->getPixel(w / 2 + 1, h / 2);
+    auto distance = [](const kit::Color& a, const kit::Color& b) {
+      return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    };
+    const double apart = distance(even, odd);
+    return apart > 0.1 && distance(c, even) > apart / 4 && distance(c, odd) > apart / 4;
+  };
+  open();
+  ASSERT_TRUE(app.tap(*camera->filterBtn()));
+  app.advance(1);
+  kit::ImagePickingInfo info;
+  info.originalImage = photo;
+  camera->imagePickerControllerDidFinishPicking(*camera->cameraUI(), photo, info);
+  ASSERT_TRUE(settle([&] { return !camera->isStyling(); }));
+  app.advance(1);
+  ASSERT_FALSE(camera->imageView()->isHidden());
+  EXPECT_EQ(shown()->pixelWidth(), w);
+  EXPECT_TRUE(blendedOnScreen()) << "the picked photo's first frame";
+
+  chooseFilter(2);
+  EXPECT_TRUE(samePixels(shown(), expectedFor(2)));
+  EXPECT_TRUE(blendedOnScreen()) << "the filtered photo's first frame";
+  camera->rightAction(nullptr);
+  ASSERT_FALSE(handBack.posts.empty());
+  EXPECT_EQ(handBack.posts[0].image, shown());
+  EXPECT_EQ(handBack.posts[0].image->pixelWidth(), w);
 }
 
 TEST_F(VuskaroTest, EditModeShowsTheGivenPhotoUnsmoothedWithTheCameraStopped) {

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "kit/graphics/TextLayout.h"
 
@@ -41,11 +46,84 @@ cairo_matrix_t toCairo(const AffineTransform& t) {
   return m;
 }
 
+// Screen-sized bitmaps drawn and let go frame after frame (screenshots, snapshots of a screen)
+// reuse the memory of the last ones let go. Fresh memory costs a page fault per 4 KiB on first
+// touch: for a phone screen's 4 MB a good part of a frame, and more on a busy machine.
+class BitmapStore {
+ public:
+  static BitmapStore& shared() {
+    static auto* store = new BitmapStore;
+    return *store;
+  }
+
+  // A surface of cleared pixels; one from the store's memory when it fits its sizes.
+  cairo_surface_t* surface(int width, int height) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    const std::size_t bytes = stride > 0 ? static_cast<std::size_t>(stride) * static_cast<std::size_t>(height) : 0;
+    if (bytes < kSmallest || bytes > kLargest) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    unsigned char* data = take(bytes);
+    if (!data) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride);
+    auto* held = new Held{data, bytes};
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &key(), held, &giveBack) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface);
+      giveBack(held);
+      return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    }
+    return surface;
+  }
+
+ private:
+  static constexpr std::size_t kSmallest = std::size_t{1} << 20, kLargest = std::size_t{16} << 20, kKept = 2;
+  struct Held {
+    unsigned char* data;
+    std::size_t bytes;
+  };
+
+  static const cairo_user_data_key_t& key() {
+    static const cairo_user_data_key_t k{};
+    return k;
+  }
+
+  // Called by cairo once the surface is gone.
+  static void giveBack(void* p) {
+    std::unique_ptr<Held> held(static_cast<Held*>(p));
+    shared().keep(held->data, held->bytes);
+  }
+
+  unsigned char* take(std::size_t bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      const auto it = std::find_if(kept_.begin(), kept_.end(), [&](const Held& h) { return h.bytes == bytes; });
+      if (it != kept_.end()) {
+        unsigned char* data = it->data;
+        kept_.erase(it);
+        std::memset(data, 0, bytes);
+        return data;
+      }
+    }
+    return static_cast<unsigned char*>(std::calloc(bytes, 1));
+  }
+
+  void keep(unsigned char* data, std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    kept_.push_back({data, bytes});
+    if (kept_.size() > kKept) {
+      std::free(kept_.front().data);
+      kept_.erase(kept_.begin());
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<Held> kept_;
+};
+
 }  // namespace
 
 Context::Context(int pixelWidth, int pixelHeight, double scale)
     : scale_(scale > 0 ? scale : 1), pixelWidth_(std::max(0, pixelWidth)), pixelHeight_(std::max(0, pixelHeight)) {
-  surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth_, pixelHeight_);
+  surface_ = BitmapStore::shared().surface(pixelWidth_, pixelHeight_);
   ownsSurface_ = true;
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
     // Too large to allocate: an empty bitmap, so drawing is a no-op and makeImage gives nothing.

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/graphics/Context.h"
+#include "kit/ui/Screen.h"
 
 namespace kit {
 
@@ -61,7 +63,34 @@ ImagePtr scaledDown(const Image& shown, int w, int h, InterpolationQuality quali
   return image ? image->withAlphaFlag(shown.hasAlpha()) : nullptr;
 }
 
+// The pixels a length covers at a scale.
+int pixelsAcross(double length, double scale) { return static_cast<int>(std::ceil(std::abs(length * scale) - 1e-6)); }
+
+// Whether a picture of `sourceW` x `sourceH` pixels is drawn into `w` x `h` from a copy scaled
+// down to those: filtering each frame down from more than twice the pixels costs more than it shows.
+bool drawnFromACopy(int sourceW, int sourceH, int w, int h) {
+  return w > 0 && h > 0 && sourceW >= 2 * w && sourceH >= 2 * h;
+}
+
+std::pair<int, int> uprightPixels(const Image& image) {
+  const bool transposed = isTransposed(image.orientation());
+  return transposed ? std::pair{image.pixelHeight(), image.pixelWidth()} : std::pair{image.pixelWidth(), image.pixelHeight()};
+}
+
 }  // namespace
+
+ImagePtr ImageView::Fitting::copyOf(const ImagePtr& image) const {
+  if (!image) return nullptr;
+  const Rect dest = rectForContentMode(mode, image->size(), bounds);
+  const int w = pixelsAcross(dest.width(), scale), h = pixelsAcross(dest.height(), scale);
+  const auto [sourceW, sourceH] = uprightPixels(*image);
+  if (!drawnFromACopy(sourceW, sourceH, w, h)) return nullptr;
+  return scaledDown(*image, w, h, quality);
+}
+
+ImageView::Fitting ImageView::fitting() const {
+  return {contentMode(), bounds(), Screen::main().scale(), quality_};
+}
 
 ImageView::ImageView() { setUserInteractionEnabled(false); }
 
@@ -83,6 +112,13 @@ void ImageView::setImage(ImagePtr image) {
   if (image == image_) return;
   image_ = std::move(image);
   setNeedsDisplay();
+}
+
+void ImageView::setImage(ImagePtr image, ImagePtr displayCopy) {
+  setImage(std::move(image));
+  if (!image_ || !displayCopy) return;
+  scaled_ = std::move(displayCopy);
+  scaledFrom_ = image_;
 }
 
 void ImageView::setHighlightedImage(ImagePtr image) {
@@ -177,13 +213,9 @@ ImageView::Drawing ImageView::forDrawing(const ImagePtr& shown, const Rect& dest
   cairo_get_matrix(context.cairo(), &m);
   // Turned or sheared: drawn as it is.
   if (m.xy != 0 || m.yx != 0 || animating_) return asItIs;
-  const int w = static_cast<int>(std::ceil(std::abs(dest.width() * m.xx) - 1e-6));
-  const int h = static_cast<int>(std::ceil(std::abs(dest.height() * m.yy) - 1e-6));
-  // Filtering each frame down from more than twice the pixels costs more than it shows.
-  const bool transposed = isTransposed(shown->orientation());
-  const int sourceW = transposed ? shown->pixelHeight() : shown->pixelWidth();
-  const int sourceH = transposed ? shown->pixelWidth() : shown->pixelHeight();
-  if (w <= 0 || h <= 0 || sourceW < 2 * w || sourceH < 2 * h) return asItIs;
+  const int w = pixelsAcross(dest.width(), m.xx), h = pixelsAcross(dest.height(), m.yy);
+  const auto [sourceW, sourceH] = uprightPixels(*shown);
+  if (!drawnFromACopy(sourceW, sourceH, w, h)) return asItIs;
   if (scaled_ && scaledFrom_.lock() == shown && scaled_->pixelWidth() == w && scaled_->pixelHeight() == h) {
     return {scaled_.get(), quality_};
   }

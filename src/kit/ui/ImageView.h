@@ -20,6 +20,23 @@ class ImageView : public View {
 
   const ImagePtr& image() const { return image_; }
   void setImage(ImagePtr image);
+
+  // What a worker needs to scale a picture down for this view as it is laid out now: its bounds,
+  // content mode and interpolation, and the screen's scale. Taken on the main thread, used on any.
+  struct Fitting {
+    ContentMode mode = ContentMode::ScaleToFill;
+    Rect bounds;
+    double scale = 1;
+    InterpolationQuality quality = InterpolationQuality::Default;
+    // `image` scaled down to the pixels it covers in the view; nothing when it is small enough to
+    // be drawn as it is.
+    ImagePtr copyOf(const ImagePtr& image) const;
+  };
+  Fitting fitting() const;
+  // The picture with the copy a worker made of it by fitting().copyOf: a photo many times larger
+  // than the view shows at once from its copy, never drawn or scaled on the main thread. A copy
+  // that no longer fits (the view resized meanwhile) is left unused.
+  void setImage(ImagePtr image, ImagePtr displayCopy);
   const ImagePtr& highlightedImage() const { return highlightedImage_; }
   void setHighlightedImage(ImagePtr image);
   bool isHighlighted() const { return highlighted_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -65,16 +66,40 @@ bool buried(const std::vector<std::shared_ptr<View>>& subviews, std::size_t i) {
   return false;
 }
 
+// Where `view` can paint, in its bounds coordinates: its bounds when it paints anything itself,
+// and what its subviews paint unless it clips to its bounds. Nothing when that would take looking
+// at more than `budget` views (a whole screen fading).
+std::optional<Rect> paintedArea(View& view, int& budget) {
+  if (--budget < 0) return std::nullopt;
+  const Rect b = view.presentationBounds();
+  if (view.clipsToBounds()) return b;
+  Rect area;
+  if (!view.presentationBackgroundColor().isClear() || (view.borderWidth() > 0 && !view.borderColor().isClear()) ||
+      view.drawsOwnContent()) {
+    area = b;
+  }
+  for (const auto& sub : view.subviews()) {
+    if (sub->isHidden() || sub->presentationAlpha() <= 0) continue;
+    const auto inner = paintedArea(*sub, budget);
+    if (!inner) return std::nullopt;
+    if (!inner->isEmpty()) area = area.unite(sub->presentationTransformToSuperview().apply(*inner));
+  }
+  return area;
+}
+
 void drawBody(View& view, Context& ctx, double alpha) {
   auto keep = view.weak_from_this().lock();  // drawing code may remove the view
   const Rect b = view.presentationBounds();
   const bool group = alpha < 1;
-  // A translucent view is drawn into a layer first; a view without subviews (a shade, a hint)
-  // needs a layer only as large as itself, not as the whole window.
-  const bool leafGroup = group && view.subviews().empty();
-  if (leafGroup) {
+  // A translucent view is drawn into a layer first, as large as what it paints (a shade, a hint,
+  // the box of a window-wide overlay), not as the whole window: a window-sized layer is fresh
+  // memory to clear and compose in every frame of a fade.
+  constexpr int kViewsLookedAt = 64;
+  int budget = kViewsLookedAt;
+  const std::optional<Rect> layerArea = group ? paintedArea(view, budget) : std::nullopt;
+  if (layerArea) {
     ctx.save();
-    ctx.clipToRect(b);
+    ctx.clipToRect(*layerArea);
   }
   if (group) ctx.beginTransparencyLayer();
   ctx.save();
@@ -126,7 +151,7 @@ void drawBody(View& view, Context& ctx, double alpha) {
   }
   ctx.restore();
   if (group) ctx.endTransparencyLayer(alpha);
-  if (leafGroup) ctx.restore();
+  if (layerArea) ctx.restore();
   view.clearNeedsDisplay();
 }
 

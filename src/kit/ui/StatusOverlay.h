@@ -71,6 +71,9 @@ class StatusOverlay : public View {
 
   std::shared_ptr<View> hitTest(Point point, const Event* event = nullptr) override;
   void layoutSubviews() override;
+  // Only the mask colour (a background) and the box are drawn: fading in or out, the overlay is
+  // composed over the box alone, not over the whole window.
+  bool drawsOwnContent() const override { return false; }
   void touchesBegan(const TouchList&, const Event&) override {}
   void touchesMoved(const TouchList&, const Event&) override {}
   void touchesEnded(const TouchList&, const Event&) override {}

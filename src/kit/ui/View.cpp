@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "kit/foundation/Log.h"
 #include "kit/foundation/MainThread.h"
@@ -470,6 +471,8 @@ bool View::pointInside(Point point, const Event*) const {
 void View::draw(Context&, const Rect&) {}
 
 void View::drawOverlay(Context&, const Rect&) {}
+
+bool View::drawsOwnContent() const { return typeid(*this) != typeid(View); }
 
 void View::setNeedsDisplay() {
   KIT_ASSERT_MAIN_THREAD();

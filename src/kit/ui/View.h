@@ -173,6 +173,10 @@ class View : public Responder {
   virtual void draw(Context& context, const Rect& rect);
   // Drawn after the subviews (scroll indicators, overlays).
   virtual void drawOverlay(Context& context, const Rect& rect);
+  // Whether draw or drawOverlay paints anything: a plain view does not, a subclass is taken to
+  // unless it says otherwise. A translucent view that paints nothing itself (a full-window
+  // overlay around a small box) is composed only where its subviews draw.
+  virtual bool drawsOwnContent() const;
   void setNeedsDisplay();
   bool needsDisplay() const { return needsDisplay_; }
   void clearNeedsDisplay() { needsDisplay_ = false; }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "GraphicsTestSupport.h"
 #include "kit/graphics/Context.h"
 
@@ -167,6 +169,33 @@ TEST(ContextTest, DrawsIntoAWindowSurface) {
   EXPECT_EQ(data[5 * stride + 5], 0xffffffffu);
   EXPECT_EQ(data[0], 0u);
   cairo_surface_destroy(window);
+}
+
+// Screen-sized bitmaps reuse the memory of ones let go: a new one still starts clear, and one
+// still held is never drawn over by another.
+TEST(ContextTest, AScreenSizedBitmapStartsClearAndKeepsItsOwnPixels) {
+  constexpr int kW = 750, kH = 1334;
+  auto filled = [](Color color) {
+    Context context(kW, kH, 2);
+    context.fillRect({0, 0, kW / 4.0, kH / 4.0}, color);  // the top left quarter of the pixels
+    return context.takeImage();
+  };
+  const ImagePtr red = filled(Color::red());
+  ASSERT_TRUE(red);
+  for (int round = 0; round < 3; ++round) {
+    // Let go of the last bitmap drawn, then make a fresh one of the same size.
+    { const ImagePtr dropped = filled(Color::blue()); }
+    Context fresh(kW, kH, 2);
+    const ImagePtr clear = fresh.makeImage();
+    ASSERT_TRUE(clear);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{kW / 2, kH / 2}, std::pair{kW - 1, kH - 1}}) {
+      EXPECT_EQ(clear->pixel(x, y), 0u) << "round " << round << " at " << x << ", " << y;
+    }
+    const ImagePtr green = filled(Color::green());
+    EXPECT_EQ(green->pixel(10, 10), 0xff00ff00u);
+  }
+  EXPECT_EQ(red->pixel(10, 10), 0xffff0000u);
+  EXPECT_EQ(red->pixel(kW - 1, kH - 1), 0u);
 }
 
 }  // namespace

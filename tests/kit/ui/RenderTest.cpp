@@ -12,6 +12,7 @@
 #include "kit/graphics/Image.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Renderer.h"
+#include "kit/ui/Screen.h"
 #include "kit/ui/View.h"
 
 using kit::Color;
@@ -86,6 +87,108 @@ TEST_F(RenderTest, AlphaAppliesToTheWholeSubtreeAsOneLayer) {
   EXPECT_TRUE(pixelIs(image, 5, 5, Color(1, 0.5, 0.5)));
   // Blue at half over white; red must not show through the blue.
   EXPECT_TRUE(pixelIs(image, 15, 5, Color(0.5, 0.5, 1)));
+}
+
+namespace {
+
+// Paints a red square of its own at (25, 25), away from its subviews.
+class PaintingView : public View {
+ public:
+  using View::View;
+  void draw(kit::Context& context, const Rect&) override { context.fillRect(Rect(25, 25, 10, 10), kRed); }
+};
+
+}  // namespace
+
+// A translucent view is composed only where it paints (a window-wide overlay around a small box):
+// whatever it paints still shows, half over the white below, and nothing else changes.
+TEST_F(RenderTest, ATranslucentViewShowsAllItPaintsAndNothingElse) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<View>()> faded;  // 40 x 40, red where it paints
+    std::vector<std::pair<int, int>> tinted, untouched;
+  };
+  const Color halfRed(1, 0.5, 0.5);
+  const Case cases[] = {
+      {"a small box in a clear view",
+       [] {
+         auto v = View::create(Rect(0, 0, 40, 40));
+         v->addSubview(box(Rect(5, 5, 10, 10), kRed));
+         return v;
+       },
+       {{10, 10}},
+       {{30, 30}, {2, 2}}},
+      {"a box straying out of a clear child",
+       [] {
+         auto v = View::create(Rect(0, 0, 40, 40));
+         auto child = View::create(Rect(5, 5, 10, 10));
+         child->addSubview(box(Rect(20, 20, 10, 10), kRed));
+         v->addSubview(child);
+         return v;
+       },
+       {{30, 30}},
+       {{10, 10}}},
+      {"a box moved by its transform",
+       [] {
+         auto v = View::create(Rect(0, 0, 40, 40));
+         auto moved = box(Rect(0, 0, 10, 10), kRed);
+         moved->setTransform(kit::AffineTransform::translation(25, 25));
+         v->addSubview(moved);
+         return v;
+       },
+       {{30, 30}},
+       {{5, 5}}},
+      {"a box in a scrolled view",
+       [] {
+         auto v = View::create(Rect(0, 0, 40, 40));
+         v->setBounds(Rect(0, 20, 40, 40));
+         v->addSubview(box(Rect(25, 45, 10, 10), kRed));
+         return v;
+       },
+       {{30, 30}},
+       {{30, 10}}},
+      {"a view that paints itself besides a small box",
+       [] {
+         auto v = std::make_shared<PaintingView>(Rect(0, 0, 40, 40));
+         v->addSubview(box(Rect(0, 0, 5, 5), kRed));
+         return std::static_pointer_cast<View>(v);
+       },
+       {{30, 30}, {2, 2}},
+       {{15, 15}}},
+      {"a background",
+       [] { return box(Rect(0, 0, 40, 40), kRed); },
+       {{2, 2}, {38, 38}},
+       {}},
+      {"a border",
+       [] {
+         auto v = View::create(Rect(0, 0, 40, 40));
+         v->setBorderWidth(2);
+         v->setBorderColor(kRed);
+         v->addSubview(box(Rect(15, 15, 5, 5), kRed));
+         return v;
+       },
+       {{0, 20}, {39, 20}, {17, 17}},
+       {{8, 8}}},
+      {"more boxes than are looked at",
+       [] {
+         auto v = View::create(Rect(0, 0, 40, 40));
+         for (int i = 0; i < 100; ++i) v->addSubview(box(Rect(i % 10, 0, 1, 1), kRed));
+         v->addSubview(box(Rect(25, 25, 10, 10), kRed));
+         return v;
+       },
+       {{30, 30}, {3, 0}},
+       {{15, 15}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = box(Rect(0, 0, 40, 40), kWhite);
+    auto faded = c.faded();
+    faded->setAlpha(0.5);
+    root->addSubview(faded);
+    auto image = kit::renderToImage(*root);
+    for (const auto& [x, y] : c.tinted) EXPECT_TRUE(pixelIs(image, x, y, halfRed));
+    for (const auto& [x, y] : c.untouched) EXPECT_TRUE(pixelIs(image, x, y, kWhite));
+  }
 }
 
 TEST_F(RenderTest, MaskPathClipsTheViewAndItsSubviews) {
@@ -384,24 +487,30 @@ TEST_F(RenderTest, ABigPictureInASmallViewShowsAndIsReplaced) {
   EXPECT_TRUE(pixelIs(image, 70, 20, kGreen));
 }
 
+namespace {
+
+// 2400 x 1200 pixels of stripes 8 pixels wide, red and blue: in a 20 x 10 view each pixel
+// averages several stripes to purple, where one read of the photo gives red or blue.
+ImagePtr stripes() {
+  const int w = 2400, h = 1200;
+  std::vector<std::uint32_t> px(static_cast<std::size_t>(w * h));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) px[static_cast<std::size_t>(y * w + x)] = ((x / 8) % 2 ? kBlue : kRed).premultipliedARGB();
+  }
+  return kit::Image::fromPixels(w, h, std::move(px));
+}
+
+bool isPurple(const ImagePtr& image, int x, int y) {
+  const Color c = image->getPixel(x, y);
+  return c.r > 0.3 && c.r < 0.7 && c.b > 0.3 && c.b < 0.7;
+}
+
+}  // namespace
+
 // A photo too big to scale down while a frame is drawn shows at once, read only where it lands,
 // and its smooth copy is made on a worker and shows from the frame after it comes; a copy made
 // for a photo replaced meanwhile never shows.
 TEST_F(RenderTest, ABigPhotoIsScaledOffTheMainThread) {
-  // 2400 x 1200 pixels of stripes 8 pixels wide, red and blue: in a 20 x 10 view each pixel
-  // averages fifteen stripes to purple, where one read of the photo gives red or blue.
-  auto stripes = [] {
-    const int w = 2400, h = 1200;
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(w * h));
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) px[static_cast<std::size_t>(y * w + x)] = ((x / 8) % 2 ? kBlue : kRed).premultipliedARGB();
-    }
-    return kit::Image::fromPixels(w, h, std::move(px));
-  };
-  auto isPurple = [](const ImagePtr& image, int x, int y) {
-    const Color c = image->getPixel(x, y);
-    return c.r > 0.3 && c.r < 0.7 && c.b > 0.3 && c.b < 0.7;
-  };
   auto copiesArrive = [] {
     kit::DispatchQueue::waitForBackgroundWork();
     kit::RunLoop::main().drain();
@@ -422,4 +531,37 @@ TEST_F(RenderTest, ABigPhotoIsScaledOffTheMainThread) {
   copiesArrive();
   image = kit::renderToImage(*view, 1);
   for (int x : {3, 10, 16}) EXPECT_TRUE(pixelIs(image, x, 5, kGreen)) << x;
+}
+
+// A big photo handed over with the copy a worker made of it for the view shows smooth from its
+// first frame, with nothing left to scale; a small picture gets no copy, and a copy made before
+// the view was resized is left unused.
+TEST_F(RenderTest, ABigPhotoHandedWithItsCopyShowsSmoothAtOnce) {
+  const double scale = kit::Screen::main().scale();
+  const auto px = [&](double points) { return static_cast<int>(points * scale); };
+  auto view = std::make_shared<kit::ImageView>(Rect(0, 0, 20, 10));
+  view->setContentMode(kit::ContentMode::AspectFit);
+  const auto photo = stripes();
+  const auto copy = view->fitting().copyOf(photo);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->pixelWidth(), px(20));
+  EXPECT_EQ(copy->pixelHeight(), px(10));
+  EXPECT_FALSE(view->fitting().copyOf(halves(30, 15))) << "a small picture is drawn as it is";
+  EXPECT_FALSE(view->fitting().copyOf(nullptr));
+
+  view->setImage(photo, copy);
+  EXPECT_EQ(view->image(), photo) << "the view holds the photo itself";
+  auto image = kit::renderToImage(*view, scale);
+  for (double x : {3.0, 10.0, 16.0}) EXPECT_TRUE(isPurple(image, px(x), px(5))) << x;
+  kit::DispatchQueue::waitForBackgroundWork();
+  kit::RunLoop::main().drain();
+  EXPECT_FALSE(view->needsDisplay()) << "no copy of its own came to replace the one handed over";
+
+  // Made for 20 x 10, shown at 40 x 20: the photo is drawn as it is until its own copy comes.
+  const auto other = stripes();
+  const auto stale = view->fitting().copyOf(other);
+  view->setFrame(Rect(0, 0, 40, 20));
+  view->setImage(other, stale);
+  image = kit::renderToImage(*view, scale);
+  for (double x : {6.0, 20.0, 32.0}) EXPECT_FALSE(isPurple(image, px(x), px(10))) << x;
 }
