@@ -223,9 +223,13 @@ TEST_F(OrderListTest, ARowOpensItsDetailAndTheDetailConfirmsTheReceipt) {
   EXPECT_EQ(detail->confirmBtn()->currentTitle(), "已收货");
   EXPECT_EQ(serverState(kShippedOrder), "2");
 
-  // Back on the list, the order is asked again and shows as received.
+  // Back on the list, the order is asked again and shows as received. The next tap waits for the
+  // new list (landing, it dismisses whatever the overlay shows) and for the detail to have slid
+  // away (until then it lies over the row).
+  const auto before = list->dataArr()->at(1);
   detail->backAction(nullptr);
-  ASSERT_TRUE(until([&] { return list->dataArr()->at(1)->state == "已收货"; }));
+  ASSERT_TRUE(until([&] { return list->dataArr()->at(1) != before && list->dataArr()->at(1)->state == "已收货"; }));
+  app.advance(1);
 
   // A detail reply without a record opens nothing.
   server().setReply("/set/orderDetail", {{"code", "1"}, {"comment", "订单不存在"}});
