@@ -17,8 +17,6 @@ using nlohmann::json;
 
 json ok(json allRecord) { return {{"code", "0"}, {"comment", ""}, {"allRecord", std::move(allRecord)}}; }
 
-json refused(const std::string& comment) { return {{"code", "1"}, {"comment", comment}}; }
-
 // A positive page number or page size, as the app sends them ("1", "20"); nothing otherwise.
 std::optional<std::size_t> positive(const std::string& text) {
   if (text.empty() || text.size() > 6) return std::nullopt;
@@ -35,7 +33,7 @@ std::optional<std::size_t> positive(const std::string& text) {
 json paged(const std::vector<json>& all, const Params& params) {
   const auto page = positive(param(params, "page"));
   const auto size = positive(param(params, "pagesize"));
-  if (!page || !size) return refused("分页参数错误");
+  if (!page || !size) return failure("分页参数错误");
   json list = json::array();
   const std::size_t first = (*page - 1) * *size;
   for (std::size_t i = first; i < all.size() && i < first + *size; ++i) list.push_back(all[i]);
@@ -232,11 +230,11 @@ json ContentService::reply(const std::string& path, const Params& params, const 
   }
   if (path == "/movie/getTLibrary") {
     const std::string type = param(params, "type");
-    if (type != "0" && type != "1") return refused("类型错误");
+    if (type != "0" && type != "1") return failure("类型错误");
     return paged(library(base, type), params);
   }
   if (path == "/movie/searchMovie") return search(params);
-  return refused("接口不存在");
+  return failure("接口不存在");
 }
 
 }  // namespace filmframe::server
