@@ -197,6 +197,7 @@ struct HttpEngine::Impl {
 
   void begin(const std::shared_ptr<HttpRequest>& request);
   void end(CURL* easy, std::shared_ptr<HttpRequest::Reply> reply);
+  void settle(HttpRequest& request, std::shared_ptr<HttpRequest::Reply> reply);
   void complete(CURL* easy, CURLcode result);
   void abort(const HttpRequest* request);
   void abortAll();
@@ -320,8 +321,7 @@ void HttpEngine::Impl::begin(const std::shared_ptr<HttpRequest>& request) {
   if (request->isCancelled()) {
     auto reply = std::make_shared<HttpRequest::Reply>();
     reply->error = HttpError::make(HttpError::Cancelled, {}, request->url());
-    request->finish(std::move(reply));
-    --pending;
+    settle(*request, std::move(reply));
     return;
   }
   auto transfer = std::make_unique<Transfer>();
@@ -333,8 +333,7 @@ void HttpEngine::Impl::begin(const std::shared_ptr<HttpRequest>& request) {
   if (!easy) {
     auto reply = std::make_shared<HttpRequest::Reply>();
     reply->error = HttpError::make(HttpError::Unknown, "could not make a transfer", request->url());
-    request->finish(std::move(reply));
-    --pending;
+    settle(*request, std::move(reply));
     return;
   }
   transfer->easy = easy;
@@ -387,8 +386,7 @@ void HttpEngine::Impl::begin(const std::shared_ptr<HttpRequest>& request) {
   if (const CURLMcode added = curl_multi_add_handle(multi, easy); added != CURLM_OK) {
     auto reply = std::make_shared<HttpRequest::Reply>();
     reply->error = HttpError::make(HttpError::Unknown, curl_multi_strerror(added), request->url());
-    request->finish(std::move(reply));
-    --pending;
+    settle(*request, std::move(reply));
     return;
   }
   active.emplace(easy, std::move(transfer));
@@ -400,8 +398,14 @@ void HttpEngine::Impl::end(CURL* easy, std::shared_ptr<HttpRequest::Reply> reply
   std::unique_ptr<Transfer> transfer = std::move(found->second);
   active.erase(found);
   curl_multi_remove_handle(multi, easy);
+  settle(*transfer->request, std::move(reply));
+}
+
+void HttpEngine::Impl::settle(HttpRequest& request, std::shared_ptr<HttpRequest::Reply> reply) {
+  // Counted out only once the completion is on its queue: whoever waits for the engine to be idle
+  // and then for the queues to drain must find the completion in one or the other.
+  request.finish(std::move(reply));
   --pending;
-  transfer->request->finish(std::move(reply));
 }
 
 void HttpEngine::Impl::complete(CURL* easy, CURLcode result) {

@@ -18,6 +18,7 @@
 #include "kit/foundation/Log.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/net/HttpClient.h"
+#include "kit/net/HttpEngine.h"
 
 namespace kit {
 namespace {
@@ -338,6 +339,36 @@ TEST_F(HttpClientTest, CancelledRequestNeverCallsBack) {
   RunLoop::main().runUntil([] { return false; }, 100ms);
   EXPECT_EQ(never.calls, 0);
   for (const auto& received : server.received()) EXPECT_EQ(received.target.find("never"), std::string::npos);
+}
+
+// An app ending with downloads under way cancels them all, waits for the engine to be idle and then
+// for the queues: by then every failure must have run, or it would land in whatever comes next.
+TEST_F(HttpClientTest, CancelAllLeavesTheEngineIdleOnlyOnceEveryFailureIsQueued) {
+  constexpr int kCount = 3;
+  HttpClient background(server.baseUrl());
+  background.setCompletionQueue(DispatchQueue::global());
+  std::atomic<int> cancelled{0};
+  std::vector<std::shared_ptr<HttpRequest>> requests;
+  for (int i = 0; i < kCount; ++i) {
+    requests.push_back(background.get(
+        "/slow", {{"i", i}}, [](const std::shared_ptr<HttpRequest>&, const Value&) {},
+        [&](const std::shared_ptr<HttpRequest>&, const HttpError& e) {
+          if (e.code == HttpError::Cancelled) ++cancelled;
+        }));
+  }
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return server.receivedCount() == kCount; }, 2000ms));
+  // A failure is logged on its way to its queue; a slow log widens that moment past the engine's
+  // idle check, which is where a count taken too early shows.
+  const Log::Sink previous = Log::setSink([](const std::string& line) {
+    if (line.find("failed with error") != std::string::npos) std::this_thread::sleep_for(30ms);
+  });
+  HttpEngine::shared().cancelAll();
+  const bool idle = HttpEngine::shared().waitUntilIdle(2000ms);
+  DispatchQueue::waitForBackgroundWork();
+  Log::setSink(previous);
+  EXPECT_TRUE(idle);
+  EXPECT_EQ(cancelled, kCount);
+  server.openGate();
 }
 
 // The reply is already waiting in the main queue when the screen goes away.
