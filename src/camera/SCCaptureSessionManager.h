@@ -12,7 +12,7 @@
 namespace kit {
 class Button;
 class DispatchQueue;
-class Notification;
+struct Notification;
 class PinchGestureRecognizer;
 class View;
 }  // namespace kit

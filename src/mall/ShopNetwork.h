@@ -14,7 +14,7 @@
 #include "mall/MovieTrailerModel.h"
 
 namespace kit {
-class HttpError;
+struct HttpError;
 }
 
 // The mall's own small HTTP client beside the API gateway: it keeps its own page counters and

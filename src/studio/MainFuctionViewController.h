@@ -18,7 +18,7 @@
 
 class SCCaptureSessionManager;
 namespace kit {
-class Notification;
+struct Notification;
 }  // namespace kit
 
 // The fun-template (趣味) screen: the live camera under a movie's overlay picture. It loads the

@@ -39,8 +39,9 @@ class ContentTest : public testsupport::WholeAppTest {
   std::shared_ptr<BaseViewController> topScreenNamed(const std::string& identifier) {
     auto screen = std::dynamic_pointer_cast<BaseViewController>(app.topViewController());
     if (!screen) return nullptr;
+    const BaseViewController& object = *screen;
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(*screen).name(), nullptr, nullptr, &status),
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(object).name(), nullptr, nullptr, &status),
                                                 std::free);
     return status == 0 && name && identifier == name.get() ? screen : nullptr;
   }

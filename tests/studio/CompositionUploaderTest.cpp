@@ -167,7 +167,7 @@ TEST_F(CompositionUploaderTest, TheListIsOnDiskBeforeTheRequestLeaves) {
   const auto list = onDisk.arrayForKey(CompositionUploader::kRetryListKey);
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 1u);
-  EXPECT_EQ((*list)[0].get_binary(), *fresh);
+  EXPECT_EQ(kit::Bytes((*list)[0].get_binary()), *fresh);
   ASSERT_TRUE(app.runUntil([&] { return done; }, std::chrono::seconds(10)));
   EXPECT_FALSE(defaults().hasKey(CompositionUploader::kRetryListKey));
   EXPECT_EQ(server().requests(kPath)[0].form.at("type"), "1");

@@ -334,7 +334,7 @@ TEST(UserDefaults, LargeDataLivesBesideTheStoreAndGoesWithItsKey) {
     const auto list = defaults.arrayForKey("uploadError");
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), 2u);
-    EXPECT_EQ((*list)[0].get_binary(), big);
+    EXPECT_EQ(kit::Bytes((*list)[0].get_binary()), big);
     EXPECT_EQ(defaults.dataForKey("small"), (kit::Bytes{1, 2, 3}));
     defaults.setObject("uploadError", Value::array({kit::dataValue(other)}));
     ASSERT_TRUE(defaults.synchronize());
@@ -376,8 +376,8 @@ TEST(UserDefaultsDurability, WriterOfLargeDataKilledAtRandomMomentsLeavesOldOrNe
     ASSERT_TRUE(list) << "kill " << kill;
     ASSERT_EQ(list->size(), 2u);
     ASSERT_TRUE((*list)[0].is_binary() && (*list)[1].is_binary()) << "kill " << kill;
-    EXPECT_EQ((*list)[0].get_binary(), defaults_writer::itemFor(round));
-    EXPECT_EQ((*list)[1].get_binary(), defaults_writer::itemFor(round + 1));
+    EXPECT_EQ(kit::Bytes((*list)[0].get_binary()), defaults_writer::itemFor(round));
+    EXPECT_EQ(kit::Bytes((*list)[1].get_binary()), defaults_writer::itemFor(round + 1));
     lastRound = round;
   }
 }
