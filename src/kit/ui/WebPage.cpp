@@ -3,9 +3,19 @@
 #include <glib.h>
 #include <litehtml/litehtml.h>
 // These need the types litehtml.h declares first.
+#include <litehtml/el_anchor.h>
 #include <litehtml/el_base.h>
+#include <litehtml/el_body.h>
+#include <litehtml/el_break.h>
+#include <litehtml/el_div.h>
+#include <litehtml/el_font.h>
+#include <litehtml/el_image.h>
 #include <litehtml/el_link.h>
+#include <litehtml/el_para.h>
+#include <litehtml/el_table.h>
+#include <litehtml/el_td.h>
 #include <litehtml/el_title.h>
+#include <litehtml/el_tr.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -588,31 +598,77 @@ bool drawAtDevicePixels(Context& ctx, const ImagePtr& image, const Rect& box) {
   return true;
 }
 
+// Declaration blocks as the engine parses them, by their text and the address they came from.
+// The engine parses a rule's declarations again for every element the rule matches, and the same
+// few rules match most elements of every page: a block parsed once is merged into the next
+// element's style instead, which is what parsing it there would give. A block that uses custom
+// properties ("var(") depends on the element and is parsed there every time.
+const litehtml::style* parsedDeclarations(const litehtml::tstring& text, const litehtml::tstring& baseurl) {
+  static constexpr std::size_t kMaxText = 4096, kMaxBlocks = 2048;
+  if (text.size() > kMaxText || text.find("var(") != std::string::npos) return nullptr;
+  thread_local std::unordered_map<std::string, litehtml::style> blocks;
+  std::string key = std::to_string(text.size()) + ':' + text + baseurl;
+  auto it = blocks.find(key);
+  if (it != blocks.end()) return &it->second;
+  if (blocks.size() >= kMaxBlocks) blocks.clear();
+  litehtml::style parsed;
+  parsed.add(text.c_str(), baseurl.c_str(), nullptr);
+  return &blocks.emplace(std::move(key), std::move(parsed)).first->second;
+}
+
+// An element whose matched rules are merged from parsed blocks.
+template <class Element>
+class StyledElement : public Element {
+ public:
+  using Element::Element;
+
+  void add_style(const litehtml::tstring& style, const litehtml::tstring& baseurl) override {
+    if (const litehtml::style* parsed = parsedDeclarations(style, baseurl)) {
+      this->m_style.combine(*parsed);
+    } else {
+      Element::add_style(style, baseurl);
+    }
+  }
+};
+
 // An element of a page's head. The engine works out every style of every element (sizes,
 // margins, borders, fonts, backgrounds) whether it shows or not, and a head shows nothing: one of
 // these works out that it does not show and no more, unless the page's styles show it after all.
 template <class Element>
-class HeadElement final : public Element {
+class HeadElement final : public StyledElement<Element> {
  public:
-  using Element::Element;
+  using StyledElement<Element>::StyledElement;
 
   void parse_styles(bool is_reparse) override {
     const char* display = this->get_style_property("display", false, "inline");
     if (display && g_ascii_strcasecmp(display, "none") == 0) {
       this->m_display = litehtml::display_none;
     } else {
-      Element::parse_styles(is_reparse);
+      StyledElement<Element>::parse_styles(is_reparse);
     }
   }
 };
 
-// The head's elements as the engine would make them, null for any other.
-std::shared_ptr<litehtml::element> headElement(std::string_view tag, const std::shared_ptr<litehtml::document>& doc) {
-  if (tag == "head" || tag == "meta") return std::make_shared<HeadElement<litehtml::html_tag>>(doc);
-  if (tag == "title") return std::make_shared<HeadElement<litehtml::el_title>>(doc);
-  if (tag == "link") return std::make_shared<HeadElement<litehtml::el_link>>(doc);
-  if (tag == "base") return std::make_shared<HeadElement<litehtml::el_base>>(doc);
-  return nullptr;
+// The page's elements of the kinds the engine would make for their tags; null for those it makes
+// itself (list items, style sheets, scripts).
+std::shared_ptr<litehtml::element> pageElement(std::string_view tag, const std::shared_ptr<litehtml::document>& doc) {
+  using namespace litehtml;
+  if (tag == "head" || tag == "meta") return std::make_shared<HeadElement<html_tag>>(doc);
+  if (tag == "title") return std::make_shared<HeadElement<el_title>>(doc);
+  if (tag == "link") return std::make_shared<HeadElement<el_link>>(doc);
+  if (tag == "base") return std::make_shared<HeadElement<el_base>>(doc);
+  if (tag == "br") return std::make_shared<StyledElement<el_break>>(doc);
+  if (tag == "p") return std::make_shared<StyledElement<el_para>>(doc);
+  if (tag == "img") return std::make_shared<StyledElement<el_image>>(doc);
+  if (tag == "table") return std::make_shared<StyledElement<el_table>>(doc);
+  if (tag == "td" || tag == "th") return std::make_shared<StyledElement<el_td>>(doc);
+  if (tag == "a") return std::make_shared<StyledElement<el_anchor>>(doc);
+  if (tag == "tr") return std::make_shared<StyledElement<el_tr>>(doc);
+  if (tag == "body") return std::make_shared<StyledElement<el_body>>(doc);
+  if (tag == "div") return std::make_shared<StyledElement<el_div>>(doc);
+  if (tag == "font") return std::make_shared<StyledElement<el_font>>(doc);
+  if (tag == "li" || tag == "style" || tag == "script") return nullptr;
+  return std::make_shared<StyledElement<html_tag>>(doc);
 }
 
 }  // namespace
@@ -1074,7 +1130,7 @@ class WebPageContainer final : public litehtml::document_container {
                                                     const std::shared_ptr<litehtml::document>& doc) override {
     if (!tag) return nullptr;
     if (g_ascii_strcasecmp(tag, "script") == 0) hasScripts_ = true;
-    return headElement(tag, doc);
+    return pageElement(tag, doc);
   }
 
   void get_media_features(litehtml::media_features& media) const override {

@@ -103,7 +103,7 @@ TEST(WebPageTest, WhatTheDefaultsHideStaysHiddenUnlessThePageShowsIt) {
   EXPECT_EQ(page.title(), "题");
   EXPECT_TRUE(page.missingStyleSheets().empty());
   EXPECT_EQ(page.text(), "正文");
-  EXPECT_TRUE(inkOf(*drawn(page), kRed));
+  EXPECT_TRUE(inkOf(*drawn(page), kPageRed));
 
   const struct {
     const char* html;
@@ -116,7 +116,7 @@ TEST(WebPageTest, WhatTheDefaultsHideStaysHiddenUnlessThePageShowsIt) {
       {"<p hidden style=\"color:#ff0000\">隐</p><p>显</p>", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(inkOf(*drawn(c.html), kRed).has_value(), c.shown) << c.html;
+    EXPECT_EQ(inkOf(*drawn(c.html), kPageRed).has_value(), c.shown) << c.html;
   }
 }
 
@@ -175,4 +175,37 @@ TEST(WebPageTest, LaterBoxesCoverEarlierEdges) {
       "<div style=\"margin-top:-6px; height:6px; width:50px; background-color:#ff0000\"></div>");
   EXPECT_TRUE(nearColor(image->getPixel(2 * 25, 2 * 13), kPageRed));
   EXPECT_TRUE(nearColor(image->getPixel(2 * 75, 2 * 13), kPageBlue));
+}
+
+// A rule's declarations give every element it matches what they would give it alone: values
+// taken from the element's own custom properties, addresses read against the sheet they came
+// from, and the weight of "!important" between rules.
+TEST(WebPageTest, EachElementGetsWhatItsRulesSay) {
+  const struct {
+    const char* html;
+    bool red, blue;
+  } cases[] = {
+      {"<style>.a { --ink: #ff0000 } .b { --ink: #0000ff } span { color: var(--ink) }</style>"
+       "<div class=a><span>红</span></div><div class=b><span>蓝</span></div>",
+       true, true},
+      {"<style>p { color: #0000ff !important } .x { color: #ff0000 }</style><p>蓝</p><p class=x>蓝</p>", false, true},
+      {"<style>.x { color: #ff0000 !important } p { color: #0000ff }</style><p>蓝</p><p class=x>红</p>", true, true},
+      {"<style>p { color: #ff0000 } p { color: #0000ff }</style><p>蓝</p><p>蓝</p>", false, true},
+  };
+  for (const auto& c : cases) {
+    const auto image = drawn(c.html);
+    EXPECT_EQ(inkOf(*image, kPageRed).has_value(), c.red) << c.html;
+    EXPECT_EQ(inkOf(*image, kPageBlue).has_value(), c.blue) << c.html;
+  }
+
+  const std::string first = "http://127.0.0.1:8960/one/look.css", second = "http://127.0.0.1:8960/two/look.css";
+  kit::WebPage page(
+      "<head><link rel=\"stylesheet\" href=\"" + first + "\"><link rel=\"stylesheet\" href=\"" + second +
+          "\"></head><p class=a>一</p><p class=b>二</p>",
+      kUrl,
+      {{first, ".a { background-image: url(dot.png) }"}, {second, ".b { background-image: url(dot.png) }"}});
+  page.layout({200, 160});
+  auto urls = page.imageUrls();
+  std::sort(urls.begin(), urls.end());
+  EXPECT_EQ(urls, (std::vector<std::string>{"http://127.0.0.1:8960/one/dot.png", "http://127.0.0.1:8960/two/dot.png"}));
 }
