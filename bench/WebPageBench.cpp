@@ -3,8 +3,7 @@
 //   - parsed, laid out and drawn by the page engine, against the page's text drawn straight with
 //     Pango in the same column (target at most 3x). The two take turns of a few pages and texts,
 //     so that both meet the same load of a shared machine, and are compared by their medians;
-//     the engine's own parsing and styling of the page, which no setting of ours changes, is
-//     measured alone too and printed beside it;
+//     the parsing and styling of the page is measured alone too and printed beside it;
 //   - a frame of the web view scrolled since the last one, against a frame of the view standing
 //     still (target at most 1.5x).
 #include "BenchMain.h"

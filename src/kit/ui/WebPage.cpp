@@ -604,7 +604,7 @@ bool drawAtDevicePixels(Context& ctx, const ImagePtr& image, const Rect& box) {
 // element's style instead, which is what parsing it there would give. A block that uses custom
 // properties ("var(") depends on the element and is parsed there every time.
 const litehtml::style* parsedDeclarations(const litehtml::tstring& text, const litehtml::tstring& baseurl) {
-  static constexpr std::size_t kMaxText = 4096, kMaxBlocks = 2048;
+  static constexpr std::size_t kMaxText = 1024, kMaxBlocks = 1024;
   if (text.size() > kMaxText || text.find("var(") != std::string::npos) return nullptr;
   thread_local std::unordered_map<std::string, litehtml::style> blocks;
   std::string key = std::to_string(text.size()) + ':' + text + baseurl;
