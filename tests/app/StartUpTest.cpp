@@ -19,6 +19,7 @@
 #include "AppTestSupport.h"
 #include "ScopedEnv.h"
 #include "core/LSUserModel.h"
+#include "core/WJNetworkManager.h"
 #include "kit/foundation/Log.h"
 #include "kit/net/HttpError.h"
 #include "kit/ui/AlertView.h"
@@ -203,7 +204,12 @@ TEST_F(StartUpTest, NetworkChangesRewriteTheFlags) {
 
   *network = kit::Reachability::Status::ReachableViaWWAN;
   app.advance(2.1);
-  ASSERT_TRUE(app.runUntil([&] { return !defaults().boolForKey("networkStatusWifi"); }));
+  // The delegate's monitor and the network manager's poll each on their own. A poll that runs
+  // late reads the next state early: its "无网络" would come at the start of the next step and
+  // time out within it, before the test reads it.
+  ASSERT_TRUE(app.runUntil([&] {
+    return !defaults().boolForKey("networkStatusWifi") && WJNetworkManager::hasNetwork() && !WJNetworkManager::hasNetWifi();
+  }));
   EXPECT_TRUE(defaults().boolForKey("networkStatus"));
 
   *network = kit::Reachability::Status::NotReachable;
