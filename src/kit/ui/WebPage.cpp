@@ -611,9 +611,9 @@ const litehtml::style* parsedDeclarations(const litehtml::tstring& text, const l
   auto it = blocks.find(key);
   if (it != blocks.end()) return &it->second;
   if (blocks.size() >= kMaxBlocks) blocks.clear();
-  litehtml::style parsed;
+  litehtml::style& parsed = blocks[std::move(key)];
   parsed.add(text.c_str(), baseurl.c_str(), nullptr);
-  return &blocks.emplace(std::move(key), std::move(parsed)).first->second;
+  return &parsed;
 }
 
 // An element whose matched rules are merged from parsed blocks.
