@@ -599,10 +599,11 @@ bool drawAtDevicePixels(Context& ctx, const ImagePtr& image, const Rect& box) {
 }
 
 // Declaration blocks as the engine parses them, by their text and the address they came from.
-// The engine parses a rule's declarations again for every element the rule matches, and the same
-// few rules match most elements of every page: a block parsed once is merged into the next
-// element's style instead, which is what parsing it there would give. A block that uses custom
-// properties ("var(") depends on the element and is parsed there every time.
+// The engine parses a rule's declarations again for every element the rule matches, on every
+// page, and the blocks repeat: the default styles' are the same for every page, and a site's
+// pages share their style sheet. A block parsed once is merged into the next element's style
+// instead, which is what parsing it there would give. A block that uses custom properties
+// ("var(") depends on the element and is parsed there every time.
 const litehtml::style* parsedDeclarations(const litehtml::tstring& text, const litehtml::tstring& baseurl) {
   static constexpr std::size_t kMaxText = 1024, kMaxBlocks = 1024;
   if (text.size() > kMaxText || text.find("var(") != std::string::npos) return nullptr;
@@ -649,26 +650,31 @@ class HeadElement final : public StyledElement<Element> {
   }
 };
 
+template <class Kind>
+std::shared_ptr<litehtml::element> makeElement(const std::shared_ptr<litehtml::document>& doc) {
+  return std::make_shared<Kind>(doc);
+}
+
 // The page's elements of the kinds the engine would make for their tags; null for those it makes
 // itself (list items, style sheets, scripts).
 std::shared_ptr<litehtml::element> pageElement(std::string_view tag, const std::shared_ptr<litehtml::document>& doc) {
   using namespace litehtml;
-  if (tag == "head" || tag == "meta") return std::make_shared<HeadElement<html_tag>>(doc);
-  if (tag == "title") return std::make_shared<HeadElement<el_title>>(doc);
-  if (tag == "link") return std::make_shared<HeadElement<el_link>>(doc);
-  if (tag == "base") return std::make_shared<HeadElement<el_base>>(doc);
-  if (tag == "br") return std::make_shared<StyledElement<el_break>>(doc);
-  if (tag == "p") return std::make_shared<StyledElement<el_para>>(doc);
-  if (tag == "img") return std::make_shared<StyledElement<el_image>>(doc);
-  if (tag == "table") return std::make_shared<StyledElement<el_table>>(doc);
-  if (tag == "td" || tag == "th") return std::make_shared<StyledElement<el_td>>(doc);
-  if (tag == "a") return std::make_shared<StyledElement<el_anchor>>(doc);
-  if (tag == "tr") return std::make_shared<StyledElement<el_tr>>(doc);
-  if (tag == "body") return std::make_shared<StyledElement<el_body>>(doc);
-  if (tag == "div") return std::make_shared<StyledElement<el_div>>(doc);
-  if (tag == "font") return std::make_shared<StyledElement<el_font>>(doc);
-  if (tag == "li" || tag == "style" || tag == "script") return nullptr;
-  return std::make_shared<StyledElement<html_tag>>(doc);
+  using Make = std::shared_ptr<element> (*)(const std::shared_ptr<document>&);
+  static const std::unordered_map<std::string_view, Make> kinds = {
+      {"head", makeElement<HeadElement<html_tag>>},   {"meta", makeElement<HeadElement<html_tag>>},
+      {"title", makeElement<HeadElement<el_title>>},  {"link", makeElement<HeadElement<el_link>>},
+      {"base", makeElement<HeadElement<el_base>>},    {"br", makeElement<StyledElement<el_break>>},
+      {"p", makeElement<StyledElement<el_para>>},     {"img", makeElement<StyledElement<el_image>>},
+      {"table", makeElement<StyledElement<el_table>>}, {"td", makeElement<StyledElement<el_td>>},
+      {"th", makeElement<StyledElement<el_td>>},      {"a", makeElement<StyledElement<el_anchor>>},
+      {"tr", makeElement<StyledElement<el_tr>>},      {"body", makeElement<StyledElement<el_body>>},
+      {"div", makeElement<StyledElement<el_div>>},    {"font", makeElement<StyledElement<el_font>>},
+      {"li", nullptr},                                {"style", nullptr},
+      {"script", nullptr},
+  };
+  const auto it = kinds.find(tag);
+  if (it == kinds.end()) return makeElement<StyledElement<html_tag>>(doc);
+  return it->second ? it->second(doc) : nullptr;
 }
 
 }  // namespace
