@@ -204,7 +204,7 @@ TEST_F(StartUpTest, NetworkChangesRewriteTheFlags) {
 
   *network = kit::Reachability::Status::ReachableViaWWAN;
   app.advance(2.1);
-  // The delegate's monitor and the network manager's poll each on their own. A poll that runs
+  // The delegate's monitor and the network manager's each poll on their own. A poll that runs
   // late reads the next state early: its "无网络" would come at the start of the next step and
   // time out within it, before the test reads it.
   ASSERT_TRUE(app.runUntil([&] {

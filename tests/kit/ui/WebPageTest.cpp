@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/graphics/Context.h"
 #include "kit/graphics/Image.h"
