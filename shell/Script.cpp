@@ -107,11 +107,22 @@ std::optional<ScriptCommand> parseScriptLine(std::string_view rawLine, int lineN
       return command;
     }
     const auto comma = rest.find(',');
-    const auto x = comma == std::string_view::npos ? std::nullopt : parseNumber(rest.substr(0, comma));
-    const auto y = comma == std::string_view::npos ? std::nullopt : parseNumber(rest.substr(comma + 1));
+    std::string_view xs = comma == std::string_view::npos ? std::string_view{} : trim(rest.substr(0, comma));
+    std::string_view ys = comma == std::string_view::npos ? std::string_view{} : trim(rest.substr(comma + 1));
+    // "50%,80%": shares of the window, so one script taps the same place on every screen size.
+    const bool share = !xs.empty() && xs.back() == '%';
+    if (share != (!ys.empty() && ys.back() == '%')) return fail("a point is two numbers, or two shares x%,y%");
+    if (share) {
+      xs.remove_suffix(1);
+      ys.remove_suffix(1);
+    }
+    const auto x = parseNumber(xs);
+    const auto y = parseNumber(ys);
     if (!x || !y || *x < 0 || *y < 0) return fail("a point is two numbers x,y of zero or more");
+    if (share && (*x > 100 || *y > 100)) return fail("a point's shares go from 0% to 100%");
     command.kind = Kind::TapPoint;
     command.point = {*x, *y};
+    command.valueIsText = share;
     return command;
   }
   if (verb == "swipe") {

@@ -15,6 +15,7 @@ namespace shell {
 //   tap "确定"            the first visible view showing that text (a label's text, a button's title)
 //   tap #1001            the first visible view with that tag
 //   tap 187,527          a point on the screen
+//   tap 50%,80%          a point as shares of the screen's width and height
 //   swipe left|right|up|down
 //   type "hello"         into whatever has the keyboard
 //   wait 2               seconds of the app running
@@ -45,7 +46,7 @@ struct ScriptCommand {
   std::string text;    // TapText, Type, Expect, ExpectScreen, Screenshot, CheckAllow, Key; the key or path of the others
   std::string value;   // SetDefault: "YES", "NO" or the text (see `valueIsText`); CheckAllow: the kind
   std::string reason;  // CheckAllow
-  bool valueIsText = false;
+  bool valueIsText = false;  // SetDefault: the value is a text; TapPoint: the point is in percent
   long long tag = 0;  // TapTag; ExpectCount: the count
   kit::Point point;
   Direction direction = Direction::Left;

@@ -77,6 +77,16 @@ void forEachVisible(View& view, const Rect& clip, int depth,
   for (const auto& sub : subviews) forEachVisible(*sub, inner, depth + 1, visit);
 }
 
+// The part of a view a person sees, in window coordinates: what the views that clip it and the
+// window leave of it. A tap aimed at the view goes to its middle.
+Rect shownPart(const View& view, const Rect& windowBounds) {
+  Rect shown = view.convertRect(view.bounds(), nullptr).intersection(windowBounds);
+  for (const View* v = view.superviewPtr(); v; v = v->superviewPtr()) {
+    if (v->clipsToBounds()) shown = shown.intersection(v->convertRect(v->bounds(), nullptr));
+  }
+  return shown;
+}
+
 std::string number(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", std::round(v * 10) / 10);
@@ -179,7 +189,7 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
         why = "no visible view shows " + quoted(command.text);
         return false;
       }
-      return tapAt(view->convertRect(view->bounds(), nullptr).intersection(window()->bounds()).center(), why);
+      return tapAt(shownPart(*view, window()->bounds()).center(), why);
     }
     case Kind::TapTag: {
       std::shared_ptr<View> view;
@@ -188,10 +198,13 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
         why = "no visible view has the tag " + std::to_string(command.tag);
         return false;
       }
-      return tapAt(view->convertRect(view->bounds(), nullptr).intersection(window()->bounds()).center(), why);
+      return tapAt(shownPart(*view, window()->bounds()).center(), why);
     }
-    case Kind::TapPoint:
-      return tapAt(command.point, why);
+    case Kind::TapPoint: {
+      if (!command.valueIsText) return tapAt(command.point, why);
+      const Rect b = window()->bounds();
+      return tapAt({b.x() + b.width() * command.point.x / 100, b.y() + b.height() * command.point.y / 100}, why);
+    }
     case Kind::Swipe:
       return swipe(command.direction, why);
     case Kind::Type: {
@@ -300,6 +313,8 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
 bool ScriptRunner::check(std::string& why) {
   // A screen still sliding in or fading is not what a person stops to look at.
   waitFor([] { return !kit::Animator::shared().isAnimating(); }, kSettleTimeout);
+  // What a transition does once its slide has ended (the screen it left goes) is due about then.
+  wait(kExpectPoll);
   auto w = window();
   std::vector<kit::ScreenFinding> findings = kit::ScreenChecker(w).check();
   // The status overlay and alerts go to the key window, which may not be the one driven.

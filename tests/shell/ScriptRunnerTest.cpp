@@ -103,6 +103,11 @@ TEST_F(ScriptRunnerTest, TapsByTextTagAndPointThenChecksWhatShows) {
   result = run("tap " + std::to_string(left.midX()) + "," + std::to_string(left.midY()));
   EXPECT_TRUE(result.ok) << result.message;
   EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusLeft);
+
+  const Rect right = demo->rightButton()->frame();
+  result = run("tap " + std::to_string(right.midX() / 3.75) + "%," + std::to_string(right.midY() / 6.67) + "%");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusRight);
 }
 
 TEST_F(ScriptRunnerTest, TwoTapsInARowAreTwoSingleTaps) {
@@ -156,6 +161,19 @@ TEST_F(ScriptRunnerTest, OnlyVisibleTouchableViewsMatch) {
     EXPECT_EQ(result.message, c.message);
     EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusIdle);
   }
+}
+
+TEST_F(ScriptRunnerTest, ATapGoesToThePartOfAViewItsListLeavesInSight) {
+  // Most of the button lies above the list's top, cut away by the list; a person taps the strip
+  // that shows.
+  auto button = std::make_shared<kit::Button>(Rect(20, -35, 120, 40));
+  button->setTitle("半露");
+  int taps = 0;
+  button->addTarget([&](kit::Control&) { ++taps; }, kit::ControlEvents::TouchUpInside);
+  demo->list()->addSubview(button);
+  const auto result = run("tap \"半露\"");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(taps, 1);
 }
 
 TEST_F(ScriptRunnerTest, ALabelInsideSomethingTouchableCanBeTapped) {
