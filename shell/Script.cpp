@@ -233,6 +233,24 @@ std::optional<ScriptCommand> parseScriptLine(std::string_view rawLine, int lineN
     command.reason = std::string(reason);
     return command;
   }
+  if (verb == "pinch") {
+    // "pinch out" spreads two fingers (zooms in), "pinch in" brings them together; at the middle
+    // of the screen, or at a point given as x,y or x%,y%.
+    const auto gap = rest.find_first_of(" \t");
+    const std::string_view way = rest.substr(0, gap);
+    if (way != "in" && way != "out") return fail("pinch goes in or out, at the middle or at x,y");
+    command.kind = Kind::Pinch;
+    command.text = std::string(way);
+    command.tag = -1;  // no point given
+    if (gap != std::string_view::npos) {
+      auto at = parseScriptLine("tap " + std::string(trim(rest.substr(gap))), lineNumber, why);
+      if (!at || at->kind != Kind::TapPoint) return fail("pinch goes in or out, at the middle or at x,y");
+      command.point = at->point;
+      command.valueIsText = at->valueIsText;
+      command.tag = 0;
+    }
+    return command;
+  }
   if (verb == "key") {
     if (rest != "return" && rest != "backspace") return fail("key takes return or backspace");
     command.kind = Kind::Key;

@@ -31,12 +31,13 @@ namespace shell {
 //   check allow covered "取消" because the bar button is meant to sit over it
 //                        every later check takes that one finding as meant
 //   key return|backspace the keyboard's key, to whatever has the keyboard
+//   pinch out|in [x,y]   two fingers spread (zoom in) or close, at the middle or at the point
 //
 // Blank lines and lines starting with # are skipped.
 struct ScriptCommand {
   enum class Kind {
     TapText, TapTag, TapPoint, Swipe, Type, Wait, Back, Expect, ExpectScreen, Screenshot, Dump,
-    SetDefault, ExpectCount, Server, Check, CheckAllow, Key
+    SetDefault, ExpectCount, Server, Check, CheckAllow, Key, Pinch
   };
   enum class Direction { Left, Right, Up, Down };
 

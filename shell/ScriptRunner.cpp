@@ -293,6 +293,15 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
       wait(kSettle);
       return true;
     }
+    case Kind::Pinch: {
+      const Rect b = window()->bounds();
+      Point at = b.center();
+      if (command.tag == 0) {
+        at = command.valueIsText ? Point{b.x() + b.width() * command.point.x / 100, b.y() + b.height() * command.point.y / 100}
+                                 : command.point;
+      }
+      return pinch(at, command.text == "out", why);
+    }
     case Kind::Server: {
       const char* base = std::getenv("FILMFRAME_API_BASE");
       if (!base || !*base) {
@@ -350,6 +359,31 @@ bool ScriptRunner::tapAt(Point point, std::string& why) {
   }
   w->sendTouch(kScriptTouch, kit::TouchPhase::Began, point);
   w->sendTouch(kScriptTouch, kit::TouchPhase::Ended, point);
+  wait(kSettle);
+  return true;
+}
+
+bool ScriptRunner::pinch(Point at, bool spread, std::string& why) {
+  auto w = window();
+  w->layoutIfNeeded();
+  if (!w->bounds().contains(at)) {
+    why = "the point " + number(at.x) + "," + number(at.y) + " is off the screen";
+    return false;
+  }
+  const double near = kPinchNear, far = kPinchFar;
+  const auto fingers = [&](double half) {
+    return std::vector<kit::Window::TouchPoint>{{kScriptTouch, {at.x - half, at.y}}, {kScriptTouch + 1, {at.x + half, at.y}}};
+  };
+  double half = spread ? near : far;
+  w->sendTouches(kit::TouchPhase::Began, fingers(half));
+  for (int i = 1; i <= kSwipeSteps; ++i) {
+    wait(kSwipeStepSeconds);
+    const double f = static_cast<double>(i) / kSwipeSteps;
+    half = spread ? near + (far - near) * f : far - (far - near) * f;
+    if (auto now = window(); now != w) return true;
+    w->sendTouches(kit::TouchPhase::Moved, fingers(half));
+  }
+  w->sendTouches(kit::TouchPhase::Ended, fingers(half));
   wait(kSettle);
   return true;
 }

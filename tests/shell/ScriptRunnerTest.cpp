@@ -240,6 +240,26 @@ TEST_F(ScriptRunnerTest, CheckListsEveryFindingAndTakesOnlyTheOnesAScriptAllows)
                        "the line can go\n");
 }
 
+TEST_F(ScriptRunnerTest, PinchesSpreadAndCloseTwoFingersWhereTheyAreSent) {
+  auto& pane = *demo->picturePane();
+  const Rect shown = pane.convertRect(pane.bounds(), nullptr);
+  const std::string at = std::to_string(shown.midX()) + "," + std::to_string(shown.midY());
+  auto result = run("pinch out " + at);
+  EXPECT_TRUE(result.ok) << result.message;
+  const double zoomed = pane.zoomScale();
+  EXPECT_GT(zoomed, 1.5);
+
+  result = run("pinch in " + at);
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_LT(pane.zoomScale(), zoomed);
+
+  // Away from the picture nothing zooms it.
+  const double before = pane.zoomScale();
+  result = run("pinch out 50%,95%");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(pane.zoomScale(), before);
+}
+
 TEST_F(ScriptRunnerTest, StopsAtTheFirstFailingLine) {
   const auto result = run("# warm up\ntap \"左边\"\n\nexpect \"没有这句话\"\ntap \"右边\"\n");
   EXPECT_FALSE(result.ok);

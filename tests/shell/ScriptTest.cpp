@@ -46,6 +46,9 @@ TEST(ScriptParse, ReadsEveryCommand) {
       {"check", Kind::Check, ""},
       {"key return", Kind::Key, "return"},
       {"key backspace", Kind::Key, "backspace"},
+      {"pinch out", Kind::Pinch, "out", -1},
+      {"pinch in 100,200", Kind::Pinch, "in", 0, {100, 200}},
+      {"pinch out 50%,40%", Kind::Pinch, "out", 0, {50, 40}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -103,6 +106,9 @@ TEST(ScriptParse, RejectsBadLinesNamingTheLineAndTheFault) {
       {"check allow covered \"x\" becausey", "line 4: check allow needs a reason"},
       {"check allow covered \"x", "line 4: the text has no closing quote"},
       {"key", "line 4: key takes return or backspace"},
+      {"pinch", "line 4: pinch goes in or out"},
+      {"pinch wide", "line 4: pinch goes in or out"},
+      {"pinch out here", "line 4: pinch goes in or out"},
       {"key enter", "line 4: key takes return or backspace"},
   };
   for (const auto& [line, message] : cases) {
