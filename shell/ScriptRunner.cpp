@@ -77,6 +77,16 @@ void forEachVisible(View& view, const Rect& clip, int depth,
   for (const auto& sub : subviews) forEachVisible(*sub, inner, depth + 1, visit);
 }
 
+// The part of a view a person sees, in window coordinates: what the views that clip it and the
+// window leave of it. A tap aimed at the view goes to its middle.
+Rect shownPart(const View& view, const Rect& windowBounds) {
+  Rect shown = view.convertRect(view.bounds(), nullptr).intersection(windowBounds);
+  for (const View* v = view.superviewPtr(); v; v = v->superviewPtr()) {
+    if (v->clipsToBounds()) shown = shown.intersection(v->convertRect(v->bounds(), nullptr));
+  }
+  return shown;
+}
+
 std::string number(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", std::round(v * 10) / 10);
@@ -179,7 +189,7 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
         why = "no visible view shows " + quoted(command.text);
         return false;
       }
-      return tapAt(view->convertRect(view->bounds(), nullptr).intersection(window()->bounds()).center(), why);
+      return tapAt(shownPart(*view, window()->bounds()).center(), why);
     }
     case Kind::TapTag: {
       std::shared_ptr<View> view;
@@ -188,10 +198,13 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
         why = "no visible view has the tag " + std::to_string(command.tag);
         return false;
       }
-      return tapAt(view->convertRect(view->bounds(), nullptr).intersection(window()->bounds()).center(), why);
+      return tapAt(shownPart(*view, window()->bounds()).center(), why);
     }
-    case Kind::TapPoint:
-      return tapAt(command.point, why);
+    case Kind::TapPoint: {
+      if (!command.valueIsText) return tapAt(command.point, why);
+      const Rect b = window()->bounds();
+      return tapAt({b.x() + b.width() * command.point.x / 100, b.y() + b.height() * command.point.y / 100}, why);
+    }
     case Kind::Swipe:
       return swipe(command.direction, why);
     case Kind::Type: {
@@ -280,6 +293,15 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
       wait(kSettle);
       return true;
     }
+    case Kind::Pinch: {
+      const Rect b = window()->bounds();
+      Point at = b.center();
+      if (command.tag == 0) {
+        at = command.valueIsText ? Point{b.x() + b.width() * command.point.x / 100, b.y() + b.height() * command.point.y / 100}
+                                 : command.point;
+      }
+      return pinch(at, command.text == "out", why);
+    }
     case Kind::Server: {
       const char* base = std::getenv("FILMFRAME_API_BASE");
       if (!base || !*base) {
@@ -300,6 +322,8 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
 bool ScriptRunner::check(std::string& why) {
   // A screen still sliding in or fading is not what a person stops to look at.
   waitFor([] { return !kit::Animator::shared().isAnimating(); }, kSettleTimeout);
+  // What a transition does once its slide has ended (the screen it left goes) is due about then.
+  wait(kExpectPoll);
   auto w = window();
   std::vector<kit::ScreenFinding> findings = kit::ScreenChecker(w).check();
   // The status overlay and alerts go to the key window, which may not be the one driven.
@@ -335,6 +359,31 @@ bool ScriptRunner::tapAt(Point point, std::string& why) {
   }
   w->sendTouch(kScriptTouch, kit::TouchPhase::Began, point);
   w->sendTouch(kScriptTouch, kit::TouchPhase::Ended, point);
+  wait(kSettle);
+  return true;
+}
+
+bool ScriptRunner::pinch(Point at, bool spread, std::string& why) {
+  auto w = window();
+  w->layoutIfNeeded();
+  if (!w->bounds().contains(at)) {
+    why = "the point " + number(at.x) + "," + number(at.y) + " is off the screen";
+    return false;
+  }
+  const double near = kPinchNear, far = kPinchFar;
+  const auto fingers = [&](double half) {
+    return std::vector<kit::Window::TouchPoint>{{kScriptTouch, {at.x - half, at.y}}, {kScriptTouch + 1, {at.x + half, at.y}}};
+  };
+  double half = spread ? near : far;
+  w->sendTouches(kit::TouchPhase::Began, fingers(half));
+  for (int i = 1; i <= kSwipeSteps; ++i) {
+    wait(kSwipeStepSeconds);
+    const double f = static_cast<double>(i) / kSwipeSteps;
+    half = spread ? near + (far - near) * f : far - (far - near) * f;
+    if (auto now = window(); now != w) return true;
+    w->sendTouches(kit::TouchPhase::Moved, fingers(half));
+  }
+  w->sendTouches(kit::TouchPhase::Ended, fingers(half));
   wait(kSettle);
   return true;
 }

@@ -55,6 +55,9 @@ class ScriptRunner {
   static constexpr double kSwipeShare = 0.4;
   static constexpr int kSwipeSteps = 8;
   static constexpr double kSwipeStepSeconds = 0.016;
+  // A pinch: each finger's distance from the middle at the close end and the spread end.
+  static constexpr double kPinchNear = 30;
+  static constexpr double kPinchFar = 90;
   // How long `check` waits for running animations to end before it looks anyway.
   static constexpr double kSettleTimeout = 2;
 
@@ -96,6 +99,7 @@ class ScriptRunner {
   bool swipe(ScriptCommand::Direction direction, std::string& why);
   bool back(std::string& why);
   bool check(std::string& why);
+  bool pinch(kit::Point at, bool spread, std::string& why);
   std::shared_ptr<kit::ViewController> topScreen();
   // Without a timeout, the environment's `expectTimeout`.
   bool waitFor(const std::function<bool()>& condition, std::optional<double> timeout = std::nullopt);

@@ -103,6 +103,11 @@ TEST_F(ScriptRunnerTest, TapsByTextTagAndPointThenChecksWhatShows) {
   result = run("tap " + std::to_string(left.midX()) + "," + std::to_string(left.midY()));
   EXPECT_TRUE(result.ok) << result.message;
   EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusLeft);
+
+  const Rect right = demo->rightButton()->frame();
+  result = run("tap " + std::to_string(right.midX() / 3.75) + "%," + std::to_string(right.midY() / 6.67) + "%");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusRight);
 }
 
 TEST_F(ScriptRunnerTest, TwoTapsInARowAreTwoSingleTaps) {
@@ -156,6 +161,19 @@ TEST_F(ScriptRunnerTest, OnlyVisibleTouchableViewsMatch) {
     EXPECT_EQ(result.message, c.message);
     EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusIdle);
   }
+}
+
+TEST_F(ScriptRunnerTest, ATapGoesToThePartOfAViewItsListLeavesInSight) {
+  // Most of the button lies above the list's top, cut away by the list; a person taps the strip
+  // that shows.
+  auto button = std::make_shared<kit::Button>(Rect(20, -35, 120, 40));
+  button->setTitle("半露");
+  int taps = 0;
+  button->addTarget([&](kit::Control&) { ++taps; }, kit::ControlEvents::TouchUpInside);
+  demo->list()->addSubview(button);
+  const auto result = run("tap \"半露\"");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(taps, 1);
 }
 
 TEST_F(ScriptRunnerTest, ALabelInsideSomethingTouchableCanBeTapped) {
@@ -220,6 +238,26 @@ TEST_F(ScriptRunnerTest, CheckListsEveryFindingAndTakesOnlyTheOnesAScriptAllows)
   EXPECT_TRUE(result.ok) << result.message;
   EXPECT_EQ(out.str(), "line 3: check allow covered \"无\" matched no finding: the screen may have been mended, and "
                        "the line can go\n");
+}
+
+TEST_F(ScriptRunnerTest, PinchesSpreadAndCloseTwoFingersWhereTheyAreSent) {
+  auto& pane = *demo->picturePane();
+  const Rect shown = pane.convertRect(pane.bounds(), nullptr);
+  const std::string at = std::to_string(shown.midX()) + "," + std::to_string(shown.midY());
+  auto result = run("pinch out " + at);
+  EXPECT_TRUE(result.ok) << result.message;
+  const double zoomed = pane.zoomScale();
+  EXPECT_GT(zoomed, 1.5);
+
+  result = run("pinch in " + at);
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_LT(pane.zoomScale(), zoomed);
+
+  // Away from the picture nothing zooms it.
+  const double before = pane.zoomScale();
+  result = run("pinch out 50%,95%");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(pane.zoomScale(), before);
 }
 
 TEST_F(ScriptRunnerTest, StopsAtTheFirstFailingLine) {
