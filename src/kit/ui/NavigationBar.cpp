@@ -127,6 +127,8 @@ void NavigationBar::layoutSubviews() {
     view.setFrame(Rect(x, (b.height() - size.height) / 2, size.width, size.height));
   };
 
+  // A negative fixed space pulls the items next to it towards the bar's edge, up to the edge and
+  // no further: what lay past it would be cut off, a button's title with it.
   double leftEnd = kMargin;
   if (backButton()) {
     place(*backButton_, leftEnd);
@@ -137,6 +139,7 @@ void NavigationBar::layoutSubviews() {
       if (item->isFixedSpace()) {
         leftEnd += item->width();
       } else if (const auto& view = item->customView()) {
+        leftEnd = std::max(leftEnd, 0.0);
         place(*view, leftEnd);
         leftEnd += view->bounds().width();
       }
@@ -148,7 +151,7 @@ void NavigationBar::layoutSubviews() {
     if (item->isFixedSpace()) {
       rightStart -= item->width();
     } else if (const auto& view = item->customView()) {
-      rightStart -= view->bounds().width();
+      rightStart = std::min(rightStart, b.width()) - view->bounds().width();
       place(*view, rightStart);
     }
   }

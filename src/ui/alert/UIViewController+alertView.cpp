@@ -47,7 +47,7 @@ void showMasked(kit::ViewController& controller, const kit::Rect& frame,
   state.mask->setAlpha(0.7);
   state.alert = make(boxFrame);
   state.showing = true;
-  state.alert->setCenter(view->center());
+  state.alert->setCenter(view->bounds().center());
   view->addSubview(state.mask);
   view->addSubview(state.alert);
   if (oneButton) state.alert->hiddenButtonWithCount(1);
@@ -104,7 +104,7 @@ void showAlertNoButtnWithBackgroundColor(kit::ViewController& controller, std::o
   state.alert = toast;
   state.showing = true;
   auto view = controller.view();
-  toast->setCenter(view->center());
+  toast->setCenter(view->bounds().center());
   view->addSubview(toast);
   toast->hiddenButtonWithCount(2);
 
