@@ -176,6 +176,7 @@ ScriptRunner::Result ScriptRunner::run(const ParsedScript& script) {
 
 bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
   using Kind = ScriptCommand::Kind;
+  settle();
   if (!window() && command.kind != Kind::Wait) {
     why = "there is no window on screen";
     return false;
@@ -427,6 +428,34 @@ bool ScriptRunner::swipe(ScriptCommand::Direction direction, std::string& why) {
   return true;
 }
 
+bool ScriptRunner::moving() {
+  if (kit::Animator::shared().isSettling()) return true;
+  auto w = window();
+  for (auto screen = w ? w->rootViewController() : nullptr; screen;) {
+    if (screen->isPresentationTransitioning()) return true;
+    auto nav = std::dynamic_pointer_cast<kit::NavigationController>(screen);
+    if (nav && nav->isTransitioning()) return true;
+    if (auto presented = screen->presentedViewController()) {
+      screen = presented;
+    } else if (nav) {
+      screen = nav->topViewController();
+    } else {
+      break;
+    }
+  }
+  return false;
+}
+
+bool ScriptRunner::settle() {
+  auto& loop = kit::RunLoop::main();
+  for (double waited = 0;; waited += kRestPoll) {
+    loop.drain();
+    if (!moving() && loop.pendingTasks() == 0) return true;
+    if (waited >= kRestLimit) return false;
+    wait(kRestPoll);
+  }
+}
+
 std::shared_ptr<kit::ViewController> ScriptRunner::topScreen() {
   auto w = window();
   if (!w) return nullptr;
@@ -458,7 +487,7 @@ std::string ScriptRunner::topScreenName() {
 bool ScriptRunner::back(std::string& why) {
   if (env_.back) {
     env_.back();
-    wait(kSettle);
+    settle();
     return true;
   }
   // The screens from the window's down to the top one; the deepest that can go back does.
@@ -479,12 +508,12 @@ bool ScriptRunner::back(std::string& why) {
     if (auto nav = std::dynamic_pointer_cast<kit::NavigationController>(screen);
         nav && nav->viewControllers().size() > 1 && !nav->presentedViewController()) {
       nav->popViewControllerAnimated(true);
-      wait(kSettle);
+      settle();
       return true;
     }
     if (screen->presentingViewController() && !screen->presentedViewController()) {
       screen->dismissViewControllerAnimated(true);
-      wait(kSettle);
+      settle();
       return true;
     }
   }

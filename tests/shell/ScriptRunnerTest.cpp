@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include <unistd.h>
@@ -414,6 +416,54 @@ TEST_F(ScriptRunnerTest, BackUsesTheHostsHandlerWhenThereIsOne) {
   ScriptRunner runner(env, out);
   EXPECT_TRUE(runner.run(std::string_view("back\nback")).ok);
   EXPECT_EQ(backs, 2);
+}
+
+// A line runs once the screen has stopped moving, as a person waits before the next step; what
+// never stops (a spinner, a repeating animation) holds nothing up.
+TEST_F(ScriptRunnerTest, EachLineWaitsUntilTheScreenIsAtRest) {
+  struct Case {
+    const char* name;
+    std::function<void(kit::NavigationController&, HomeScreen&)> start;
+    double atLeast;  // seconds of the app's clock before the line may run
+  };
+  const Case cases[] = {
+      {"a push", [](kit::NavigationController& nav, HomeScreen&) { nav.pushViewController(std::make_shared<DetailScreen>(), true); },
+       kit::NavigationController::kTransitionDuration},
+      {"a presentation", [](kit::NavigationController&, HomeScreen& home) { home.presentViewController(std::make_shared<DetailScreen>(), true); },
+       kit::ViewController::kPresentationDuration},
+      {"a view animation", [](kit::NavigationController&, HomeScreen& home) {
+         kit::View::animate(1.5, [&home] { home.view()->setAlpha(0.5); });
+       }, 1.5},
+      {"a repeating animation", [](kit::NavigationController&, HomeScreen& home) {
+         kit::View::animate(0.5, 0, kit::AnimationOptions::Repeat, [&home] { home.view()->setAlpha(0.5); });
+       }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto home = std::make_shared<HomeScreen>();
+    auto nav = std::make_shared<kit::NavigationController>(home);
+    demo->window()->setRootViewController(nav);
+    kit::RunLoop::main().drain();
+    // A task posted now is run before the line too.
+    bool posted = false;
+    kit::RunLoop::main().post([&posted] { posted = true; });
+    const auto from = clock->now();
+    c.start(*nav, *home);
+    std::optional<double> ranAfter;
+    bool movingThen = true;
+    auto env = environment();
+    env.back = [&] {
+      ranAfter = std::chrono::duration<double>(clock->now() - from).count();
+      movingThen = nav->isTransitioning() || home->isPresentationTransitioning() || kit::Animator::shared().isSettling() || !posted;
+    };
+    ScriptRunner runner(env, out);
+    ASSERT_TRUE(runner.run(std::string_view("back")).ok);
+    ASSERT_TRUE(ranAfter);
+    EXPECT_GE(*ranAfter, c.atLeast);
+    EXPECT_LT(*ranAfter, c.atLeast + 1);
+    EXPECT_FALSE(movingThen);
+    kit::Animator::shared().reset();
+  }
 }
 
 TEST_F(ScriptRunnerTest, AStoppingHostEndsTheScriptBeforeItsNextLine) {

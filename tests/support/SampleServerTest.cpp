@@ -23,6 +23,9 @@ kit::testing::App::Options SampleServerTest::options(kit::Size screen) {
 }
 
 void SampleServerTest::SetUp() {
+  // The layout scale factors of this case's screen, not of the screen of the case that first
+  // asked for the navigation utility.
+  WJUtility::resetShared();
   server().clearRequests();
   server().clearFaults();
   server().clearReplies();
@@ -30,6 +33,7 @@ void SampleServerTest::SetUp() {
 
 void SampleServerTest::TearDown() {
   StatusOverlayBridge::install({});
+  WJUtility::resetShared();
   server().clearFaults();
   server().clearReplies();
 }

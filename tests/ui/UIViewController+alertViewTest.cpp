@@ -223,6 +223,43 @@ TEST_F(SharedAlertTest, AToastOfAPoppedScreenStillGoesAndKeepsItsScreenUntilThen
   EXPECT_TRUE(weak.expired());
 }
 
+// Left up by a screen that went (a question nobody answered before going back, or a window torn
+// down), an alert shows nowhere and keeps no later alert away, on any screen.
+TEST_F(SharedAlertTest, AnAlertLeftOnAScreenThatWentBlocksNothing) {
+  struct Case {
+    const char* name;
+    bool toast;
+    bool keepScreen;  // the screen outlives its leaving (held by someone), or goes with it
+  };
+  const Case cases[] = {{"question, screen freed", false, false},
+                        {"question, screen kept", false, true},
+                        {"toast, screen kept by its pending hide", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto screen = std::make_shared<kit::ViewController>();
+    navigation->pushViewController(screen, false);
+    advance(1);
+    if (c.toast) {
+      alertView::showAlertNoButtnWithBackgroundColor(*screen, std::nullopt, "已收藏", {});
+    } else {
+      alertView::showAlertWithBackgroundColor(*screen, std::nullopt, "离开吗？", "取消", "确定", {}, {}, {});
+    }
+    ASSERT_TRUE(alertView::isShowingAlert());
+    navigation->popViewControllerAnimated(false);
+    advance(0.5);
+    if (!c.keepScreen) screen.reset();
+    EXPECT_FALSE(alertView::isShowingAlert());
+    ask(*root);
+    auto question = alertView::sharedAlert();
+    EXPECT_TRUE(onScreen(question));
+    EXPECT_TRUE(onScreen(alertView::sharedMask()));
+    tap(*question->confirmBtn());
+    EXPECT_FALSE(alertView::isShowingAlert());
+    advance(2);
+  }
+  EXPECT_EQ(confirms, 3);
+}
+
 TEST_F(SharedAlertTest, AToastsPendingHideLeavesALaterQuestionAlone) {
   alertView::showAlertNoButtnWithBackgroundColor(*root, std::nullopt, "已保存", {});
   // Hidden early by the screen, then a question comes up within the toast's two seconds.

@@ -158,6 +158,9 @@ App::App(Options options) : options_(options), home_("filmframe-home") {
   if (options_.useSampleServer) {
     previousApiBase_ = environment(kApiBaseVariable);
     setenv(kApiBaseVariable, sampleServer().baseUrl().c_str(), 1);
+    // The server lives for the whole test process; each app meets it as freshly seeded, not with
+    // the orders, points and accounts an earlier test left.
+    EXPECT_TRUE(sampleServer().resetState()) << "the sample server's state was not reset";
   }
   UserDefaults::resetStandard();
 

@@ -74,7 +74,8 @@ class App {
     double screenScale = 2;
     // False keeps the system clock (for tests that wait on real network replies with timeouts).
     bool manualClock = true;
-    // Points the app's API base (FILMFRAME_API_BASE) at the sample server for the App's lifetime.
+    // Points the app's API base (FILMFRAME_API_BASE) at the sample server for the App's lifetime,
+    // its state back to the seeded one.
     bool useSampleServer = false;
   };
   App();
