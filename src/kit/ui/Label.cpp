@@ -160,7 +160,15 @@ TextLayout Label::layoutForBounds(const Rect& bounds) const {
 
 void Label::draw(Context& context, const Rect& rect) {
   if (text_.empty() || rect.width() <= 0 || rect.height() <= 0) return;
-  const TextLayout layout = layoutForBounds(rect);
+  // A label drawn again as it was keeps its laid-out lines: shaping the text anew in every frame
+  // of a scroll or an animation costs more than drawing it.
+  TextLayout wanted = layoutForBounds(rect);
+  if (drawn_ && drawn_->laysOutLike(wanted)) {
+    drawn_->setColor(wanted.color());
+  } else {
+    drawn_ = std::move(wanted);
+  }
+  const TextLayout& layout = *drawn_;
   const Size size = layout.size();
   const Point origin = vertical_ ? Point{rect.x() + (rect.width() - size.width) / 2, rect.y()}
                                  : Point{rect.x(), rect.y() + (rect.height() - size.height) / 2};
