@@ -79,6 +79,9 @@ class TextLayout {
   double letterSpacing() const { return letterSpacing_; }
   void setLetterSpacing(double spacing);
   bool isVertical() const { return vertical_; }
+  // Whether `other` lays its text out the same way (everything but the colour, which only the
+  // drawing uses), so this one's laid-out lines serve for it.
+  bool laysOutLike(const TextLayout& other) const;
   void setVertical(bool vertical);
 
   // The laid-out size: widest line by total height of the visible lines (vertical form: total
