@@ -485,6 +485,8 @@ std::string ScriptRunner::topScreenName() {
 }
 
 bool ScriptRunner::back(std::string& why) {
+  // A screen still sliding in or out takes no second go back; a person waits for it to rest.
+  waitFor([] { return !kit::Animator::shared().isAnimating(); }, kSettleTimeout);
   if (env_.back) {
     env_.back();
     settle();
