@@ -56,11 +56,15 @@ std::shared_ptr<BaseViewController> SampleServerTest::showPlainHome() {
 }
 
 bool SampleServerTest::until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto deadline = std::chrono::steady_clock::now() + kit::testing::scaled(limit);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    app.advance(0.05);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (kit::testing::requestsInFlight()) {
+      app.runUntil(done, std::chrono::milliseconds(2));
+    } else {
+      app.advance(0.05);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
   return true;
 }
