@@ -1,5 +1,7 @@
 #include "kit/media/PhotoAlbum.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -59,7 +61,10 @@ ImagePtr PhotoAsset::thumbnail(int side) const {
 
 fs::path PhotoAlbum::picturesDirectory() {
   if (const char* home = std::getenv("FILMFRAME_HOME"); home && *home) return fs::path(home) / "Pictures";
-  if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && *xdg) return xdg;
+  // Where the desktop keeps pictures (user-dirs.dirs, translated names and all), as its own
+  // programs ask for it.
+  if (const gchar* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES); pictures && *pictures)
+    return pictures;
   if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / "Pictures";
   return fs::path("Pictures");
 }

@@ -31,8 +31,9 @@ struct PhotoAsset {
 };
 
 // The photo album: folders under the user's Pictures folder ($FILMFRAME_HOME/Pictures when
-// FILMFRAME_HOME is set, else $XDG_PICTURES_DIR, else ~/Pictures). The app's own saved photos are
-// <pictures>/filmframe; loose files in Pictures and every other folder are other albums. Newest
+// FILMFRAME_HOME is set, else the desktop's Pictures folder as GLib reads it from user-dirs.dirs,
+// else ~/Pictures). The app's own saved photos are <pictures>/filmframe; loose files in Pictures
+// and every other folder are other albums. Newest
 // means the latest modification time (nanoseconds), then the greater file name. Access may be
 // refused through the authorisation state (the files' own permissions cannot refuse a root user).
 // Listing and decoding may run on any thread; the asynchronous calls report on the main queue.
