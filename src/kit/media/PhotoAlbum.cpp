@@ -42,9 +42,9 @@ bool newerFirstLess(const PhotoAsset& a, const PhotoAsset& b) {
 
 }  // namespace
 
-ImagePtr PhotoAsset::image() const {
+ImagePtr PhotoAsset::image(int maxSide) const {
   if (isVideo) return nullptr;
-  return Image::fromFile(path.string(), 1);
+  return Image::fromFile(path.string(), 1, maxSide);
 }
 
 ImagePtr PhotoAsset::thumbnail(int side) const {

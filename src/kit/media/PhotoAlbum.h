@@ -23,8 +23,9 @@ struct PhotoAsset {
   std::string groupName;
 
   // The picture at scale 1, whatever its file name says ("x@2x.jpg" too); null for a video or an
-  // unreadable file. Decodes; keep it off the main thread for big pictures.
-  ImagePtr image() const;
+  // unreadable file. Decodes; keep it off the main thread for big pictures. With `maxSide`, a
+  // JPEG is decoded no larger than needed to keep that many pixels on its longer side.
+  ImagePtr image(int maxSide = 0) const;
   // A square thumbnail `side` pixels wide: the picture covering it, centred.
   ImagePtr thumbnail(int side = 150) const;
   friend bool operator==(const PhotoAsset&, const PhotoAsset&) = default;
