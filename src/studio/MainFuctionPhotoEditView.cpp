@@ -187,8 +187,8 @@ void MainFuctionPhotoEditView::doTaici() {
   if (auto old = viewWithTag(kCaptionTag)) old->removeFromSuperview();
   if (!taici_) return;
   const double f = scale();
-  const double x = number("linesx") * f;
-  const double y = number("linesy") * f;
+  const double x = TemplateReading::withinReach(kit::doubleValue(kit::valueForKey(tempDic_, "linesx"))) * f;
+  const double y = TemplateReading::withinReach(kit::doubleValue(kit::valueForKey(tempDic_, "linesy"))) * f;
   const std::string word = kit::stringForKey(tempDic_, "linesword");
   if (kit::intValue(kit::valueForKey(tempDic_, "linesdirection")) == 1) {
     auto vertical = N5NVerticalTextView::create({x, y, 50, 100});
@@ -199,7 +199,7 @@ void MainFuctionPhotoEditView::doTaici() {
     return;
   }
   auto text = std::make_shared<kit::TextView>(kit::Rect(x, y, 100, 50));
-  text->setFont(kit::Font::systemFont(number("linesfontsize") * f));
+  text->setFont(kit::Font::systemFont(TemplateReading::withinReach(kit::doubleValue(kit::valueForKey(tempDic_, "linesfontsize"))) * f));
   text->setText(word);
   text->setTag(kCaptionTag);
   text->setUserInteractionEnabled(false);
