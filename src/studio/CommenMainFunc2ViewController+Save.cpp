@@ -31,7 +31,8 @@ void CommenMainFunc2ViewController::rightAction(kit::Responder*) {
     showToast(kTakePhotoFirstText);
     return;
   }
-  if (!commonMainFuctionModel_) {
+  // Without a template (none came, or their load failed) there is nothing laid out to save.
+  if (!commonMainFuctionModel_ || !formBoardModel_) {
     showToast(kRetryOnlineText);
     return;
   }

@@ -12,6 +12,7 @@
 
 #include "ComposerTestSupport.h"
 #include "SourceTree.h"
+#include "kit/foundation/Log.h"
 #include "kit/foundation/Text.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/TextField.h"
@@ -186,6 +187,38 @@ TEST_F(CompositionTextsTest, AtMostThirtyCharactersAndDoneEndsEditing) {
   EXPECT_EQ(review->text(), repeat("评", 30));
   review->returnKeyPressed();
   EXPECT_FALSE(review->isFirstResponder());
+}
+
+TEST_F(CompositionTextsTest, NumbersBeyondAnyCompositionLeaveEveryTextOnTheArea) {
+  struct Case {
+    const char* name;
+    nlohmann::json fields;
+  };
+  const std::vector<Case> cases = {
+      {"overflowing", {{"timex", "1e999"}, {"timey", "1e38"}, {"timefontsize", "1e38"}, {"sitex", "-1e38"},
+                       {"linesfontsize", "1e38"}, {"stillswidth", "1e999"}, {"photographx", "1e38"}}},
+      {"far outside", {{"timex", "99999999"}, {"timey", "-99999999"}, {"sitefontsize", "99999999"},
+                       {"linesx", "99999999"}, {"stillsheight", "-99999999"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::LogCapture log;
+    auto composer = openWith("我们终将重逢", c.fields);
+    const kit::Rect area = composer->contentView()->bounds();
+    for (const auto& view : {std::static_pointer_cast<kit::View>(composer->shijianBtn()),
+                             std::static_pointer_cast<kit::View>(composer->addressBtn()),
+                             std::static_pointer_cast<kit::View>(composer->taiciTextView()),
+                             std::static_pointer_cast<kit::View>(composer->imageJzEditView()),
+                             std::static_pointer_cast<kit::View>(composer->imagePhotoView())}) {
+      const kit::Rect frame = view->frame();
+      for (const double v : {frame.x(), frame.y(), frame.width(), frame.height()}) EXPECT_TRUE(std::isfinite(v));
+      EXPECT_TRUE(frame.intersects(area));
+    }
+    EXPECT_TRUE(app.findButton(MTDLib::locationDateYMD())) << "the date can be seen";
+    EXPECT_TRUE(log.contains("is beyond any composition, read as 0"));
+    navigation->popToRootViewControllerAnimated(false);
+    app.advance(0.5);
+  }
 }
 
 TEST_F(CompositionTextsTest, EveryLayoutPassPutsTheTextsBack) {

@@ -535,6 +535,42 @@ Rect TextLayout::caretRect(std::size_t index) const {
   return {fromPango(strong.x), fromPango(strong.y), 0, fromPango(strong.height)};
 }
 
+std::optional<Rect> TextLayout::firstRect(std::size_t start, std::size_t end) const {
+  const Impl& i = impl();
+  end = std::min(end, text_.size());
+  if (start >= end) return std::nullopt;
+  if (vertical_) {
+    double right = i.height;
+    for (const auto& column : i.columns) {
+      const auto first = std::find_if(column.cells.begin(), column.cells.end(),
+                                      [&](const auto& cell) { return cell.index >= start; });
+      if (first != column.cells.end() && first->index < end) {
+        auto last = first;
+        while (std::next(last) != column.cells.end() && std::next(last)->index < end) ++last;
+        return Rect(right - i.columnWidth, first->pos, i.columnWidth, last->pos + i.advance - first->pos);
+      }
+      // A range that starts at the end of this column continues in the next one.
+      right -= i.columnWidth + lineSpacing_;
+    }
+    return std::nullopt;
+  }
+  int line = 0, startX = 0, endLine = 0, endX = 0;
+  pango_layout_index_to_line_x(i.layout, static_cast<int>(start), false, &line, &startX);
+  const PangoLayoutLine* laid = pango_layout_get_line_readonly(i.layout, line);
+  if (!laid) return std::nullopt;
+  const std::size_t lineEnd = static_cast<std::size_t>(laid->start_index + laid->length);
+  if (start >= lineEnd) return std::nullopt;
+  pango_layout_index_to_line_x(i.layout, static_cast<int>(std::min(end, lineEnd)), false, &endLine, &endX);
+  if (endLine != line) {
+    PangoRectangle logical;
+    pango_layout_line_get_extents(const_cast<PangoLayoutLine*>(laid), nullptr, &logical);
+    endX = logical.x + logical.width;
+  }
+  PangoRectangle at;
+  pango_layout_index_to_pos(i.layout, static_cast<int>(start), &at);
+  return Rect(fromPango(std::min(startX, endX)), fromPango(at.y), fromPango(std::abs(endX - startX)), fromPango(at.height));
+}
+
 std::size_t TextLayout::indexAtPoint(Point p) const {
   const Impl& i = impl();
   if (vertical_) {

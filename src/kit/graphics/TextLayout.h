@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,9 @@ class TextLayout {
   // origin. In the vertical form the caret is a bar across the column.
   Rect caretRect(std::size_t index) const;
   std::size_t indexAtPoint(Point p) const;
+  // The box around the part of [start, end) on the line (column) where `start` lies; none when no
+  // line holds `start` or the range is empty.
+  std::optional<Rect> firstRect(std::size_t start, std::size_t end) const;
 
   // Shorthands.
   static Size measure(const std::string& text, const Font& font, double maxWidth = 0);
