@@ -36,6 +36,8 @@ constexpr kit::Point kStillPoint{300, 150};
 
 bool isRed(kit::Color c) { return c.red8() > 200 && c.green8() < 60 && c.blue8() < 60; }
 bool isWhite(kit::Color c) { return c.red8() > 225 && c.green8() > 225 && c.blue8() > 225; }
+// An emoji's yellow; neither the still's red nor white text.
+bool isYellow(kit::Color c) { return c.red8() > 200 && c.green8() > 140 && c.blue8() < 130; }
 
 // Pixels of `rect` (points) of a picture at 2 pixels per point.
 kit::Rect pixelsOf(const kit::Rect& rect) { return {rect.x() * 2, rect.y() * 2, rect.width() * 2, rect.height() * 2}; }
@@ -184,11 +186,13 @@ TEST_F(SavedPictureTest, TheCaptionShowsWholeInTheSavedPicture) {
     std::string typed;  // after the caption's edit icon is tapped; the review box is tapped then
     std::string firstRow;
     bool secondRow;
+    bool emoji;
   };
   const std::string twenty = "一二三四五六七八九十一二三四五六七八九十";
   const std::vector<Case> cases = {
-      {"as the still gives it", "", line, false},
-      {"typed past its row", twenty, line + "一二三四五六七八九", true},
+      {"as the still gives it", "", line, false, false},
+      {"typed past its row", twenty, line + "一二三四五六七八九", true, false},
+      {"with an emoji typed", "🥰", "", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,6 +221,7 @@ TEST_F(SavedPictureTest, TheCaptionShowsWholeInTheSavedPicture) {
     if (c.secondRow) {
       EXPECT_GT(count(picture, pixelsOf({box.x(), box.y() + row, box.width(), row}), isWhite), 30) << "the second row";
     }
+    if (c.emoji) EXPECT_GT(count(picture, pixelsOf(firstRow), isYellow), 20) << "the emoji in colour";
     backToComposer();
   }
 }
