@@ -226,4 +226,38 @@ TEST_F(SavedPictureTest, TheCaptionShowsWholeInTheSavedPicture) {
   }
 }
 
+TEST_F(SavedPictureTest, TheSavedPictureIsOpaqueAndAsTheScreenShowedIt) {
+  useCameras({std::make_shared<kit::SyntheticCaptureDevice>(kit::CaptureDevicePosition::Back),
+              std::make_shared<kit::SyntheticCaptureDevice>(kit::CaptureDevicePosition::Front)});
+  auto composer = openComposer();
+  takePhoto(*composer);
+  // The screen as the person last saw it, less the edit marks the save takes away.
+  const kit::ImagePtr screen = app.screenshot();
+  const kit::Rect area = composer->contentView()->convertRect(composer->contentView()->bounds(), nullptr);
+  std::vector<kit::Rect> marks;
+  for (const auto& mark : {composer->taiciEditImgView(), composer->ypImgView()}) {
+    if (mark) marks.push_back(pixelsOf(mark->frame().insetBy(-1, -1)));
+  }
+  auto picture = save();
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(picture->pixelWidth(), static_cast<int>(area.width() * 2));
+  ASSERT_EQ(picture->pixelHeight(), static_cast<int>(area.height() * 2));
+
+  int transparent = 0, different = 0;
+  for (int y = 0; y < picture->pixelHeight(); ++y) {
+    for (int x = 0; x < picture->pixelWidth(); ++x) {
+      const kit::Color saved = picture->getPixel(x, y);
+      transparent += saved.a < 1;
+      const kit::Point at{x + 0.5, y + 0.5};
+      if (std::any_of(marks.begin(), marks.end(), [&](const kit::Rect& r) { return r.contains(at); })) continue;
+      const kit::Color shown = screen->getPixel(x + static_cast<int>(area.x() * 2), y + static_cast<int>(area.y() * 2));
+      const int off = std::max({std::abs(saved.red8() - shown.red8()), std::abs(saved.green8() - shown.green8()),
+                                std::abs(saved.blue8() - shown.blue8())});
+      different += off > 6;
+    }
+  }
+  EXPECT_EQ(transparent, 0);
+  EXPECT_EQ(different, 0);
+}
+
 }  // namespace
