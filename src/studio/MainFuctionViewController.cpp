@@ -183,7 +183,7 @@ void MainFuctionViewController::setupCamera() {
   view()->bringSubviewToFront(photoEditView_.get());
   captureManager_->switchCamera(true);
   captureManager_->session()->startRunning();
-  isFrontCamera_ = true;
+  isFrontCamera_ = captureManager_->isFilmingWithFrontCamera();
   if (!hasCamera()) {
     kit::StatusOverlay::showErrorWithStatus(kNoCameraLoadText);
     const double width = view()->bounds().width();
@@ -445,8 +445,8 @@ void MainFuctionViewController::cameraAction(kit::Button& sender) {
       if (auto screen = weak.lock()) screen->takePicture();
     });
   } else if (tag == 2) {
-    isFrontCamera_ = sender.isSelected();
-    if (captureManager_) captureManager_->switchCamera(isFrontCamera_);
+    if (captureManager_) captureManager_->switchCamera(sender.isSelected());
+    isFrontCamera_ = captureManager_ ? captureManager_->isFilmingWithFrontCamera() : sender.isSelected();
     sender.setSelected(!sender.isSelected());
     takePicBtn_->setHidden(false);
   }

@@ -21,6 +21,7 @@
 #include "kit/graphics/TextLayout.h"
 #include "kit/media/CaptureDevice.h"
 #include "kit/media/PhotoAlbum.h"
+#include "kit/media/PictureCaptureDevice.h"
 #include "kit/media/SyntheticCaptureDevice.h"
 #include "kit/ui/TextView.h"
 #include "ui/share/ShareScenes.h"
@@ -258,6 +259,39 @@ TEST_F(SavedPictureTest, TheSavedPictureIsOpaqueAndAsTheScreenShowedIt) {
   }
   EXPECT_EQ(transparent, 0);
   EXPECT_EQ(different, 0);
+}
+
+TEST_F(SavedPictureTest, TheMarkKeepsItsSideFromTheLivePictureToTheFile) {
+  struct Case {
+    const char* name;
+    std::function<std::vector<std::shared_ptr<kit::CaptureDevice>>()> cameras;
+  };
+  const std::vector<Case> cases = {
+      {"a phone's two cameras (the front one opens)",
+       [] {
+         return std::vector<std::shared_ptr<kit::CaptureDevice>>{
+             std::make_shared<kit::SyntheticCaptureDevice>(kit::CaptureDevicePosition::Back),
+             std::make_shared<kit::SyntheticCaptureDevice>(kit::CaptureDevicePosition::Front)};
+       }},
+      {"a camera playing pictures (it faces away)",
+       [] {
+         const auto scene = kit::SyntheticCaptureDevice::scene(kit::CaptureDevicePosition::Back, 480, 640, 0);
+         return std::vector<std::shared_ptr<kit::CaptureDevice>>{std::make_shared<kit::PictureCaptureDevice>(
+             std::vector<kit::ImagePtr>{scene}, kit::CaptureDevicePosition::Back)};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    useCameras(c.cameras());
+    auto composer = openComposer();
+    const int live = takePhoto(*composer);
+    ASSERT_NE(live, 0);
+    auto picture = save();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(markSide(picture, pixelsOf(composer->imagePhotoView()->frame())), live);
+    navigation->popToRootViewControllerAnimated(false);
+    app.advance(2.5);
+  }
 }
 
 }  // namespace
