@@ -62,13 +62,14 @@ bool coversOpaquely(View& sub, const Rect& area) {
 
 // Whether subview `i` draws nothing that shows: it keeps to its bounds and one of the few
 // siblings drawn after it covers them opaquely (a camera's live picture under the photo taken).
-bool buried(const std::vector<std::shared_ptr<View>>& subviews, std::size_t i) {
+// `partial`, when given, is drawn only in part (beneath a view it holds) and covers nothing.
+bool buried(const std::vector<std::shared_ptr<View>>& subviews, std::size_t i, const View* partial = nullptr) {
   constexpr std::size_t kSiblingsLooked = 8;
   View& sub = *subviews[i];
   if (!sub.clipsToBounds()) return false;
   const Rect drawn = sub.presentationTransformToSuperview().apply(sub.presentationBounds());
   for (std::size_t j = i + 1; j < subviews.size() && j <= i + kSiblingsLooked; ++j) {
-    if (coversOpaquely(*subviews[j], drawn)) return true;
+    if (subviews[j].get() != partial && coversOpaquely(*subviews[j], drawn)) return true;
   }
   return false;
 }
@@ -116,6 +117,9 @@ void drawBody(View& view, Context& ctx, double alpha, std::optional<Beneath> ben
   auto subviews = view.subviews();
   // Drawing beneath a view of the chain: the subviews in front of its branch are left out.
   View* branch = beneath ? beneath->chain[beneath->depth + 1] : nullptr;
+  // The chain's last view is drawn whole; an ancestor of it only beneath it, so it hides nothing.
+  const bool branchWhole = branch && beneath->depth + 2 == beneath->chain.size();
+  const View* partial = branchWhole ? nullptr : branch;
   if (branch) {
     const auto at = std::find_if(subviews.begin(), subviews.end(), [&](const auto& sub) { return sub.get() == branch; });
     if (at != subviews.end()) subviews.erase(at + 1, subviews.end());
@@ -129,7 +133,7 @@ void drawBody(View& view, Context& ctx, double alpha, std::optional<Beneath> ben
     const Rect area = ctx.clipBounds();
     ctx.restore();
     for (std::size_t i = subviews.size(); i-- > 0;) {
-      if (coversOpaquely(*subviews[i], area)) {
+      if (subviews[i].get() != partial && coversOpaquely(*subviews[i], area)) {
         first = i + 1;
         break;
       }
@@ -149,10 +153,8 @@ void drawBody(View& view, Context& ctx, double alpha, std::optional<Beneath> ben
   }
   for (std::size_t i = first; i < subviews.size(); ++i) {
     if (subviews[i].get() == branch) {
-      // The chain's last view is drawn whole; an ancestor of it only beneath it.
-      const bool last = beneath->depth + 2 == beneath->chain.size();
-      drawChild(*subviews[i], ctx, last ? std::nullopt : std::optional<Beneath>(Beneath{beneath->chain, beneath->depth + 1}));
-    } else if (!buried(subviews, i)) {
+      drawChild(*subviews[i], ctx, branchWhole ? std::nullopt : std::optional<Beneath>(Beneath{beneath->chain, beneath->depth + 1}));
+    } else if (!buried(subviews, i, partial)) {
       drawChild(*subviews[i], ctx);
     }
   }
