@@ -189,7 +189,7 @@ void VuskaroViewController::viewWillAppear(bool animated) {
   captureManager_ = std::make_shared<SCCaptureSessionManager>();
   captureManager_->configureWithParentLayer(view(), previewRect());
   captureManager_->switchCamera(true);
-  isFrontCamera_ = true;
+  isFrontCamera_ = captureManager_->isFilmingWithFrontCamera();
   if (originalImage_) {
     imageView_->setImage(originalImage_);
     imageView_->setHidden(false);
@@ -323,8 +323,8 @@ void VuskaroViewController::showcamera(kit::Button* sender) {
       break;
     }
     case 2:
-      isFrontCamera_ = sender->isSelected();
-      if (captureManager_) captureManager_->switchCamera(isFrontCamera_);
+      if (captureManager_) captureManager_->switchCamera(sender->isSelected());
+      isFrontCamera_ = captureManager_ ? captureManager_->isFilmingWithFrontCamera() : sender->isSelected();
       sender->setSelected(!sender->isSelected());
       if (captureManager_ && !captureManager_->session()->isRunning()) captureManager_->session()->startRunning();
       break;

@@ -2,6 +2,7 @@
 // be typed, and that every layout pass puts them back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -308,6 +309,28 @@ TEST_F(CompositionTextsTest, APlaceChosenInThePlaceSearchShowsOnTheButton) {
   EXPECT_EQ(composer->addressBtn()->currentTitle(), chosen);
   pick(false);
   EXPECT_EQ(composer->addressBtn()->currentTitle(), chosen) << "going back keeps the place";
+}
+
+}  // namespace
+
+namespace {
+
+// The edit marks beside the caption and the review show: a white pencil across a dark badge.
+TEST_F(CompositionTextsTest, TheEditMarksShowBesideTheCaptionAndTheReview) {
+  auto composer = openWith("我们终将重逢", nlohmann::json::object());
+  app.advance(1);
+  const kit::ImagePtr screen = app.screenshot();
+  for (const auto& mark : {composer->taiciEditImgView(), composer->ypImgView()}) {
+    ASSERT_TRUE(mark);
+    const kit::Rect shown = mark->convertRect(mark->bounds(), nullptr);
+    auto at = [&](double u, double v) {
+      return screen->getPixel(static_cast<int>((shown.x() + u * shown.width()) * 2),
+                              static_cast<int>((shown.y() + v * shown.height()) * 2));
+    };
+    const kit::Color pencil = at(0.6, 0.4), badge = at(0.65, 0.65);
+    EXPECT_GT(std::min({pencil.red8(), pencil.green8(), pencil.blue8()}), 225) << "the pencil";
+    EXPECT_LT(std::max({badge.red8(), badge.green8(), badge.blue8()}), 120) << "the badge";
+  }
 }
 
 }  // namespace

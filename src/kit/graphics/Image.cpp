@@ -369,6 +369,21 @@ AffineTransform orientationTransform(ImageOrientation o, double W, double H) {
   return {};
 }
 
+ImageOrientation mirroredOrientation(ImageOrientation o) {
+  // Flipping the upright picture left to right: the mirrored form of each orientation and back.
+  switch (o) {
+    case ImageOrientation::Up: return ImageOrientation::UpMirrored;
+    case ImageOrientation::UpMirrored: return ImageOrientation::Up;
+    case ImageOrientation::Down: return ImageOrientation::DownMirrored;
+    case ImageOrientation::DownMirrored: return ImageOrientation::Down;
+    case ImageOrientation::Left: return ImageOrientation::RightMirrored;
+    case ImageOrientation::RightMirrored: return ImageOrientation::Left;
+    case ImageOrientation::Right: return ImageOrientation::LeftMirrored;
+    case ImageOrientation::LeftMirrored: return ImageOrientation::Right;
+  }
+  return ImageOrientation::UpMirrored;
+}
+
 // ---- Image -----------------------------------------------------------------------------------
 
 Image::Image(Private, cairo_surface_t* surface, double scale, ImageOrientation orientation, bool hasAlpha)

@@ -34,6 +34,8 @@ int exifFromOrientation(ImageOrientation orientation);
 // Maps bitmap coordinates (pixels, y down) of a `bitmapWidth` x `bitmapHeight` bitmap to the
 // upright picture's coordinates (pixels, y down): what drawing the picture upright does.
 AffineTransform orientationTransform(ImageOrientation orientation, double bitmapWidth, double bitmapHeight);
+// The orientation that shows a bitmap of `orientation` flipped left to right.
+ImageOrientation mirroredOrientation(ImageOrientation orientation);
 
 enum class InterpolationQuality { Default, None, Low, Medium, High };
 
