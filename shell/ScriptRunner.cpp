@@ -321,9 +321,8 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
 }
 
 bool ScriptRunner::check(std::string& why) {
-  // A screen still sliding in or fading is not what a person stops to look at.
-  waitFor([] { return !kit::Animator::shared().isAnimating(); }, kSettleTimeout);
-  // What a transition does once its slide has ended (the screen it left goes) is due about then.
+  // Every line starts with the screen at rest (see settle); what a transition does once its slide
+  // has ended (the screen it left goes) is due about then.
   wait(kExpectPoll);
   auto w = window();
   std::vector<kit::ScreenFinding> findings = kit::ScreenChecker(w).check();
@@ -485,8 +484,6 @@ std::string ScriptRunner::topScreenName() {
 }
 
 bool ScriptRunner::back(std::string& why) {
-  // A screen still sliding in or out takes no second go back; a person waits for it to rest.
-  waitFor([] { return !kit::Animator::shared().isAnimating(); }, kSettleTimeout);
   if (env_.back) {
     env_.back();
     settle();

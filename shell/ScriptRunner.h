@@ -62,8 +62,6 @@ class ScriptRunner {
   // A pinch: each finger's distance from the middle at the close end and the spread end.
   static constexpr double kPinchNear = 30;
   static constexpr double kPinchFar = 90;
-  // How long `check` waits for running animations to end before it looks anyway.
-  static constexpr double kSettleTimeout = 2;
 
   explicit ScriptRunner(Environment environment, std::ostream& out);
 
