@@ -193,7 +193,7 @@ TEST_F(LoginFlowTest, ResetReplacesThePasswordAndReturnsToTheLoginScreen) {
   fillForm(*screen, *screen->verificationCode(), "reset-2", "reset-2");
   ASSERT_TRUE(app.tapButton("完成"));
   ASSERT_TRUE(until([&] { return top<LoginViewController>() != nullptr; }));
-  EXPECT_EQ((*server().account(mobile))["password"], "reset-2");
+  EXPECT_TRUE(server().passwordIs(mobile, "reset-2"));
   EXPECT_FALSE(defaults().stringForKey("userPSW")) << "a reset stores no password";
   ASSERT_EQ(server().requests("/user/wjmmSendYzm").size(), 1u);
 }
@@ -301,7 +301,7 @@ TEST_F(LoginFlowTest, BindingANumberNeedsItsOwnCodeAndMakesItTheLoginNumber) {
   EXPECT_EQ(defaults().stringForKey("userMobile"), mobile);
   app.advance(1.5);
   ASSERT_TRUE(until([&] { return app.topViewController() == home; }));
-  EXPECT_EQ((*server().account(mobile))["password"], "bound");
+  EXPECT_TRUE(server().passwordIs(mobile, "bound"));
 }
 
 TEST_F(LoginFlowTest, ALoginScreenPresentedBareShowsTheNextScreenInFrontOfIt) {

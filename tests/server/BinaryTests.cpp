@@ -169,7 +169,7 @@ TEST(ServerBinary, BadArgumentsAndAMissingDataFolderEndWithAnError) {
       {{"--port"}, 2},
       {{"--colour"}, 2},
       {{"--port", "0", "--data", "/nonexistent/filmframe-data"}, 1},
-      {{"--port", "0", "--state", "/nonexistent/filmframe-state/s.sqlite"}, 1},
+      {{"--port", "0", "--state", "/dev/null/s.sqlite"}, 1},
       {{"--state"}, 2},
   };
   for (const auto& c : cases) {
