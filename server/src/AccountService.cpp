@@ -209,6 +209,8 @@ nlohmann::json AccountService::registerAccount(const Params& params) {
   if (password.empty()) return failure("请输入密码");
   if (auto refusal = checkCode(mobile, Purpose::NewNumber, params)) return *refusal;
 
+  const std::string hash = PasswordHash::make(password, store_.passwordCost());
+  if (hash.empty()) return failure("注册失败");
   const std::string id = nextId();
   const bool added = store_.transaction([&] {
     useCode(mobile);
@@ -216,7 +218,7 @@ nlohmann::json AccountService::registerAccount(const Params& params) {
         .execute(
             "INSERT INTO accounts(id, mobile, password, nickName, avatar, createtime) "
             "VALUES(?, ?, ?, ?, ?, ?)",
-            {id, mobile, PasswordHash::make(password, store_.passwordCost()), "影迷" + mobile.substr(mobile.size() - 4),
+            {id, mobile, hash, "影迷" + mobile.substr(mobile.size() - 4),
              "{{base}}/pic/avatar-" + id + ".png?w=160&h=160", nowText()})
         .ok;
   });
@@ -332,10 +334,12 @@ nlohmann::json AccountService::bindMobile(const Params& params) {
   const std::string password = param(params, "password");
   if (password.empty()) return failure("请输入密码");
   if (auto refusal = checkCode(mobile, Purpose::NewNumber, params)) return *refusal;
+  const std::string hash = PasswordHash::make(password, store_.passwordCost());
+  if (hash.empty()) return failure("绑定失败");
   const bool bound = store_.transaction([&] {
     useCode(mobile);
     return store_.execute("UPDATE accounts SET mobile = ?, password = ? WHERE id = ?",
-                          {mobile, PasswordHash::make(password, store_.passwordCost()), id}).changes == 1;
+                          {mobile, hash, id}).changes == 1;
   });
   return bound ? success("绑定手机号成功") : failure("该手机号已注册");
 }

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <filesystem>
+#include <iostream>
 #include <set>
 #include <vector>
 
@@ -103,7 +104,12 @@ void ConnectionWatch::run() {
   std::unique_lock lock(mutex_);
   while (!wake_.wait_for(lock, kLookEvery, [this] { return stopping_; })) {
     lock.unlock();
-    look();
+    // A descriptor folder that changes under the listing may throw; the next look goes again.
+    try {
+      look();
+    } catch (const std::exception& e) {
+      std::cerr << "filmframe-server: connection watch: " << e.what() << "\n";
+    }
     lock.lock();
   }
 }
