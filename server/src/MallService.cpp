@@ -29,15 +29,17 @@ constexpr const char* kMallSchema[] = {
     "  account_id TEXT NOT NULL REFERENCES accounts(id),"
     "  exchange_key TEXT NOT NULL UNIQUE, uuid TEXT NOT NULL, count TEXT NOT NULL, code TEXT NOT NULL,"
     "  state TEXT NOT NULL CHECK(state IN ('open', 'done')), address_id TEXT NOT NULL DEFAULT '',"
-    "  opened_at INTEGER NOT NULL DEFAULT 0)",
+    "  opened_at INTEGER NOT NULL DEFAULT 0)",  // milliseconds since the epoch
     // The order each exchange made: a second commit of the same exchange breaks the key and
     // rolls back whole.
     "CREATE TABLE IF NOT EXISTS mall_exchange_orders(exchange_key TEXT PRIMARY KEY, order_uuid TEXT NOT NULL)",
 };
 
-// An exchange left open this long was given up (its code long expired); a later commit must not
-// find it.
-constexpr long long kOpenExchangeLife = 10 * 60;
+// Exchanges opened side by side (a client sending several at once) are each kept for a commit of
+// their own. One left open longer than this when the member opens the next was given up (the
+// app waits two seconds after each exchange before it even shows the code): a later commit must
+// not find it, or the retry of a lost reply would commit it as a second order.
+constexpr long long kSideBySideMs = 2000;
 
 // The largest count anyone may ask for; far above any stock, far below an overflow.
 constexpr long long kMaxCount = 1000000;
@@ -259,13 +261,13 @@ nlohmann::json MallService::clickExchange(const Params& params) {
   const std::string code = newCode();
   static std::atomic<unsigned long long> serial{0};
   const std::string key = id + "-" + nowText() + "-" + std::to_string(++serial) + "-" + code;
-  const long long now =
-      std::chrono::duration_cast<std::chrono::seconds>((now_ ? now_() : std::chrono::system_clock::now()).time_since_epoch())
-          .count();
+  const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           (now_ ? now_() : std::chrono::system_clock::now()).time_since_epoch())
+                           .count();
   store_.transaction([&] {
     // Given-up exchanges go, and done ones but the latest (the one a repeated commit asks about).
-    store_.execute("DELETE FROM mall_exchange_list WHERE account_id = ? AND state = 'open' AND opened_at < ?",
-                   {id, std::to_string(now - kOpenExchangeLife)});
+    store_.execute("DELETE FROM mall_exchange_list WHERE account_id = ? AND state = 'open' AND opened_at <= ?",
+                   {id, std::to_string(now - kSideBySideMs)});
     store_.execute(
         "DELETE FROM mall_exchange_list WHERE account_id = ? AND state = 'done' AND seq < "
         "(SELECT MAX(seq) FROM mall_exchange_list WHERE account_id = ?)",

@@ -20,7 +20,8 @@ class StateStore;
 //
 // The app's commits name the member, the goods and the count, not the exchange; so each
 // clickExchange opens an exchange of its own and each commit takes the oldest open one of that
-// goods and count. Exchanges started side by side each make their own order (or get their own
+// goods and count; one left open over two seconds when the member opens the next was given up and
+// is dropped. Exchanges started side by side each make their own order (or get their own
 // refusal). A commit that finds none open while the member's latest exchange is that goods and
 // count, and done, is the same commit asked again (a double tap, a retry after a lost reply): it
 // gets the same success and changes nothing.

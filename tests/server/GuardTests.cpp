@@ -327,6 +327,18 @@ TEST_F(GuardTest, ParallelExchangesEachMakeTheirOwnOrderOrAreRefused) {
   }
 }
 
+TEST_F(GuardTest, AnExchangeGivenUpIsNotCommittedByTheRetryOfTheNext) {
+  const httplib::Params params = {{"id", "10002"}, {"uuid", "g104"}, {"count", "1"}};
+  const auto ordersBefore = (*server().mall("10002"))["orders"].size();
+  ASSERT_EQ(getJson("/found/clickExchange", params)["code"], "0");  // then the member goes back
+  passTime(3s);
+  ASSERT_EQ(getJson("/found/clickExchange", params)["code"], "0");
+  EXPECT_EQ(getJson("/found/sureOrder", params)["comment"], "兑换成功");
+  // Its reply was lost; the retry is that order's success.
+  EXPECT_EQ(getJson("/found/sureOrder", params)["comment"], "兑换成功");
+  EXPECT_EQ((*server().mall("10002"))["orders"].size() - ordersBefore, 1u);
+}
+
 TEST(ServerControl, ControlPathsAnswerOnlyWhenAskedForAndNeverWithAPassword) {
   for (bool control : {false, true}) {
     SCOPED_TRACE(control);
