@@ -1,5 +1,5 @@
 // filmframe-server: the sample API server on loopback, until SIGINT or SIGTERM.
-//   filmframe-server [--port N] [--data DIR] [--state FILE] [--quiet]
+//   filmframe-server [--port N] [--data DIR] [--state FILE] [--quiet] [--control]
 // With --port 0 it picks a free port; the "listening on" line tells which.
 #include <signal.h>
 
@@ -16,11 +16,12 @@ constexpr int kDefaultPort = 8960;  // the app's default API base
 
 void usage(std::FILE* to) {
   std::fprintf(to,
-               "usage: filmframe-server [--port N] [--data DIR] [--state FILE] [--quiet]\n"
+               "usage: filmframe-server [--port N] [--data DIR] [--state FILE] [--quiet] [--control]\n"
                "  --port N    port on 127.0.0.1 (default %d; 0 picks a free one)\n"
                "  --data DIR  data folder (default %s)\n"
                "  --state FILE  SQLite file of accounts, codes and points (default: in memory)\n"
-               "  --quiet     no line per request on stderr\n",
+               "  --quiet     no line per request on stderr\n"
+               "  --control   answer /__control/* (recording, faults, accounts) for tests and scripts\n",
                kDefaultPort, filmframe::server::Server::defaultDataDir().c_str());
 }
 
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     }
     if (arg == "--quiet") {
       options.logRequests = false;
+    } else if (arg == "--control") {
+      options.control = true;
     } else if (arg == "--port" && i + 1 < argc) {
       if (!parsePort(argv[++i], options.port)) {
         std::fprintf(stderr, "filmframe-server: bad port '%s'\n", argv[i]);

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <random>
 
+#include "PasswordHash.h"
 #include "ServiceReply.h"
 #include "StateStore.h"
 #include "StateText.h"
@@ -14,7 +15,7 @@ namespace {
 
 // The profile columns and the binding flags (by platform type) of one account.
 constexpr const char* kAccountSelect =
-    "SELECT a.id, a.mobile, a.password, a.nickName, a.avatar, a.avatarCount, a.sex, a.birthday, "
+    "SELECT a.id, a.mobile, a.nickName, a.avatar, a.avatarCount, a.sex, a.birthday, "
     "a.createtime, a.integral, "
     "EXISTS(SELECT 1 FROM social_accounts s WHERE s.account_id = a.id AND s.type = '1') "
     "AS isBindWeiXin, "
@@ -29,6 +30,17 @@ constexpr const char* kAccountSelect =
 const char* const kUserFields[] = {
     "id",       "nickName",     "avatar",        "sex",          "birthday", "createtime",
     "isBindQQ", "isBindWeiXin", "isBindXinLang", "isBindDouBan", "mobile",   "integral"};
+
+// The guessing rules, in seconds and counts.
+constexpr long long kResendWait = 60;    // between two codes to one number (the app's countdown)
+constexpr long long kCodeLife = 5 * 60;  // a code sent along must be this fresh
+constexpr long long kProofLife = 10 * 60;  // what a code or a login proves lasts this long
+constexpr int kWrongCodes = 5;
+constexpr int kWrongPasswords = 10;
+constexpr long long kLoginHold = 60;
+
+constexpr std::size_t kLongestNick = 30;
+
 
 bool isPlatformType(const std::string& type) {
   return type == "1" || type == "2" || type == "3" || type == "4";
@@ -52,8 +64,13 @@ std::optional<std::string> pictureType(const std::string& bytes) {
 
 }  // namespace
 
-AccountService::AccountService(StateStore& store, std::string fixedCode)
-    : store_(store), fixedCode_(std::move(fixedCode)) {}
+AccountService::AccountService(StateStore& store, std::string fixedCode, Now now)
+    : store_(store), fixedCode_(std::move(fixedCode)), now_(std::move(now)) {}
+
+long long AccountService::seconds() const {
+  const auto now = now_ ? now_() : std::chrono::system_clock::now();
+  return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+}
 
 bool AccountService::handles(const std::string& path) {
   static const char* const paths[] = {
@@ -102,8 +119,25 @@ nlohmann::json AccountService::login(const Params& params) {
   if (mobile.empty()) return failure("请输入手机号码");
   auto row = store_.queryOne("SELECT id, password FROM accounts WHERE mobile = ?", {mobile});
   if (!row) return failure("用户不存在");
+  const long long now = seconds();
+  auto guard = store_.queryOne("SELECT wrong, held_until FROM login_guard WHERE mobile = ?", {mobile});
+  const long long heldUntil = guard ? std::stoll("0" + columnText(*guard, "held_until")) : 0;
+  // Even the right password waits: otherwise the hold would tell a guesser when it found it.
+  if (now < heldUntil) return failure("密码错误次数过多，请1分钟后再试");
   const std::string password = param(params, "password");
-  if (password.empty() || password != columnText(*row, "password")) return failure("密码错误");
+  if (!PasswordHash::matches(password, columnText(*row, "password"))) {
+    const long long wrong = (guard ? std::stoll("0" + columnText(*guard, "wrong")) : 0) + 1;
+    const bool hold = wrong >= kWrongPasswords;
+    store_.execute(
+        "INSERT INTO login_guard(mobile, wrong, held_until) VALUES(?, CAST(? AS INTEGER), CAST(? AS INTEGER)) "
+        "ON CONFLICT(mobile) DO UPDATE SET wrong = excluded.wrong, held_until = excluded.held_until",
+        {mobile, std::to_string(hold ? 0 : wrong), std::to_string(hold ? now + kLoginHold : heldUntil)});
+    return failure(hold ? "密码错误次数过多，请1分钟后再试" : "密码错误");
+  }
+  store_.execute(
+      "INSERT INTO login_guard(mobile, wrong, held_until, last_login) VALUES(?, 0, 0, CAST(? AS INTEGER)) "
+      "ON CONFLICT(mobile) DO UPDATE SET wrong = 0, last_login = excluded.last_login",
+      {mobile, std::to_string(now)});
   // The user's fields travel beside "code", where the login reads them; "allRecord" carries them
   // too for screens that read a user record from there.
   nlohmann::json reply = *userFields(columnText(*row, "id"));
@@ -119,9 +153,16 @@ nlohmann::json AccountService::sendCode(const Params& params, Purpose purpose) {
   const bool known = store_.queryOne("SELECT id FROM accounts WHERE mobile = ?", {mobile}).has_value();
   if (purpose == Purpose::NewNumber && known) return failure("该手机号已注册");
   if (purpose == Purpose::KnownNumber && !known) return failure("用户不存在");
+  const long long now = seconds();
+  if (auto last = store_.queryOne("SELECT sent_at FROM sms_codes WHERE mobile = ?", {mobile})) {
+    const long long sentAt = std::stoll("0" + columnText(*last, "sent_at"));
+    if (now >= sentAt && now - sentAt < kResendWait) return failure("验证码已发送，请60秒后再试");
+  }
   const std::string code = newCode();
-  store_.execute("INSERT OR REPLACE INTO sms_codes(mobile, code, purpose) VALUES(?, ?, ?)",
-                 {mobile, code, purpose == Purpose::NewNumber ? "new" : "known"});
+  store_.execute(
+      "INSERT OR REPLACE INTO sms_codes(mobile, code, purpose, sent_at, wrong, used) "
+      "VALUES(?, ?, ?, CAST(? AS INTEGER), 0, 0)",
+      {mobile, code, purpose == Purpose::NewNumber ? "new" : "known", std::to_string(now)});
   // What the phone would receive; scripts read it here, so it is written even when quiet.
   std::cout << "SMS " << mobile << " " << code << std::endl;
   return {{"code", "0"}, {"comment", "验证码已发送"}, {"allRecord", {{"yzm", code}}}};
@@ -129,18 +170,33 @@ nlohmann::json AccountService::sendCode(const Params& params, Purpose purpose) {
 
 std::optional<nlohmann::json> AccountService::checkCode(const std::string& mobile,
                                                         Purpose purpose,
-                                                        const Params& params) const {
-  auto row = store_.queryOne("SELECT code, purpose FROM sms_codes WHERE mobile = ?", {mobile});
+                                                        const Params& params) {
+  auto row = store_.queryOne("SELECT code, purpose, sent_at, wrong FROM sms_codes WHERE mobile = ? AND used = 0",
+                             {mobile});
   const char* wanted = purpose == Purpose::NewNumber ? "new" : "known";
-  if (!row || columnText(*row, "purpose") != wanted) return failure("请先获取验证码");
-  if (auto sent = params.find("yzm"); sent != params.end() && sent->second != columnText(*row, "code")) {
-    return failure("验证码错误");
+  const long long age = row ? seconds() - std::stoll("0" + columnText(*row, "sent_at")) : 0;
+  if (!row || columnText(*row, "purpose") != wanted || age < 0 || age > kProofLife) {
+    return failure("请先获取验证码");
   }
-  return std::nullopt;
+  auto sent = params.find("yzm");
+  if (sent == params.end()) return std::nullopt;
+  if (age > kCodeLife) {
+    useCode(mobile);
+    return failure("验证码已过期，请重新获取");
+  }
+  if (sent->second == columnText(*row, "code")) return std::nullopt;
+  const long long wrong = std::stoll("0" + columnText(*row, "wrong")) + 1;
+  if (wrong >= kWrongCodes) {
+    useCode(mobile);
+    return failure("验证码错误次数过多，请重新获取");
+  }
+  store_.execute("UPDATE sms_codes SET wrong = CAST(? AS INTEGER) WHERE mobile = ?", {std::to_string(wrong), mobile});
+  return failure("验证码错误");
 }
 
+// A used code stays on record: when it went out still decides when the number may get the next.
 void AccountService::useCode(const std::string& mobile) {
-  store_.execute("DELETE FROM sms_codes WHERE mobile = ?", {mobile});
+  store_.execute("UPDATE sms_codes SET used = 1 WHERE mobile = ?", {mobile});
 }
 
 nlohmann::json AccountService::registerAccount(const Params& params) {
@@ -153,6 +209,8 @@ nlohmann::json AccountService::registerAccount(const Params& params) {
   if (password.empty()) return failure("请输入密码");
   if (auto refusal = checkCode(mobile, Purpose::NewNumber, params)) return *refusal;
 
+  const std::string hash = PasswordHash::make(password, store_.passwordCost());
+  if (hash.empty()) return failure("注册失败");
   const std::string id = nextId();
   const bool added = store_.transaction([&] {
     useCode(mobile);
@@ -160,11 +218,16 @@ nlohmann::json AccountService::registerAccount(const Params& params) {
         .execute(
             "INSERT INTO accounts(id, mobile, password, nickName, avatar, createtime) "
             "VALUES(?, ?, ?, ?, ?, ?)",
-            {id, mobile, password, "影迷" + mobile.substr(mobile.size() - 4),
+            {id, mobile, hash, "影迷" + mobile.substr(mobile.size() - 4),
              "{{base}}/pic/avatar-" + id + ".png?w=160&h=160", nowText()})
         .ok;
   });
   if (!added) return failure("注册失败");
+  // Registering proves the number as a login does (the app logs in right after).
+  store_.execute(
+      "INSERT INTO login_guard(mobile, wrong, held_until, last_login) VALUES(?, 0, 0, CAST(? AS INTEGER)) "
+      "ON CONFLICT(mobile) DO UPDATE SET wrong = 0, last_login = excluded.last_login",
+      {mobile, std::to_string(seconds())});
   return {{"code", "0"}, {"comment", "注册成功"}, {"id", id}, {"allRecord", *userFields(id)}};
 }
 
@@ -174,13 +237,25 @@ nlohmann::json AccountService::resetPassword(const Params& params) {
   if (mobile.empty() || !row) return failure("用户不存在");
   const std::string password = param(params, "password");
   if (password.empty()) return failure("请输入密码");
-  if (params.count("yzm")) {
-    if (auto refusal = checkCode(mobile, Purpose::KnownNumber, params)) return *refusal;
+  // A reset code proves the number; so does a login a moment ago (the change-password screen
+  // logs in with the old password first). Anything else is a stranger naming a number.
+  const auto guard = store_.queryOne("SELECT last_login FROM login_guard WHERE mobile = ?", {mobile});
+  const long long sinceLogin = guard ? seconds() - std::stoll("0" + columnText(*guard, "last_login")) : -1;
+  const bool loggedIn = guard && sinceLogin >= 0 && sinceLogin <= kProofLife;
+  if (params.count("yzm") || !loggedIn) {
+    if (auto refusal = checkCode(mobile, Purpose::KnownNumber, params)) {
+      if (!params.count("yzm") && refusal->value("comment", "") == "请先获取验证码") {
+        return failure("请先获取验证码或重新登录");
+      }
+      return *refusal;
+    }
   }
+  const std::string hash = PasswordHash::make(password, store_.passwordCost());
+  if (hash.empty()) return failure("密码修改失败");
   store_.transaction([&] {
     useCode(mobile);
     return store_.execute("UPDATE accounts SET password = ? WHERE id = ?",
-                          {password, columnText(*row, "id")}).ok;
+                          {hash, columnText(*row, "id")}).ok;
   });
   return success("密码修改成功");
 }
@@ -259,10 +334,12 @@ nlohmann::json AccountService::bindMobile(const Params& params) {
   const std::string password = param(params, "password");
   if (password.empty()) return failure("请输入密码");
   if (auto refusal = checkCode(mobile, Purpose::NewNumber, params)) return *refusal;
+  const std::string hash = PasswordHash::make(password, store_.passwordCost());
+  if (hash.empty()) return failure("绑定失败");
   const bool bound = store_.transaction([&] {
     useCode(mobile);
     return store_.execute("UPDATE accounts SET mobile = ?, password = ? WHERE id = ?",
-                          {mobile, password, id}).changes == 1;
+                          {mobile, hash, id}).changes == 1;
   });
   return bound ? success("绑定手机号成功") : failure("该手机号已注册");
 }
@@ -302,6 +379,7 @@ nlohmann::json AccountService::putProfile(const Params& params) {
   if (id.empty() || !account) return failure("用户不存在");
   // An empty field keeps what the account has.
   std::string nick = param(params, "nick");
+  if (characterCount(nick) > kLongestNick) return failure("昵称不能超过30个字");
   if (nick.empty()) nick = columnText(*account, "nickName");
   std::string sex = columnText(*account, "sex");
   if (const std::string sent = param(params, "sex"); !sent.empty()) {
@@ -328,6 +406,7 @@ nlohmann::json AccountService::updateField(const std::string& path, const Params
   if (path == "/user/updateNick") {
     const std::string nick = param(params, "nick");
     if (nick.empty()) return failure("昵称不能为空");
+    if (characterCount(nick) > kLongestNick) return failure("昵称不能超过30个字");
     store_.execute("UPDATE accounts SET nickName = ? WHERE id = ?", {nick, id});
   } else if (path == "/user/updateSex") {
     auto sex = sexCode(param(params, "sex"));
@@ -444,7 +523,6 @@ std::optional<nlohmann::json> AccountService::accountWithId(const std::string& i
   if (!row) return std::nullopt;
   nlohmann::json account = nlohmann::json::object();
   for (const char* field : kUserFields) account[field] = columnText(*row, field);
-  account["password"] = columnText(*row, "password");
   return account;
 }
 
@@ -454,8 +532,13 @@ std::optional<nlohmann::json> AccountService::account(const std::string& mobile)
   return accountWithId(columnText(*row, "id"));
 }
 
+bool AccountService::passwordIs(const std::string& mobile, const std::string& password) const {
+  auto row = store_.queryOne("SELECT password FROM accounts WHERE mobile = ?", {mobile});
+  return row && PasswordHash::matches(password, columnText(*row, "password"));
+}
+
 std::optional<std::string> AccountService::pendingCode(const std::string& mobile) const {
-  auto row = store_.queryOne("SELECT code FROM sms_codes WHERE mobile = ?", {mobile});
+  auto row = store_.queryOne("SELECT code FROM sms_codes WHERE mobile = ? AND used = 0", {mobile});
   if (!row) return std::nullopt;
   return columnText(*row, "code");
 }

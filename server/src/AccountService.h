@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -17,16 +19,21 @@ class StateStore;
 // profile and the avatar, over the accounts of the server's state.
 //
 // The app checks a typed SMS code on the phone and never sends it. The server still insists that
-// a code was sent to the number a request names (a new number through "/user/sendYzm", a known
-// one through "/user/wjmmSendYzm"), and not used yet; when the request carries "yzm" it must
-// equal it. The password change of a logged-in user goes out as a reset without any code, so
-// "/user/forgetPw" takes one only when it is sent along.
+// a code was sent to the number a request names within the last ten minutes (a new number through
+// "/user/sendYzm", a known one through "/user/wjmmSendYzm"), and not used yet; when the request
+// carries "yzm" it must equal it, within the code's five minutes, and five wrong guesses void the
+// code. A number gets one code a minute. The password change of a logged-in user goes out as a
+// reset without any code, so "/user/forgetPw" takes a number that asked for a reset code or
+// logged in within the last ten minutes. Ten wrong passwords in a row hold a number's logins for
+// a minute. Passwords are kept as slow salted hashes (PasswordHash).
 class AccountService {
  public:
   using Params = std::map<std::string, std::string>;
+  using Now = std::function<std::chrono::system_clock::time_point()>;
 
-  // `fixedCode`: the code every request gets; empty: six random digits each time.
-  AccountService(StateStore& store, std::string fixedCode);
+  // `fixedCode`: the code every request gets; empty: six random digits each time. `now`: the
+  // time the rules above are measured in.
+  AccountService(StateStore& store, std::string fixedCode, Now now);
 
   static bool handles(const std::string& path);
   // The reply of an account path (see handles()) for the request's parameters and file parts.
@@ -40,10 +47,12 @@ class AccountService {
   // An uploaded avatar by the path "/avatar/<id>-<n>.jpg", if there is one.
   std::optional<Picture> avatar(const std::string& path) const;
 
-  // The stored fields of an account (password included), by phone number or by id.
+  // The stored fields of an account (never its password), by phone number or by id.
   std::optional<nlohmann::json> account(const std::string& mobile) const;
   std::optional<nlohmann::json> accountWithId(const std::string& id) const;
   std::optional<std::string> pendingCode(const std::string& mobile) const;
+  // Whether `password` is the account's, without counting as a login attempt.
+  bool passwordIs(const std::string& mobile, const std::string& password) const;
 
  private:
   enum class Purpose { NewNumber, KnownNumber };
@@ -61,17 +70,19 @@ class AccountService {
   nlohmann::json unbindSocial(const Params& params);
   nlohmann::json updateAvatar(const Params& params, const std::vector<RecordedFile>& files);
 
-  // Empty when the request may go on, else the refusal to send.
+  // Empty when the request may go on, else the refusal to send. Counts a wrong code.
   std::optional<nlohmann::json> checkCode(const std::string& mobile, Purpose purpose,
-                                          const Params& params) const;
+                                          const Params& params);
   void useCode(const std::string& mobile);
   // The user fields of the login replies (every value a text, never the password).
   std::optional<nlohmann::json> userFields(const std::string& id) const;
   std::string newCode();
   std::string nextId() const;
+  long long seconds() const;  // now_, in seconds since the epoch
 
   StateStore& store_;
   std::string fixedCode_;
+  Now now_;
 };
 
 }  // namespace filmframe::server

@@ -23,15 +23,23 @@ constexpr const char* kMallSchema[] = {
     "  featured INTEGER NOT NULL, pics TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS mall_banners(n INTEGER PRIMARY KEY, uuid TEXT NOT NULL,"
     "  showtype TEXT NOT NULL, showpic TEXT NOT NULL, url TEXT NOT NULL)",
-    // One pending (or last committed) exchange per member: opening a new one replaces it. `key`
-    // names the exchange in the orders it makes, so one exchange commits once.
-    "CREATE TABLE IF NOT EXISTS mall_exchanges(account_id TEXT PRIMARY KEY REFERENCES accounts(id),"
+    // The exchanges of each member in the order they were opened. `key` names the exchange in the
+    // orders it makes, so one exchange commits once.
+    "CREATE TABLE IF NOT EXISTS mall_exchange_list(seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  account_id TEXT NOT NULL REFERENCES accounts(id),"
     "  exchange_key TEXT NOT NULL UNIQUE, uuid TEXT NOT NULL, count TEXT NOT NULL, code TEXT NOT NULL,"
-    "  state TEXT NOT NULL CHECK(state IN ('open', 'done')), address_id TEXT NOT NULL DEFAULT '')",
+    "  state TEXT NOT NULL CHECK(state IN ('open', 'done')), address_id TEXT NOT NULL DEFAULT '',"
+    "  opened_at INTEGER NOT NULL DEFAULT 0)",  // milliseconds since the epoch
     // The order each exchange made: a second commit of the same exchange breaks the key and
     // rolls back whole.
     "CREATE TABLE IF NOT EXISTS mall_exchange_orders(exchange_key TEXT PRIMARY KEY, order_uuid TEXT NOT NULL)",
 };
+
+// Exchanges opened side by side (a client sending several at once) are each kept for a commit of
+// their own. One left open longer than this when the member opens the next was given up (the
+// app waits two seconds after each exchange before it even shows the code): a later commit must
+// not find it, or the retry of a lost reply would commit it as a second order.
+constexpr long long kSideBySideMs = 2000;
 
 // The largest count anyone may ask for; far above any stock, far below an overflow.
 constexpr long long kMaxCount = 1000000;
@@ -63,10 +71,22 @@ nlohmann::json goodsItem(const StateStore::Row& row) {
 
 }  // namespace
 
-MallService::MallService(StateStore& store, OrderService& orders, const DataFolder& data, std::string fixedCode)
-    : store_(store), orders_(orders), fixedCode_(std::move(fixedCode)) {
+MallService::MallService(StateStore& store, OrderService& orders, const DataFolder& data, std::string fixedCode,
+                         Now now)
+    : store_(store), orders_(orders), fixedCode_(std::move(fixedCode)), now_(std::move(now)) {
   auto lock = store_.lock();
   for (const char* sql : kMallSchema) store_.execute(sql);
+  // Earlier builds kept one exchange per member in mall_exchanges.
+  if (store_.queryOne("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'mall_exchanges'")) {
+    store_.transaction([&] {
+      return store_
+                 .execute("INSERT OR IGNORE INTO mall_exchange_list(account_id, exchange_key, uuid, count, code, state,"
+                          " address_id) SELECT account_id, exchange_key, uuid, count, code, state, address_id"
+                          " FROM mall_exchanges")
+                 .ok &&
+             store_.execute("DROP TABLE mall_exchanges").ok;
+    });
+  }
   loadCatalogue(data);
 }
 
@@ -185,11 +205,30 @@ std::optional<MallService::Goods> MallService::goods(const std::string& uuid) co
                std::stoll("0" + columnText(*row, "number"))};
 }
 
-std::optional<MallService::Exchange> MallService::exchangeOf(const std::string& accountId) const {
-  auto row = store_.queryOne("SELECT * FROM mall_exchanges WHERE account_id = ?", {accountId});
+namespace {
+
+MallService::Exchange exchangeFrom(const StateStore::Row& row) {
+  return {columnText(row, "exchange_key"), columnText(row, "uuid"),  columnText(row, "count"),
+          columnText(row, "code"),         columnText(row, "state"), columnText(row, "address_id")};
+}
+
+}  // namespace
+
+std::optional<MallService::Exchange> MallService::openExchange(const std::string& accountId, const std::string& uuid,
+                                                               const std::string& count) const {
+  auto row = store_.queryOne(
+      "SELECT * FROM mall_exchange_list WHERE account_id = ? AND uuid = ? AND count = ? AND state = 'open'"
+      " ORDER BY seq LIMIT 1",
+      {accountId, uuid, count});
   if (!row) return std::nullopt;
-  return Exchange{columnText(*row, "exchange_key"), columnText(*row, "uuid"),  columnText(*row, "count"),
-                  columnText(*row, "code"),         columnText(*row, "state"), columnText(*row, "address_id")};
+  return exchangeFrom(*row);
+}
+
+std::optional<MallService::Exchange> MallService::latestExchange(const std::string& accountId) const {
+  auto row = store_.queryOne("SELECT * FROM mall_exchange_list WHERE account_id = ? ORDER BY seq DESC LIMIT 1",
+                             {accountId});
+  if (!row) return std::nullopt;
+  return exchangeFrom(*row);
 }
 
 std::optional<nlohmann::json> MallService::refusal(const std::string& accountId, const Goods& goods,
@@ -222,10 +261,24 @@ nlohmann::json MallService::clickExchange(const Params& params) {
   const std::string code = newCode();
   static std::atomic<unsigned long long> serial{0};
   const std::string key = id + "-" + nowText() + "-" + std::to_string(++serial) + "-" + code;
-  store_.execute(
-      "INSERT OR REPLACE INTO mall_exchanges(account_id, exchange_key, uuid, count, code, state, address_id)"
-      " VALUES(?, ?, ?, ?, ?, 'open', '')",
-      {id, key, item->uuid, std::to_string(*count), code});
+  const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           (now_ ? now_() : std::chrono::system_clock::now()).time_since_epoch())
+                           .count();
+  store_.transaction([&] {
+    // Given-up exchanges go, and done ones but the latest (the one a repeated commit asks about).
+    store_.execute("DELETE FROM mall_exchange_list WHERE account_id = ? AND state = 'open' AND opened_at <= ?",
+                   {id, std::to_string(now - kSideBySideMs)});
+    store_.execute(
+        "DELETE FROM mall_exchange_list WHERE account_id = ? AND state = 'done' AND seq < "
+        "(SELECT MAX(seq) FROM mall_exchange_list WHERE account_id = ?)",
+        {id, id});
+    return store_
+        .execute(
+            "INSERT INTO mall_exchange_list(account_id, exchange_key, uuid, count, code, state, address_id, opened_at)"
+            " VALUES(?, ?, ?, ?, ?, 'open', '', CAST(? AS INTEGER))",
+            {id, key, item->uuid, std::to_string(*count), code, std::to_string(now)})
+        .ok;
+  });
   // What the phone would receive.
   std::cout << "SMS " << columnText(*account, "mobile") << " " << code << std::endl;
   return {{"code", "0"}, {"comment", "兑换成功"}, {"yzm", code}};
@@ -236,20 +289,24 @@ nlohmann::json MallService::sureOrder(const Params& params) {
   if (id.empty() || !store_.queryOne("SELECT id FROM accounts WHERE id = ?", {id})) return failure("请先登录");
   const std::string uuid = param(params, "uuid");
   const auto count = parseCount(param(params, "count"));
-  auto exchange = exchangeOf(id);
   auto item = goods(uuid);
-  if (!count || !item || !exchange || exchange->uuid != uuid || exchange->count != std::to_string(*count)) {
-    return failure("请重新兑换");
-  }
+  if (!count || !item) return failure("请重新兑换");
+  const std::string countText = std::to_string(*count);
+  auto exchange = openExchange(id, uuid, countText);
   if (item->type != kTypeCoupon) {
-    if (exchange->state != "open") return failure("请重新兑换");
+    if (!exchange) return failure("请重新兑换");
     if (auto refused = refusal(id, *item, *count)) return *refused;
     nlohmann::json reply = {{"code", "0"}, {"comment", "请确认收货地址"}, {"result", "0"}};
     if (auto address = proposedAddress(id)) reply["address"] = *address;
     return reply;
   }
-  if (exchange->state == "open") {
+  if (exchange) {
     if (auto refused = commit(id, *exchange, *item, *count, std::nullopt)) return *refused;
+    return {{"code", "0"}, {"comment", "兑换成功"}, {"result", "1"}};
+  }
+  auto latest = latestExchange(id);
+  if (!latest || latest->state != "done" || latest->uuid != uuid || latest->count != countText) {
+    return failure("请重新兑换");
   }
   return {{"code", "0"}, {"comment", "兑换成功"}, {"result", "1"}};
 }
@@ -260,15 +317,17 @@ nlohmann::json MallService::payForOrder(const Params& params) {
   const std::string uuid = param(params, "uuid");
   const std::string addressId = param(params, "addressid");
   const auto count = parseCount(param(params, "count"));
-  auto exchange = exchangeOf(id);
   auto item = goods(uuid);
-  if (!count || !item || item->type == kTypeCoupon || !exchange || exchange->uuid != uuid ||
-      exchange->count != std::to_string(*count)) {
-    return failure("请重新兑换");
-  }
-  if (exchange->state == "done") {
+  if (!count || !item || item->type == kTypeCoupon) return failure("请重新兑换");
+  const std::string countText = std::to_string(*count);
+  auto exchange = openExchange(id, uuid, countText);
+  if (!exchange) {
     // The same order again: the reply that was lost, nothing new.
-    if (exchange->addressId == addressId) return {{"code", "0"}, {"comment", "兑换成功"}};
+    auto latest = latestExchange(id);
+    if (latest && latest->state == "done" && latest->uuid == uuid && latest->count == countText &&
+        latest->addressId == addressId) {
+      return {{"code", "0"}, {"comment", "兑换成功"}};
+    }
     return failure("请重新兑换");
   }
   if (addressId.empty() || !addressOf(id, addressId)) return failure("收货地址不存在");
@@ -325,7 +384,7 @@ std::optional<nlohmann::json> MallService::commit(const std::string& accountId, 
       stockGone = true;
       return false;
     }
-    return store_.execute("UPDATE mall_exchanges SET state = 'done', address_id = ?"
+    return store_.execute("UPDATE mall_exchange_list SET state = 'done', address_id = ?"
                           " WHERE account_id = ? AND exchange_key = ? AND state = 'open'",
                           {addressId.value_or(""), accountId, exchange.key})
                    .changes == 1 &&

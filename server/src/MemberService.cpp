@@ -6,6 +6,13 @@
 
 namespace filmframe::server {
 
+namespace {
+
+constexpr std::size_t kLongestFeedback = 2000;
+constexpr std::size_t kLongestContact = 100;
+
+}  // namespace
+
 MemberService::MemberService(StateStore& store) : store_(store) {}
 
 bool MemberService::handles(const std::string& path) {
@@ -61,6 +68,8 @@ nlohmann::json MemberService::keepFeedback(const Params& params) {
   const std::string contact = param(params, "contack");
   if (text.empty()) return failure("请输入返回内容");
   if (contact.empty()) return failure("请输入邮箱/QQ/手机号");
+  if (characterCount(text) > kLongestFeedback) return failure("反馈内容不能超过2000字");
+  if (characterCount(contact) > kLongestContact) return failure("联系方式过长");
   store_.execute("INSERT INTO feedback(account_id, feedback, contact, time) VALUES(?, ?, ?, ?)",
                  {param(params, "id"), text, contact, nowText()});
   return {{"code", "0"}, {"comment", "反馈成功"}};

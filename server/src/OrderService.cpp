@@ -63,11 +63,6 @@ constexpr const char* kOrderColumns =
 
 constexpr std::size_t kLongestText = 100;
 
-std::size_t characterCount(const std::string& text) {
-  std::size_t count = 0;
-  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
-  return count;
-}
 
 // The address form's own tests, so that a client that skips them is still refused.
 bool isPhoneNumber(const std::string& text) {
@@ -266,7 +261,7 @@ nlohmann::json OrderService::orders(const Params& params) const {
 
 nlohmann::json OrderService::orderDetail(const Params& params) const {
   auto row = store_.queryOne(std::string(kOrderColumns) + "WHERE uuid = ?", {param(params, "uuid")});
-  if (!row) return failure("订单不存在");
+  if (!row || !ownedBy(params, "orders", "uuid", param(params, "uuid"))) return failure("订单不存在");
   return {{"code", "0"}, {"comment", "获取成功"}, {"allRecord", detailRecord(*row)}};
 }
 
@@ -274,6 +269,7 @@ nlohmann::json OrderService::orderDetail(const Params& params) const {
 // nothing.
 nlohmann::json OrderService::confirmReceipt(const Params& params) {
   const std::string uuid = param(params, "uuid");
+  if (!ownedBy(params, "orders", "uuid", uuid)) return failure("订单不存在");
   if (store_.execute("UPDATE orders SET state = 2 WHERE uuid = ? AND type = '1' AND state = 1",
                      {uuid}).changes == 1) {
     return success("确认收货成功");
@@ -282,6 +278,17 @@ nlohmann::json OrderService::confirmReceipt(const Params& params) {
   if (!row) return failure("订单不存在");
   if (columnText(*row, "state") == "2") return success("确认收货成功");
   return failure("订单未发货");
+}
+
+// The app names the member on some of these requests and not on others; where it does, another
+// member's record reads as missing, as it would on a server that keeps members apart.
+bool OrderService::ownedBy(const Params& params, const char* table, const char* key, const std::string& value) const {
+  std::string member = param(params, "uid");
+  if (member.empty()) member = param(params, "id");
+  if (member.empty()) return true;
+  return store_
+      .queryOne(std::string("SELECT 1 FROM ") + table + " WHERE " + key + " = ? AND account_id = ?", {value, member})
+      .has_value();
 }
 
 nlohmann::json OrderService::addresses(const Params& params) const {
@@ -339,11 +346,11 @@ nlohmann::json OrderService::saveAddress(const Params& params) {
   return added ? success("保存成功") : failure("保存失败");
 }
 
-// The app sends no user id here. Orders keep their own copy of the receiver.
+// The app sends no user id here (see ownedBy). Orders keep their own copy of the receiver.
 nlohmann::json OrderService::deleteAddress(const Params& params) {
   const std::string addid = param(params, "addid");
   auto row = store_.queryOne("SELECT account_id, is_default FROM addresses WHERE id = ?", {addid});
-  if (addid.empty() || !row) return failure("地址不存在");
+  if (addid.empty() || !row || !ownedBy(params, "addresses", "id", addid)) return failure("地址不存在");
   const std::string owner = columnText(*row, "account_id");
   const bool deleted = store_.transaction([&] {
     if (store_.execute("DELETE FROM addresses WHERE id = ?", {addid}).changes != 1) return false;

@@ -76,6 +76,9 @@ class OrderService {
   nlohmann::json deleteAddress(const Params& params);
   nlohmann::json setDefaultAddress(const Params& params);
   nlohmann::json ledger(const Params& params) const;
+  // False when the request names a member ("uid", else "id") who does not own the row of `table`
+  // whose `key` is `value`.
+  bool ownedBy(const Params& params, const char* table, const char* key, const std::string& value) const;
 
   bool createTables();
   void seedOnce(const nlohmann::json& seed);

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "AccountService.h"
+#include "ConnectionWatch.h"
 #include "ContentService.h"
 #include "DataFolder.h"
 #include "FaultTable.h"
@@ -34,6 +36,27 @@ namespace {
 constexpr const char* kJson = "application/json; charset=utf-8";
 constexpr const char* kControlPrefix = "/__control/";
 constexpr const char* kHost = "127.0.0.1";
+
+// Request bodies: forms are small; the two picture uploads carry photos. Larger ones are refused
+// from their headers, before a byte of the body is read.
+constexpr std::size_t kFormLimit = std::size_t{2} << 20;
+constexpr std::size_t kUploadLimit = std::size_t{16} << 20;
+// While connections wait for a worker, one that has not brought its request head by then is cut.
+constexpr auto kCrowdedRequestTime = std::chrono::milliseconds(1000);
+
+std::size_t bodyLimit(const std::string& path) {
+  return path == "/user/updateAvatar" || UploadService::handles(path) ? kUploadLimit : kFormLimit;
+}
+
+// The Content-Length a request announced, if it named one that is a number.
+std::optional<std::size_t> announcedLength(const httplib::Request& request) {
+  if (!request.has_header("Content-Length")) return std::nullopt;
+  const std::string text = request.get_header_value("Content-Length");
+  if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return std::stoull(text);
+}
 
 struct Reply {
   int status = 200;
@@ -188,15 +211,15 @@ struct Server::Impl {
     }
     state = StateStore::open(options.state,
                              data.loadJson("accounts.json").value_or(nlohmann::json::array()),
-                             stateError);
+                             stateError, options.passwordCost);
     if (!state) return;
-    accounts = std::make_unique<AccountService>(*state, code);
+    accounts = std::make_unique<AccountService>(*state, code, options.clock);
     members = std::make_unique<MemberService>(*state);
     // Services that place orders take `*orders` (OrderService::placeOrder).
     orders = std::make_unique<OrderService>(
         *state, data.loadJson("mall/members.json").value_or(nlohmann::json::object()));
     uploads = std::make_unique<UploadService>(*state);
-    mall = std::make_unique<MallService>(*state, *orders, data, code);
+    mall = std::make_unique<MallService>(*state, *orders, data, code, options.clock);
   }
 
   std::string baseUrl() const {
@@ -230,6 +253,7 @@ struct Server::Impl {
   std::map<std::string, nlohmann::json> replies;
 
   std::unique_ptr<httplib::Server> http;
+  std::unique_ptr<ConnectionWatch> watch;
   std::thread thread;
   std::atomic<int> port{0};
 
@@ -347,14 +371,31 @@ Reply Server::Impl::normalReply(const std::string& path,
 
 void Server::Impl::handle(const httplib::Request& request, httplib::Response& response) {
   std::shared_lock stateLock(stateMutex);
-  if (startsWith(request.path, kControlPrefix)) {
+  if (startsWith(request.path, kControlPrefix) && options.control) {
     handleControl(request, response);
+    return;
+  }
+  // A body sent without a length (chunked) is read up to the upload limit; a form is held to
+  // its own here.
+  if (request.body.size() > bodyLimit(request.path)) {
+    response.status = 413;
+    response.set_header("Connection", "close");
+    response.set_content(dumpJson({{"code", "1"}, {"comment", "请求内容过大"}}), kJson);
     return;
   }
   RecordedRequest recorded = record(request);
   std::map<std::string, std::string> params = recorded.query;
   for (const auto& [key, value] : recorded.form) params[key] = value;
   std::vector<RecordedFile> files = recorded.files;
+  // The log keeps what shows what a client sent, not a copy of every upload.
+  const std::size_t keep = options.recordedBodyLimit;
+  if (recorded.body.size() > keep) recorded.body.resize(keep);
+  for (auto& [key, value] : recorded.form) {
+    if (value.size() > keep) value.resize(keep);
+  }
+  for (auto& file : recorded.files) {
+    if (file.bytes.size() > keep) file.bytes.resize(keep);
+  }
   log.add(std::move(recorded));
 
   // While a lost reply is to be staged, no connection is kept for another request: a client
@@ -517,6 +558,7 @@ void Server::Impl::handleControl(const httplib::Request& request, httplib::Respo
   } else if (command == "uploads") {
     send(uploads->uploads());
   } else if (command == "account") {
+    // The stored fields without the password or its hash.
     auto account = accounts->account(get("mobile"));
     if (account) {
       DataFolder::fillBase(*account, baseUrl());
@@ -549,17 +591,43 @@ bool Server::start() {
   }
 
   auto http = std::make_unique<httplib::Server>();
+  impl.watch = std::make_unique<ConnectionWatch>(impl.options.requestTime, kCrowdedRequestTime);
   // Every idle keep-alive connection holds a worker, and an injected delay holds one too.
-  http->new_task_queue = [] { return new httplib::ThreadPool(16); };
+  http->new_task_queue = [watch = impl.watch.get()] { return watch->makePool(16); };
   http->set_keep_alive_timeout(2);
   // httplib's default also sets SO_REUSEPORT, which lets a second server share a busy port and
-  // take half of its connections; a port in use must make start() fail instead.
+  // take half of its connections; a port in use must make start() fail instead. Accepted sockets
+  // take TCP_NODELAY from the listening one: without it a reply's body waits for the client's
+  // delayed acknowledgement of its headers, 40 ms on every request of a kept-alive connection.
   http->set_socket_options([](socket_t socket) {
     int yes = 1;
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   });
+  http->set_tcp_nodelay(true);
   http->set_keep_alive_max_count(1000);
+  http->set_payload_max_length(kUploadLimit);
+  // Too large by its headers: refused before the body is read. A client that asks first
+  // (libcurl does for large bodies) is told not to send it at all.
+  const auto tooLarge = [](const httplib::Request& request) {
+    const auto length = announcedLength(request);
+    return length && *length > bodyLimit(request.path);
+  };
+  http->set_expect_100_continue_handler([tooLarge](const httplib::Request& request, httplib::Response& response) {
+    if (!tooLarge(request)) return 100;
+    response.status = 413;
+    response.set_header("Connection", "close");
+    return 413;
+  });
+  http->set_pre_routing_handler([tooLarge](const httplib::Request& request, httplib::Response& response) {
+    if (!tooLarge(request)) return httplib::Server::HandlerResponse::Unhandled;
+    response.status = 413;
+    response.set_header("Connection", "close");
+    response.set_content(dumpJson({{"code", "1"}, {"comment", "请求内容过大"}}), kJson);
+    return httplib::Server::HandlerResponse::Handled;
+  });
   auto handler = [&impl](const httplib::Request& request, httplib::Response& response) {
+    impl.watch->requestStarted(request.remote_addr, request.remote_port);
     try {
       impl.handle(request, response);
     } catch (const std::exception& e) {
@@ -573,12 +641,13 @@ bool Server::start() {
   http->Put(".*", handler);
   http->Patch(".*", handler);
   http->Delete(".*", handler);
-  if (impl.options.logRequests) {
+  // Called once a reply went out, whether a handler made it or httplib did.
+  http->set_logger([&impl, log = impl.options.logRequests](const httplib::Request& request,
+                                                          const httplib::Response& response) {
+    impl.watch->replySent(request.remote_addr, request.remote_port);
     // Method, path and status only: queries and forms carry passwords.
-    http->set_logger([](const httplib::Request& request, const httplib::Response& response) {
-      std::cerr << request.method << " " << request.path << " " << response.status << "\n";
-    });
-  }
+    if (log) std::cerr << request.method << " " << request.path << " " << response.status << "\n";
+  });
 
   int port = impl.options.port;
   if (port == 0) {
@@ -596,6 +665,7 @@ bool Server::start() {
     impl.stopping = false;
   }
   impl.port = port;
+  impl.watch->start(port);
   impl.http = std::move(http);
   impl.thread = std::thread([&impl] { impl.http->listen_after_bind(); });
   // httplib's stop() does nothing until its accept loop runs, so a stop() right after start()
@@ -621,6 +691,7 @@ void Server::stop() {
   impl.http->stop();
   if (impl.thread.joinable()) impl.thread.join();
   impl.http.reset();
+  impl.watch.reset();
   impl.port = 0;
 }
 
@@ -691,6 +762,10 @@ std::optional<nlohmann::json> Server::accountWithId(const std::string& id) const
   auto account = impl_->accounts->accountWithId(id);
   if (account) DataFolder::fillBase(*account, baseUrl());
   return account;
+}
+
+bool Server::passwordIs(const std::string& mobile, const std::string& password) const {
+  return impl_->accounts && impl_->accounts->passwordIs(mobile, password);
 }
 
 std::optional<std::string> Server::smsCode(const std::string& mobile) const {

@@ -2,8 +2,17 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <iostream>
 
+#include "PasswordHash.h"
 #include "StateText.h"
 
 namespace filmframe::server {
@@ -35,6 +44,11 @@ CREATE TABLE IF NOT EXISTS sms_codes(
   mobile TEXT PRIMARY KEY,
   code TEXT NOT NULL,
   purpose TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS login_guard(
+  mobile TEXT PRIMARY KEY,
+  wrong INTEGER NOT NULL DEFAULT 0,
+  held_until INTEGER NOT NULL DEFAULT 0,
+  last_login INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS sign_ins(
   account_id TEXT NOT NULL REFERENCES accounts(id),
   day TEXT NOT NULL,
@@ -58,6 +72,44 @@ CREATE TABLE IF NOT EXISTS avatars(
   bytes BLOB NOT NULL,
   PRIMARY KEY(account_id, n));
 )sql";
+
+// Columns added after state files were already kept: (table, column, declaration).
+constexpr const char* kAddedColumns[][3] = {
+    // When the code went out (seconds since the epoch), wrong guesses at it, and whether it
+    // served (or was voided): a used code still tells when the number last got one.
+    {"sms_codes", "sent_at", "INTEGER NOT NULL DEFAULT 0"},
+    {"sms_codes", "wrong", "INTEGER NOT NULL DEFAULT 0"},
+    {"sms_codes", "used", "INTEGER NOT NULL DEFAULT 0"},
+};
+
+// A file location as SQLite takes it (not ":memory:", not a URI).
+bool isPlainFile(const std::string& location) {
+  return !location.empty() && location != ":memory:" && location.rfind("file:", 0) != 0;
+}
+
+// Accounts and their password hashes are one person's: the state file is made readable by its
+// owner only, in a folder made the same way. An existing file is tightened; an existing folder is
+// left as its owner set it (it may be a shared one such as /tmp).
+bool makePrivate(const std::string& location, std::string& error) {
+  const std::filesystem::path file(location);
+  std::error_code ec;
+  if (file.has_parent_path() && !std::filesystem::exists(file.parent_path(), ec)) {
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec) {
+      error = "cannot make the folder of the state " + location + ": " + ec.message();
+      return false;
+    }
+    chmod(file.parent_path().c_str(), 0700);
+  }
+  const int fd = ::open(location.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "cannot open the state " + location + ": " + std::strerror(errno);
+    return false;
+  }
+  fchmod(fd, 0600);
+  ::close(fd);
+  return true;
+}
 
 // The seed's binding flags and the platform type each stands for.
 const std::pair<const char*, const char*> kSeedFlags[] = {
@@ -122,7 +174,9 @@ std::string columnText(const StateStore::Row& row, const std::string& column) {
 }
 
 std::unique_ptr<StateStore> StateStore::open(const std::string& location,
-                                             const nlohmann::json& seed, std::string& error) {
+                                             const nlohmann::json& seed, std::string& error,
+                                             int passwordCost) {
+  if (isPlainFile(location) && !makePrivate(location, error)) return nullptr;
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
   if (sqlite3_open_v2(location.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -131,8 +185,9 @@ std::unique_ptr<StateStore> StateStore::open(const std::string& location,
     return nullptr;
   }
   std::unique_ptr<StateStore> store(new StateStore(db));
+  store->passwordCost_ = passwordCost;
   sqlite3_busy_timeout(db, 5000);
-  if (!store->createSchema(error) || !store->seedOnce(seed, error)) {
+  if (!store->createSchema(error) || !store->seedOnce(seed, error) || !store->hashPlainPasswords(error)) {
     error = "state " + location + ": " + error;
     return nullptr;
   }
@@ -151,7 +206,35 @@ bool StateStore::createSchema(std::string& error) {
     sqlite3_free(message);
     return false;
   }
+  for (const auto& [table, column, declaration] : kAddedColumns) {
+    if (queryOne("SELECT 1 FROM pragma_table_info(?) WHERE name = ?", {table, column})) continue;
+    const auto added = execute(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + declaration);
+    if (!added.ok) {
+      error = added.message;
+      return false;
+    }
+  }
   return true;
+}
+
+// Files kept by earlier builds (and the seed) hold passwords as typed; they are hashed in place,
+// all in one transaction, so a file is never half migrated.
+bool StateStore::hashPlainPasswords(std::string& error) {
+  auto guard = lock();
+  const auto plain = query("SELECT id, password FROM accounts WHERE password <> '' AND password NOT LIKE 'scrypt$%'");
+  if (plain.empty()) return true;
+  const bool ok = transaction([&] {
+    for (const auto& row : plain) {
+      const std::string hash = PasswordHash::make(columnText(row, "password"), passwordCost_);
+      if (hash.empty() ||
+          !execute("UPDATE accounts SET password = ? WHERE id = ?", {hash, columnText(row, "id")}).ok) {
+        return false;
+      }
+    }
+    return true;
+  });
+  if (!ok) error = "the stored passwords could not be hashed";
+  return ok;
 }
 
 bool StateStore::seedOnce(const nlohmann::json& seed, std::string& error) {

@@ -34,12 +34,16 @@ class StateStore {
     std::string message;
   };
 
-  // Nullptr (with `error` filled) when the database cannot be opened or set up.
+  // Nullptr (with `error` filled) when the database cannot be opened or set up. A file is made
+  // private to its owner; passwords kept in clear by earlier builds are hashed at `passwordCost`.
   static std::unique_ptr<StateStore> open(const std::string& location, const nlohmann::json& seed,
-                                          std::string& error);
+                                          std::string& error, int passwordCost);
   ~StateStore();
   StateStore(const StateStore&) = delete;
   StateStore& operator=(const StateStore&) = delete;
+
+  // The scrypt cost new password hashes are made with.
+  int passwordCost() const { return passwordCost_; }
 
   std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(mutex_); }
 
@@ -58,8 +62,10 @@ class StateStore {
   explicit StateStore(sqlite3* db);
   bool createSchema(std::string& error);
   bool seedOnce(const nlohmann::json& seed, std::string& error);
+  bool hashPlainPasswords(std::string& error);
 
   sqlite3* db_;
+  int passwordCost_ = 0;
   mutable std::recursive_mutex mutex_;
 };
 

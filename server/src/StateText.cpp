@@ -7,6 +7,12 @@
 
 namespace filmframe::server {
 
+std::size_t characterCount(const std::string& text) {
+  std::size_t count = 0;
+  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+  return count;
+}
+
 namespace {
 
 std::string localTime(const char* format) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -8,6 +9,8 @@ namespace filmframe::server {
 
 // Mainland mobile numbers: eleven digits starting with 1.
 bool isMobileNumber(const std::string& text);
+// The characters of a UTF-8 text (what a length limit of a form field counts), not its bytes.
+std::size_t characterCount(const std::string& text);
 // Local time as "yyyy-MM-dd HH:mm:ss", and today's local date as "yyyy-MM-dd".
 std::string nowText();
 std::string todayText();

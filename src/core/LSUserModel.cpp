@@ -34,6 +34,16 @@ kit::Value textOrNull(const kit::Value& dict, std::string_view key) {
   return text ? kit::Value(std::move(*text)) : kit::Value();
 }
 
+// A member's id as a login reply may carry it: a text or a positive whole number. Anything else
+// ([], {}, true) would be stored as no user, or as user "1".
+bool isUserId(const kit::Value* id) {
+  if (!id) return false;
+  if (id->is_string()) return !D3Util::isEmptyString(id);
+  if (id->is_number_unsigned()) return id->get<std::uint64_t>() > 0;
+  if (id->is_number_integer()) return id->get<std::int64_t>() > 0;
+  return false;
+}
+
 kit::Value asDictionary(const kit::Value& params) { return params.is_object() ? params : kit::Value::object(); }
 
 }  // namespace
@@ -162,7 +172,7 @@ std::shared_ptr<kit::HttpRequest> LSUserModel::userLoginWithParams(const kit::Va
         std::optional<ApiError> error;
         auto envelope = ApiRetObj::processResultDic(reply, &error);
         // Storing a login without a user would mark someone logged in who has no id.
-        if (!envelope || (!error && D3Util::isEmptyString(kit::findValue(reply, "id"))))
+        if (!envelope || (!error && !isUserId(kit::findValue(reply, "id"))))
           error = ApiError::unusableReply(operation->url());
         if (!error) storeLogin(params, reply, weak.lock());
         *replied = true;

@@ -150,7 +150,7 @@ TEST_F(AccountSecurityTest, ChangingThePasswordChecksTheOldOneAndKeepsItOnARefus
   ASSERT_TRUE(app.tapButton(ResetPSWViewController::kSubmitTitle));
   ASSERT_TRUE(until([&] { return app.topViewController() == home; }));
   EXPECT_EQ(defaults().stringForKey("userPSW"), "n1");
-  EXPECT_EQ((*server().account("13655550003"))["password"], "n1");
+  EXPECT_TRUE(server().passwordIs("13655550003", "n1"));
 }
 
 TEST_F(AccountSecurityTest, ChangingThePhoneNeedsTheCodeOfTheNewNumberAndMovesTheLoginNumber) {

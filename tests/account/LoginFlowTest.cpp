@@ -87,6 +87,46 @@ TEST_F(LoginFlowTest, PhoneLoginRefusesEmptyFieldsAndWrongPasswordsThenClosesThe
   EXPECT_EQ(defaults().stringForKey("userid"), "10001");
 }
 
+TEST_F(LoginFlowTest, ALoginReplyWhoseIdIsNoUserIdIsRefusedLikeOneWithout) {
+  auto screen = login();
+  ASSERT_TRUE(screen);
+  fill(screen->nameText(), kKnownMobile);
+  fill(screen->pswText(), kKnownPassword);
+  const kit::Value accepted{{"code", "0"}, {"comment", "登录成功"}, {"nickName", "光影旅人"}};
+  server().setReply("/user/login", accepted);
+  ASSERT_TRUE(app.tapButton(LoginViewController::kLoginTitle));
+  ASSERT_TRUE(until([&] { return app.statusOverlayText().has_value(); }));
+  const std::string refusal = *app.statusOverlayText();
+  EXPECT_FALSE(defaults().boolForKey("isLogin"));
+  struct Case {
+    const char* name;
+    kit::Value id;
+  };
+  const Case cases[] = {
+      {"[]", kit::Value::array()}, {"{}", kit::Value::object()}, {"true", true}, {"0", 0}, {"-1", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(until([&] { return !app.statusOverlayText(); })) << "the last notice goes";
+    auto reply = accepted;
+    reply["id"] = c.id;
+    server().setReply("/user/login", reply);
+    ASSERT_TRUE(app.tapButton(LoginViewController::kLoginTitle));
+    EXPECT_TRUE(overlayShows(refusal));
+    EXPECT_EQ(app.topViewController(), screen);
+    EXPECT_FALSE(defaults().boolForKey("isLogin"));
+    EXPECT_FALSE(defaults().hasKey("userid"));
+  }
+  // A whole number is an id as good as its text.
+  ASSERT_TRUE(until([&] { return !app.statusOverlayText(); }));
+  auto numbered = accepted;
+  numbered["id"] = 10001;
+  server().setReply("/user/login", numbered);
+  ASSERT_TRUE(app.tapButton(LoginViewController::kLoginTitle));
+  ASSERT_TRUE(until([&] { return app.topViewController() == home; })) << app.statusOverlayText().value_or("");
+  EXPECT_EQ(defaults().stringForKey("userid"), "10001");
+}
+
 TEST_F(LoginFlowTest, RegisteringWithTheTextedCodeLogsInAndOpensTheProfileFillIn) {
   const std::string mobile = "13688880001";
   auto screen = openRegister(LoginViewController::kRegisterTitle);
@@ -193,7 +233,7 @@ TEST_F(LoginFlowTest, ResetReplacesThePasswordAndReturnsToTheLoginScreen) {
   fillForm(*screen, *screen->verificationCode(), "reset-2", "reset-2");
   ASSERT_TRUE(app.tapButton("完成"));
   ASSERT_TRUE(until([&] { return top<LoginViewController>() != nullptr; }));
-  EXPECT_EQ((*server().account(mobile))["password"], "reset-2");
+  EXPECT_TRUE(server().passwordIs(mobile, "reset-2"));
   EXPECT_FALSE(defaults().stringForKey("userPSW")) << "a reset stores no password";
   ASSERT_EQ(server().requests("/user/wjmmSendYzm").size(), 1u);
 }
@@ -301,7 +341,7 @@ TEST_F(LoginFlowTest, BindingANumberNeedsItsOwnCodeAndMakesItTheLoginNumber) {
   EXPECT_EQ(defaults().stringForKey("userMobile"), mobile);
   app.advance(1.5);
   ASSERT_TRUE(until([&] { return app.topViewController() == home; }));
-  EXPECT_EQ((*server().account(mobile))["password"], "bound");
+  EXPECT_TRUE(server().passwordIs(mobile, "bound"));
 }
 
 TEST_F(LoginFlowTest, ALoginScreenPresentedBareShowsTheNextScreenInFrontOfIt) {

@@ -401,6 +401,12 @@ TEST_F(AccountCallTest, ALoginReplyThatIsNoUsableDictionaryIsAnErrorAndStoresNot
       {"an array", Fault{}, Value::array({{{"id", "1"}}})},
       {"success without an id", Fault{}, Value{{"code", "0"}, {"comment", "ok"}}},
       {"success with an empty id", Fault{}, Value{{"code", 0}, {"id", ""}}},
+      {"an id that is an empty array", Fault{}, Value{{"code", "0"}, {"id", Value::array()}}},
+      {"an id that is an object", Fault{}, Value{{"code", "0"}, {"id", Value::object()}}},
+      {"an id that is true", Fault{}, Value{{"code", "0"}, {"id", true}}},
+      {"an id of zero", Fault{}, Value{{"code", "0"}, {"id", 0}}},
+      {"a negative id", Fault{}, Value{{"code", "0"}, {"id", -7}}},
+      {"a fractional id", Fault{}, Value{{"code", "0"}, {"id", 1.5}}},
   };
   for (const auto& c : cases) {
     server().clearFaults();

@@ -1,7 +1,12 @@
 // What the mall screens look like where colour carries meaning: the struck market price, the
 // exchange button's grey when it cannot be used.
+#include <httplib.h>
+
 #include "ShopTestSupport.h"
+#include "filmframe/server/Fault.h"
+#include "kit/foundation/Log.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "mall/GoodsCell2.h"
 #include "mall/IntegralShopDetailViewController.h"
@@ -83,6 +88,46 @@ TEST_F(MallPicturesTest, ExchangeButtonTurnsGreyWhenSoldOutOrTooDear) {
     EXPECT_GT(pixelsNear(shot, button, c.colour), r.width() * r.height() * kScale * kScale / 3);
     // The market price is struck through.
     EXPECT_GE(struckRows(shot, *detail->priceLabel(), 0x999999), 1);
+  }
+}
+
+TEST_F(MallPicturesTest, APictureLargerThanAnyPhotoIsNotReadWholeWhileALargeDataReplyStillShows) {
+  httplib::Client client("127.0.0.1", server().port());
+  auto drawn = client.Get("/pic/goods.jpg?w=200&h=200&color=e84438");
+  ASSERT_TRUE(drawn);
+  // A detail reply over the pictures' limit (padded, still well under the data replies' own).
+  auto detail = client.Get("/found/goodDetail?uuid=g102");
+  ASSERT_TRUE(detail);
+  const std::string padding(std::size_t{20} << 20, 'x');
+  struct Case {
+    const char* name;
+    std::size_t trailing;  // bytes after the picture's end: decoders stop before them
+    bool shown;
+  };
+  const Case cases[] = {{"a photo", 0, true}, {"a photo trailed by 20 MB", std::size_t{20} << 20, false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "/pic/sent-" + std::to_string(++n) + ".jpg";
+    server().setFault(path, filmframe::server::Fault{.status = 200, .body = drawn->body + std::string(c.trailing, '\0')});
+    auto reply = kit::Value::parse(detail->body);
+    reply["goodPics"] = kit::Value::array({{{"uuid", "g102-1"}, {"pic", server().baseUrl() + path}}});
+    reply["detail"]["padding"] = padding;
+    server().setReply("/found/goodDetail", reply);
+    kit::LogCapture log;
+    auto screen = std::make_shared<IntegralShopDetailViewController>();
+    screen->setUuid("g102");
+    showPushed(screen);
+    waitFor([&] { return screen->shopDetailModel() != nullptr; }, "the detail, larger than any picture");
+    ASSERT_TRUE(screen->singlePicture());
+    const auto& picture = *screen->singlePicture();
+    // The placeholder shows meanwhile: the picture's own red, or the download's failure, ends it.
+    const auto shown = [&] { return pixelsNear(app.screenshot(), picture, 0xe84438, 4) > 1000; };
+    waitFor([&] { return shown() || log.contains("could not download " + server().baseUrl() + path); },
+            "the picture, or its failure");
+    app.advance(1);
+    EXPECT_EQ(shown(), c.shown);
+    EXPECT_EQ(log.contains("could not download " + server().baseUrl() + path), !c.shown);
   }
 }
 

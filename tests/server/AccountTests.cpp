@@ -7,8 +7,6 @@
 namespace filmframe::server::testing {
 namespace {
 
-// Sample accounts and the fixed code of the sample data's config.json.
-constexpr const char* kSampleCode = "246810";
 
 class AccountTest : public ServerTest {
  protected:
@@ -183,24 +181,25 @@ TEST_F(AccountTest, PasswordResetChecksACodeSentAlongAndReplacesThePassword) {
 
 TEST(AccountCodes, WithoutAFixedCodeEachRequestGetsSixRandomDigits) {
   TempDataDir data;  // no config.json
-  Server server(Server::Options{.dataDir = data.path()});
+  Server server(testOptions({.dataDir = data.path()}));
   ASSERT_TRUE(server.start());
   httplib::Client client("127.0.0.1", server.port());
   std::set<std::string> codes;
   for (int i = 0; i < 4; ++i) {
-    auto result = client.Get("/user/sendYzm?mobile=13600000000");
+    const std::string mobile = "1360000000" + std::to_string(i);
+    auto result = client.Get(("/user/sendYzm?mobile=" + mobile).c_str());
     ASSERT_TRUE(result);
     const std::string code = nlohmann::json::parse(result->body)["allRecord"]["yzm"];
     EXPECT_EQ(code.size(), 6u);
     EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
-    EXPECT_EQ(server.smsCode("13600000000"), code) << "the latest code is the one that counts";
+    EXPECT_EQ(server.smsCode(mobile), code);
     codes.insert(code);
   }
   EXPECT_GT(codes.size(), 1u);
 }
 
 TEST(AccountCodes, AnOptionCodeOverridesTheDataFolders) {
-  Server server(Server::Options{.smsCode = "135790"});
+  Server server(testOptions({.smsCode = "135790"}));
   ASSERT_TRUE(server.start());
   httplib::Client client("127.0.0.1", server.port());
   auto result = client.Get("/user/sendYzm?mobile=13600000000");
@@ -210,7 +209,7 @@ TEST(AccountCodes, AnOptionCodeOverridesTheDataFolders) {
 
 TEST(AccountState, EachServerKeepsItsOwnAccounts) {
   Server first;
-  Server second;
+  Server second(testOptions());
   ASSERT_TRUE(first.start());
   ASSERT_TRUE(second.start());
   EXPECT_NE(first.port(), second.port());
@@ -222,7 +221,7 @@ TEST(AccountState, EachServerKeepsItsOwnAccounts) {
   EXPECT_TRUE(first.account("13688888888"));
   EXPECT_FALSE(second.account("13688888888"));
   ASSERT_TRUE(second.account(kKnownMobile));
-  EXPECT_EQ((*second.account(kKnownMobile))["password"], kKnownPassword);
+  EXPECT_TRUE(second.passwordIs(kKnownMobile, kKnownPassword));
 }
 
 }  // namespace

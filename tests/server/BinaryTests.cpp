@@ -118,6 +118,24 @@ TEST(ServerBinary, PortZeroPrintsTheChosenPortServesAndStopsOnSignals) {
   }
 }
 
+TEST(ServerBinary, AnswersTheControlPathsOnlyWhenStartedWithControl) {
+  for (bool control : {false, true}) {
+    SCOPED_TRACE(control);
+    std::vector<std::string> args = {"--port", "0", "--quiet"};
+    if (control) args.push_back("--control");
+    Child child(args);
+    const std::string line = child.readLine(10s);
+    const auto colon = line.rfind(':');
+    ASSERT_NE(colon, std::string::npos) << line;
+    httplib::Client client("127.0.0.1", std::stoi(line.substr(colon + 1)));
+    auto faults = client.Get("/__control/faults");
+    ASSERT_TRUE(faults);
+    EXPECT_EQ(faults->status, control ? 200 : 404);
+    child.signal(SIGTERM);
+    EXPECT_EQ(child.waitForExit(10s), 0);
+  }
+}
+
 TEST(ServerBinary, UsesTheDataFolderItIsGiven) {
   TempDataDir data;
   data.write("routes/only/here.json", R"({"code": "0", "comment": "mine"})");
@@ -169,7 +187,7 @@ TEST(ServerBinary, BadArgumentsAndAMissingDataFolderEndWithAnError) {
       {{"--port"}, 2},
       {{"--colour"}, 2},
       {{"--port", "0", "--data", "/nonexistent/filmframe-data"}, 1},
-      {{"--port", "0", "--state", "/nonexistent/filmframe-state/s.sqlite"}, 1},
+      {{"--port", "0", "--state", "/dev/null/s.sqlite"}, 1},
       {{"--state"}, 2},
   };
   for (const auto& c : cases) {

@@ -160,7 +160,7 @@ TEST_F(FaultTest, ADelayedPathDoesNotHoldUpOthers) {
 }
 
 TEST(ServerLifecycle, StopInterruptsADelayAndFreesThePort) {
-  Server server;
+  Server server(testOptions());
   ASSERT_TRUE(server.start());
   const int port = server.port();
   server.setFault("/main/startPage", Fault{.delay = 20s});
@@ -178,12 +178,12 @@ TEST(ServerLifecycle, StopInterruptsADelayAndFreesThePort) {
   EXPECT_EQ(server.port(), 0);
   EXPECT_LT(pending.get().elapsed, 5s);
 
-  Server again(Server::Options{.port = port});
+  Server again(testOptions({.port = port}));
   EXPECT_TRUE(again.start()) << "the port is free again";
 }
 
 TEST(ServerLifecycle, StartsStopsAndRestarts) {
-  Server server;
+  Server server(testOptions());
   EXPECT_EQ(server.port(), 0);
   EXPECT_FALSE(server.running());
   server.stop();  // stopping a server that never ran is harmless
@@ -193,7 +193,7 @@ TEST(ServerLifecycle, StartsStopsAndRestarts) {
   EXPECT_EQ(server.port(), port);
   EXPECT_EQ(server.baseUrl(), "http://127.0.0.1:" + std::to_string(port));
 
-  Server rival(Server::Options{.port = port});
+  Server rival(testOptions({.port = port}));
   EXPECT_FALSE(rival.start()) << "the port is taken";
 
   server.stop();
@@ -204,13 +204,13 @@ TEST(ServerLifecycle, StartsStopsAndRestarts) {
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, 200);
 
-  Server nowhere(Server::Options{.dataDir = "/nonexistent/filmframe-data"});
+  Server nowhere(testOptions({.dataDir = "/nonexistent/filmframe-data"}));
   EXPECT_FALSE(nowhere.start());
 }
 
 TEST(ServerLifecycle, ServersStoppedRightAfterStartingShutDownCleanly) {
   for (int i = 0; i < 5; ++i) {
-    Server server;
+    Server server(testOptions());
     ASSERT_TRUE(server.start());
   }
 }

@@ -176,7 +176,7 @@ TEST(MallRaceTest, EightMembersOnThreePiecesGetThreeOrders) {
                         {"password", "pw"}, {"integral", "300"}});
   }
   data.write("accounts.json", accounts.dump());
-  Server server(Server::Options{.dataDir = data.path()});
+  Server server(testOptions({.dataDir = data.path()}));
   ASSERT_TRUE(server.start());
   std::atomic<int> committed{0};
   std::vector<std::thread> members;

@@ -204,7 +204,7 @@ class OrderBookingTest : public ::testing::Test {
          {{"addresses",
            {{{"name", "甲"}, {"mobile", "13500000001"}, {"email", "a@b.cn"},
              {"province", "广东省 广州市 天河区"}, {"address", "一路1号"}}}}}}};
-    store_ = StateStore::open(":memory:", accounts, error);
+    store_ = StateStore::open(":memory:", accounts, error, Server::kLowestPasswordCost);
     ASSERT_TRUE(store_) << error;
     service_ = std::make_unique<OrderService>(*store_, members);
   }

@@ -62,6 +62,10 @@ std::optional<std::size_t> RawExchange::contentLength() const {
 }
 
 RawExchange rawGet(int port, const std::string& target, std::chrono::milliseconds timeout) {
+  return rawSend(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", timeout);
+}
+
+RawExchange rawSend(int port, const std::string& request, std::chrono::milliseconds timeout) {
   RawExchange exchange;
   const auto started = std::chrono::steady_clock::now();
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -75,8 +79,6 @@ RawExchange rawGet(int port, const std::string& target, std::chrono::millisecond
   address.sin_port = htons(static_cast<uint16_t>(port));
   inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    const std::string request =
-        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
     if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
         static_cast<ssize_t>(request.size())) {
       char buffer[4096];

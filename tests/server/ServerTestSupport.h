@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -16,13 +17,26 @@ namespace filmframe::server::testing {
 // The sample data's first account: id 10001, WeChat bound, 320 points.
 inline constexpr const char* kKnownMobile = "13800138000";
 inline constexpr const char* kKnownPassword = "123456";
+// The fixed SMS code of the sample data's config.json.
+inline constexpr const char* kSampleCode = "246810";
 
-// A started server on the sample data (or the given options) and a client for it.
+// What the tests start servers with unless they say otherwise: the control paths answered and
+// password hashes cheap enough for thousands of logins.
+inline Server::Options testOptions(Server::Options options = {}) {
+  options.control = true;
+  options.passwordCost = Server::kLowestPasswordCost;
+  return options;
+}
+
+// A started server on the sample data (or the given options) and a client for it. The server's
+// clock stands still unless the test moves it (passTime).
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override { startWith({}); }
 
   void startWith(Server::Options options) {
+    options = testOptions(std::move(options));
+    options.clock = [clock = clock_] { return clock->load(); };
     server_ = std::make_unique<Server>(std::move(options));
     ASSERT_TRUE(server_->start());
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
@@ -30,12 +44,15 @@ class ServerTest : public ::testing::Test {
   }
 
   Server& server() { return *server_; }
+  void passTime(std::chrono::seconds span) { clock_->store(clock_->load() + span); }
   httplib::Client& client() { return *client_; }
 
   // GET of `path` with `params` in the query; the reply parsed as JSON (null when it is not).
   nlohmann::json getJson(const std::string& path, const httplib::Params& params = {});
 
  private:
+  std::shared_ptr<std::atomic<std::chrono::system_clock::time_point>> clock_ =
+      std::make_shared<std::atomic<std::chrono::system_clock::time_point>>(std::chrono::system_clock::now());
   std::unique_ptr<Server> server_;
   std::unique_ptr<httplib::Client> client_;
 };
@@ -67,6 +84,9 @@ struct RawExchange {
 };
 RawExchange rawGet(int port, const std::string& target,
                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
+// Sends `request` as it is on a new connection, then reads as rawGet does.
+RawExchange rawSend(int port, const std::string& request,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 struct DecodedPicture {
   int width = 0;

@@ -1,5 +1,10 @@
 // The server's account state over real HTTP: social logins and binding, phone binding and change,
 // the profile, the avatar, daily sign-in with points, feedback, and the state file.
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "ServerTestSupport.h"
@@ -310,23 +315,93 @@ TEST(StateFile, AccountsAndPointsSurviveARestartAndTheSeedIsUsedOnce) {
   TempDataDir folder;
   const std::string file = (folder.path() / "state.sqlite").string();
   {
-    Server server(Server::Options{.state = file});
+    Server server(testOptions({.state = file}));
     ASSERT_TRUE(server.start());
     httplib::Client client("127.0.0.1", server.port());
     ASSERT_TRUE(client.Get("/user/sendYzm?mobile=13744440000"));
     ASSERT_TRUE(client.Get("/user/regist?mobile=13744440000&password=kept"));
     ASSERT_TRUE(client.Get("/set/sign?id=10001"));
+    ASSERT_TRUE(client.Get("/user/login?mobile=13800138000&password=123456"));
     ASSERT_TRUE(client.Get("/user/forgetPw?mobile=13800138000&password=changed"));
   }
-  Server again(Server::Options{.state = file});
+  Server again(testOptions({.state = file}));
   ASSERT_TRUE(again.start());
   ASSERT_TRUE(again.account("13744440000"));
-  EXPECT_EQ((*again.account("13744440000"))["password"], "kept");
-  EXPECT_EQ((*again.account("13800138000"))["password"], "changed") << "not seeded again";
+  EXPECT_TRUE(again.passwordIs("13744440000", "kept"));
+  EXPECT_TRUE(again.passwordIs("13800138000", "changed")) << "not seeded again";
   EXPECT_EQ((*again.account("13800138000"))["integral"], "330");
 
-  Server broken(Server::Options{.state = (folder.path() / "no/such/dir/state.sqlite").string()});
+  folder.write("a-file", "");
+  Server broken(testOptions({.state = (folder.path() / "a-file/state.sqlite").string()}));
   EXPECT_FALSE(broken.start());
+}
+
+std::string fileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+mode_t modeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  stat(path.c_str(), &info);
+  return info.st_mode & 0777;
+}
+
+TEST(StateFile, IsPrivateAndHoldsNoPasswordAsTyped) {
+  TempDataDir folder;
+  const auto file = folder.path() / "made-here" / "state.sqlite";
+  {
+    Server server(testOptions({.state = file.string()}));
+    ASSERT_TRUE(server.start());
+    httplib::Client client("127.0.0.1", server.port());
+    ASSERT_TRUE(client.Get("/user/sendYzm?mobile=13744440001"));
+    ASSERT_TRUE(client.Get("/user/regist?mobile=13744440001&password=Tr0ub4dor-set"));
+    ASSERT_TRUE(server.passwordIs("13744440001", "Tr0ub4dor-set"));
+  }
+  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(modeOf(file.parent_path()), 0700u);
+  const std::string bytes = fileBytes(file);
+  ASSERT_FALSE(bytes.empty());
+  for (const char* password : {"Tr0ub4dor-set", kKnownPassword, "film2015"}) {
+    EXPECT_EQ(bytes.find(password), std::string::npos) << password;
+  }
+}
+
+TEST(StateFile, AFileOfAnEarlierBuildHasItsPasswordsHashedAndKeepsWorking) {
+  TempDataDir folder;
+  const auto file = folder.path() / "old.sqlite";
+  {
+    // As earlier builds left it: passwords as typed, codes without their times, one exchange per
+    // member, readable by all.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const char* old = R"sql(
+CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+INSERT INTO meta VALUES('seeded', '1');
+CREATE TABLE accounts(id TEXT PRIMARY KEY, mobile TEXT UNIQUE, password TEXT NOT NULL DEFAULT '',
+  nickName TEXT NOT NULL DEFAULT '', avatar TEXT NOT NULL DEFAULT '', avatarCount INTEGER NOT NULL DEFAULT 0,
+  sex TEXT NOT NULL DEFAULT '0', birthday TEXT NOT NULL DEFAULT '', createtime TEXT NOT NULL DEFAULT '',
+  integral INTEGER NOT NULL DEFAULT 0);
+INSERT INTO accounts(id, mobile, password, nickName) VALUES('20001', '13744440002', 'as-typed-once', 'old');
+INSERT INTO accounts(id, mobile, password, nickName) VALUES('20002', NULL, '', 'social only');
+CREATE TABLE sms_codes(mobile TEXT PRIMARY KEY, code TEXT NOT NULL, purpose TEXT NOT NULL);
+CREATE TABLE mall_exchanges(account_id TEXT PRIMARY KEY, exchange_key TEXT NOT NULL UNIQUE, uuid TEXT NOT NULL,
+  count TEXT NOT NULL, code TEXT NOT NULL, state TEXT NOT NULL, address_id TEXT NOT NULL DEFAULT '');
+INSERT INTO mall_exchanges VALUES('20001', 'k1', 'u1', '1', '111111', 'done', '');
+)sql";
+    ASSERT_EQ(sqlite3_exec(db, old, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    chmod(file.c_str(), 0644);
+  }
+  Server server(testOptions({.state = file.string()}));
+  ASSERT_TRUE(server.start());
+  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(fileBytes(file).find("as-typed-once"), std::string::npos);
+  httplib::Client client("127.0.0.1", server.port());
+  auto login = client.Get("/user/login?mobile=13744440002&password=as-typed-once");
+  ASSERT_TRUE(login);
+  EXPECT_EQ(nlohmann::json::parse(login->body)["id"], "20001") << login->body;
+  ASSERT_TRUE(server.accountWithId("20002"));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ start_sample_server() {
   shift
   work=$(mktemp -d "${TMPDIR:-/tmp}/filmframe-scripted.XXXXXX")
   mkdir -p "$work/home" "$work/shots"
-  "$server" --port 0 --quiet "$@" >"$work/server.out" 2>&1 &
+  "$server" --port 0 --quiet --control "$@" >"$work/server.out" 2>&1 &
   server_pid=$!
   for _ in $(seq 100); do
     grep -q '^filmframe-server listening on ' "$work/server.out" && break

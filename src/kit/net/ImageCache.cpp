@@ -111,6 +111,7 @@ struct ImageCache::State : std::enable_shared_from_this<ImageCache::State> {
     // Replies are decoded where they land, off the main thread.
     client.setCompletionQueue(DispatchQueue::global());
     client.setTimeout(limitTime);
+    client.setMaximumBodySize(ImageCache::kMaximumDownloadSize);
     auto request = client.makeRequest("GET", url);
     auto self = shared_from_this();
     request->setCompletion(

@@ -44,6 +44,9 @@ class ImageCache {
   using Completion = std::function<void(const ImageLoadResult& result)>;
 
   static constexpr std::size_t kDefaultMemoryLimit = 48u * 1024u * 1024u;
+  // The largest picture file a download reads; a reply that grows past it fails as too large.
+  // Far above any photo or poster, far below what a broken server could send on every connection.
+  static constexpr std::size_t kMaximumDownloadSize = std::size_t{16} << 20;
 
   // The process-wide cache, its files under Paths::caches()/"ImageCache".
   static ImageCache& shared();

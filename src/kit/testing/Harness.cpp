@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <random>
 
+#include "kit/foundation/Clock.h"
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/NotificationCenter.h"
@@ -115,10 +118,42 @@ class SampleServerEnd : public ::testing::Environment {
   filmframe::server::Server& server_;
 };
 
+// The sample server's time moves with the test's clock, so that a test that lets a minute pass on
+// the app's side (a resend countdown) finds a minute passed on the server's too. Each App installs
+// a clock of its own that starts at the real time; the server's time only adds what the current
+// clock advanced, so it never runs backwards between tests.
+std::chrono::system_clock::time_point sampleServerTime() {
+  static std::mutex mutex;
+  static std::weak_ptr<Clock> followed;
+  static Clock::WallTime lastSeen;
+  static auto serverTime = std::chrono::system_clock::now();
+  std::lock_guard lock(mutex);
+  const auto clock = Clock::current();
+  const auto wall = clock->wallNow();
+  if (followed.lock() != clock) {
+    followed = clock;
+    lastSeen = wall;
+  }
+  if (wall > lastSeen) {
+    serverTime += wall - lastSeen;
+    lastSeen = wall;
+  }
+  return serverTime;
+}
+
+filmframe::server::Server::Options sampleServerOptions() {
+  filmframe::server::Server::Options options;
+  options.passwordCost = filmframe::server::Server::kLowestPasswordCost;
+  options.clock = sampleServerTime;
+  // The app's tests compare the bytes it uploaded with what it meant to send.
+  options.recordedBodyLimit = std::size_t{16} << 20;
+  return options;
+}
+
 }  // namespace
 
 filmframe::server::Server& sampleServer() {
-  static filmframe::server::Server server;
+  static filmframe::server::Server server(sampleServerOptions());
   static const bool stopsAtEnd = [] {
     ::testing::AddGlobalTestEnvironment(new SampleServerEnd(server));
     return true;

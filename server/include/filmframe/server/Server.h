@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -23,7 +24,7 @@ namespace filmframe::server {
 //   auto login = server.waitForRequest("/user/login", 2s);
 //
 // Paths starting with "/__control/" drive the same recording and faults over HTTP, for scripted
-// runs; they are neither recorded nor faulted.
+// runs, when Options::control allows; they are neither recorded nor faulted.
 class Server {
  public:
   struct Options {
@@ -36,7 +37,23 @@ class Server {
     // Where accounts, codes, sign-ins and points live: a SQLite file (made and seeded from the
     // data folder's accounts.json when new, kept across restarts) or ":memory:" (this run only).
     std::string state = ":memory:";
+    // Whether "/__control/*" is answered over HTTP. Off, those paths are unknown paths: the port
+    // then offers only what the app asks, and nothing of the accounts behind it.
+    bool control = false;
+    // The scrypt cost (log2 of N) of the password hashes this server makes: by default the
+    // interactive-login cost (16 MB, some tens of milliseconds), meant for a person's data; tests
+    // that log in thousands of times ask for kLowestPasswordCost.
+    int passwordCost = 14;
+    // The time codes expire and logins are held in. Unset: the system clock.
+    std::function<std::chrono::system_clock::time_point()> clock{};
+    // A connection must bring a whole request within this time of its opening or of its last
+    // reply, however slowly its bytes trickle in.
+    std::chrono::milliseconds requestTime{10000};
+    // The bytes of each request body (and of each text or file part) the request log keeps.
+    std::size_t recordedBodyLimit = 4096;
   };
+
+  static constexpr int kLowestPasswordCost = 4;
 
   // The sample data of the source tree the server was built from.
   static std::filesystem::path defaultDataDir();
@@ -84,10 +101,12 @@ class Server {
   void clearReply(const std::string& path);
   void clearReplies();
 
-  // The server's account for a phone number or an id (its stored fields, password included,
+  // The server's account for a phone number or an id (its stored fields but the password,
   // "{{base}}" filled in), if any.
   std::optional<nlohmann::json> account(const std::string& mobile) const;
   std::optional<nlohmann::json> accountWithId(const std::string& id) const;
+  // Whether `password` is that number's, without counting as a login attempt.
+  bool passwordIs(const std::string& mobile, const std::string& password) const;
   // The SMS code last sent to a phone number and not used yet.
   std::optional<std::string> smsCode(const std::string& mobile) const;
   // Ships a goods order that waits for delivery (waybill and delivery time filled in); false for
