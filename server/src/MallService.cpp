@@ -312,6 +312,7 @@ std::optional<nlohmann::json> MallService::commit(const std::string& accountId, 
   draft.points = static_cast<int>(goods.point * count);
   draft.validityperiod = columnText(*row, "validityperiod");
   draft.exchange = columnText(*row, "exchange");
+  draft.effectivearea = columnText(*row, "effectivearea");
   draft.addressId = addressId.value_or("");
   const std::string countText = std::to_string(count);
   std::string placedUuid;
