@@ -127,6 +127,8 @@ void NavigationBar::layoutSubviews() {
     view.setFrame(Rect(x, (b.height() - size.height) / 2, size.width, size.height));
   };
 
+  // A negative spacer pulls a side's views towards the edge, never past it: a button half off the
+  // bar cannot be tapped there.
   double leftEnd = kMargin;
   if (backButton()) {
     place(*backButton_, leftEnd);
@@ -137,6 +139,7 @@ void NavigationBar::layoutSubviews() {
       if (item->isFixedSpace()) {
         leftEnd += item->width();
       } else if (const auto& view = item->customView()) {
+        leftEnd = std::max(leftEnd, 0.0);
         place(*view, leftEnd);
         leftEnd += view->bounds().width();
       }
@@ -148,7 +151,7 @@ void NavigationBar::layoutSubviews() {
     if (item->isFixedSpace()) {
       rightStart -= item->width();
     } else if (const auto& view = item->customView()) {
-      rightStart -= view->bounds().width();
+      rightStart = std::min(rightStart, b.width()) - view->bounds().width();
       place(*view, rightStart);
     }
   }
