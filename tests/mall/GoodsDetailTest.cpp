@@ -1,5 +1,6 @@
 // The goods detail: what it shows of a record, the exchange button's rules and the stepper.
 #include "ShopTestSupport.h"
+#include "account/LoginViewController.h"
 #include "kit/graphics/NamedImage.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Carousel.h"
@@ -9,7 +10,6 @@
 #include "mall/GoodsModel.h"
 #include "mall/IntegralShopDetailViewController.h"
 #include "mall/ShopDetailModel.h"
-#include "account/LoginViewController.h"
 #include "ui/categories/UIColor+Help.h"
 
 namespace shoptest {
