@@ -146,13 +146,14 @@ nlohmann::json MallService::reply(const std::string& path, const Params& params)
   return failure("接口不存在");
 }
 
-// Every page carries the banners, the Featured goods and the member's balance.
+// Every page carries the banners, the Featured goods and the member's balance. The grid shows the
+// Featured goods as a block of their own above the pages, so the pages leave them out.
 nlohmann::json MallService::mallPage(const Params& params) {
   const auto page = parsePositive(param(params, "page"), 1, kMaxCount);
   const auto size = parsePositive(param(params, "pagesize"), 20, 100);
   if (!page || !size) return failure("参数错误");
   nlohmann::json goods = nlohmann::json::array();
-  for (const auto& row : store_.query("SELECT * FROM mall_goods ORDER BY sort LIMIT ? OFFSET ?",
+  for (const auto& row : store_.query("SELECT * FROM mall_goods WHERE featured = 0 ORDER BY sort LIMIT ? OFFSET ?",
                                       {std::to_string(*size), std::to_string((*page - 1) * *size)})) {
     goods.push_back(goodsItem(row));
   }
@@ -371,6 +372,7 @@ std::optional<nlohmann::json> MallService::commit(const std::string& accountId, 
   draft.points = static_cast<int>(goods.point * count);
   draft.validityperiod = columnText(*row, "validityperiod");
   draft.exchange = columnText(*row, "exchange");
+  draft.effectivearea = columnText(*row, "effectivearea");
   draft.addressId = addressId.value_or("");
   const std::string countText = std::to_string(count);
   std::string placedUuid;

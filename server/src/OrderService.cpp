@@ -27,7 +27,8 @@ constexpr const char* kOrderSchema[] = {
     "CREATE UNIQUE INDEX IF NOT EXISTS one_default_address ON addresses(account_id) "
     "WHERE is_default = 1",
     // type "1" goods (state 0 waiting, 1 shipped, 2 received), "0" coupon (state 0 only). The
-    // receiver's fields are a copy taken when the order was placed.
+    // goods' texts (a coupon's cities, "#" between them, among them) and the receiver's fields
+    // are a copy taken when the order was placed.
     "CREATE TABLE IF NOT EXISTS orders("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " uuid TEXT NOT NULL UNIQUE CHECK(uuid <> ''),"
@@ -44,6 +45,7 @@ constexpr const char* kOrderSchema[] = {
     " price TEXT NOT NULL DEFAULT '',"
     " validityperiod TEXT NOT NULL DEFAULT '',"
     " exchange TEXT NOT NULL DEFAULT '',"
+    " effectivearea TEXT NOT NULL DEFAULT '',"
     " sfgq TEXT NOT NULL DEFAULT '0',"
     " createtime TEXT NOT NULL DEFAULT '',"
     " updatetime TEXT NOT NULL DEFAULT '',"
@@ -58,8 +60,8 @@ constexpr const char* kAddressColumns =
     "SELECT id, name, mobile, tel, email, province, city, address, is_default FROM addresses ";
 constexpr const char* kOrderColumns =
     "SELECT id, uuid, orderno, type, state, number, point, name, brief, smallpic, price, "
-    "validityperiod, exchange, sfgq, createtime, updatetime, fahuofangshi, yundanhao, personname, "
-    "mobile, address FROM orders ";
+    "validityperiod, exchange, effectivearea, sfgq, createtime, updatetime, fahuofangshi, yundanhao, "
+    "personname, mobile, address FROM orders ";
 
 constexpr std::size_t kLongestText = 100;
 
@@ -107,7 +109,7 @@ nlohmann::json detailRecord(const StateStore::Row& row) {
   nlohmann::json record;
   for (const char* key :
        {"uuid", "type", "name", "brief", "point", "smallpic", "price", "validityperiod",
-        "exchange", "state", "updatetime", "createtime", "mobile", "personname", "address",
+        "exchange", "effectivearea", "state", "updatetime", "createtime", "mobile", "personname", "address",
         "fahuofangshi", "yundanhao", "sfgq", "number", "orderno"}) {
     record[key] = columnText(row, key);
   }
@@ -132,6 +134,20 @@ bool OrderService::createTables() {
     if (!outcome.ok) {
       std::cerr << "filmframe-server: mall tables: " << outcome.message << "\n";
       return false;
+    }
+  }
+  // A state file from before orders kept a coupon's cities gets the column, filled from the
+  // goods the orders name where they are still known.
+  if (!store_.queryOne("SELECT 1 FROM pragma_table_info('orders') WHERE name = 'effectivearea'")) {
+    const auto added = store_.execute("ALTER TABLE orders ADD COLUMN effectivearea TEXT NOT NULL DEFAULT ''");
+    if (!added.ok) {
+      std::cerr << "filmframe-server: mall tables: " << added.message << "\n";
+      return false;
+    }
+    if (store_.queryOne("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'mall_goods'")) {
+      store_.execute(
+          "UPDATE orders SET effectivearea = COALESCE((SELECT effectivearea FROM mall_goods "
+          "WHERE mall_goods.uuid = orders.goods_uuid), '') WHERE type = '0'");
     }
   }
   return true;
@@ -169,17 +185,17 @@ void OrderService::seedOnce(const nlohmann::json& seed) {
         for (const auto& entry : member.value("orders", nlohmann::json::array())) {
           const auto added = store_.execute(
               "INSERT INTO orders(uuid, orderno, account_id, goods_uuid, type, state, number, "
-              "point, name, brief, smallpic, price, validityperiod, exchange, sfgq, createtime, "
-              "updatetime, fahuofangshi, yundanhao, personname, mobile, address) "
+              "point, name, brief, smallpic, price, validityperiod, exchange, effectivearea, sfgq, "
+              "createtime, updatetime, fahuofangshi, yundanhao, personname, mobile, address) "
               "VALUES(?, ?, ?, ?, ?, CAST(? AS INTEGER), CAST(? AS INTEGER), CAST(? AS INTEGER), "
-              "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+              "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
               {seedText(entry, "uuid"), seedText(entry, "orderno"), accountId,
                seedText(entry, "goodsUuid"), seedText(entry, "type", "1"),
                seedText(entry, "state", "0"), seedText(entry, "number", "1"),
                seedText(entry, "point", "0"), seedText(entry, "name"), seedText(entry, "brief"),
                seedText(entry, "smallpic"), seedText(entry, "price"),
                seedText(entry, "validityperiod"), seedText(entry, "exchange"),
-               seedText(entry, "sfgq", "0"), seedText(entry, "createtime"),
+               seedText(entry, "effectivearea"), seedText(entry, "sfgq", "0"), seedText(entry, "createtime"),
                seedText(entry, "updatetime"), seedText(entry, "fahuofangshi"),
                seedText(entry, "yundanhao"), seedText(entry, "personname"),
                seedText(entry, "mobile"), seedText(entry, "address")});
@@ -453,13 +469,13 @@ OrderService::Placed OrderService::placeOrder(const OrderDraft& draft,
     placed.orderno = columnText(*keys, "orderno");
     const auto added = store_.execute(
         "INSERT INTO orders(uuid, orderno, account_id, goods_uuid, type, state, number, point, "
-        "name, brief, smallpic, price, validityperiod, exchange, sfgq, createtime, personname, "
-        "mobile, address) VALUES(?, ?, ?, ?, ?, 0, CAST(? AS INTEGER), CAST(? AS INTEGER), ?, ?, "
-        "?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "name, brief, smallpic, price, validityperiod, exchange, effectivearea, sfgq, createtime, "
+        "personname, mobile, address) VALUES(?, ?, ?, ?, ?, 0, CAST(? AS INTEGER), "
+        "CAST(? AS INTEGER), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {placed.uuid, placed.orderno, draft.accountId, draft.goodsUuid, draft.type,
          std::to_string(draft.number), std::to_string(draft.points), draft.name, draft.brief,
-         draft.smallpic, draft.price, draft.validityperiod, draft.exchange, draft.sfgq, nowText(),
-         person, mobile, address});
+         draft.smallpic, draft.price, draft.validityperiod, draft.exchange, draft.effectivearea,
+         draft.sfgq, nowText(), person, mobile, address});
     if (!added.ok) return false;
     return !alsoInTransaction || alsoInTransaction();
   });

@@ -39,6 +39,7 @@ class OrderService {
     int points = 0;  // the whole cost, taken off the balance
     std::string validityperiod;
     std::string exchange;  // the coupon's rules
+    std::string effectivearea;  // the coupon's cities, "#" between them; empty: everywhere
     std::string sfgq = "0";
     std::string addressId;  // goods only
     std::string reason;     // the ledger text; "兑换" + name when empty

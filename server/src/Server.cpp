@@ -555,6 +555,10 @@ void Server::Impl::handleControl(const httplib::Request& request, httplib::Respo
     } else {
       send({{"error", "no such account"}}, 404);
     }
+  } else if (command == "feedback") {
+    nlohmann::json all = nlohmann::json::array();
+    for (auto& entry : members->feedback()) all.push_back(std::move(entry));
+    send(all);
   } else if (command == "uploads") {
     send(uploads->uploads());
   } else if (command == "account") {

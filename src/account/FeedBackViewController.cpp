@@ -22,6 +22,8 @@ void FeedBackViewController::viewDidLoad() {
   placeLabel_->setTextColor(kit::Color::fromRGBA8(170, 170, 170));
   placeLabel_->setUserInteractionEnabled(false);
   phoneText_ = AccountViews::addField(*content, kit::Rect(15, 215, width - 30, 44), "请输入邮箱/QQ/手机号", false);
+  feedText_->setTag(701);
+  phoneText_->setTag(702);
   upBtn_ = AccountViews::addMainButton(*content, kit::Rect(15, 285, width - 30, 44), kSendTitle);
   upBtn_->setCornerRadius(5);
   auto self = std::static_pointer_cast<FeedBackViewController>(sharedViewController());
@@ -58,9 +60,10 @@ void FeedBackViewController::up() {
                  {"contack", phoneText_->text()},
                  {"id", LSUserModel::sharedUserModel()->userId()}},
       [weak](const kit::Value&) {
-        kit::StatusOverlay::showSuccessWithStatus("反馈成功");
+        // The screen underneath clears the overlay as it appears: the thanks come after the pop.
         if (auto self = weak.lock()) {
           if (auto navigation = self->navigationController()) navigation->popViewControllerAnimated(true);
         }
+        kit::StatusOverlay::showSuccessWithStatus("反馈成功");
       });
 }

@@ -5,6 +5,7 @@
 #include "account/AccountReply.h"
 #include "account/AccountViews.h"
 #include "core/LSUserModel.h"
+#include "core/UserInfoUtil.h"
 #include "core/WJUtility.h"
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/UserDefaults.h"
@@ -64,11 +65,37 @@ void ResetPSWViewController::removeKey() {
 }
 
 void ResetPSWViewController::upBtnClick() {
-  auto& defaults = kit::UserDefaults::standard();
-  if (text1_->text() != defaults.stringForKey("userPSW").value_or("")) {
-    kit::StatusOverlay::showErrorWithStatus("原密码输入错误！");
+  // The change is for the member on screen, by the number bound to their profile: the device's
+  // last phone login may be someone else's account, after a login through a platform.
+  const std::string mobile = UserInfoUtil::getUserInfo().mobile().value_or("");
+  if (mobile.empty()) {
+    kit::StatusOverlay::showErrorWithStatus(kBindFirstText);
     return;
   }
+  if (text1_->text().empty()) {
+    kit::StatusOverlay::showErrorWithStatus(kWrongOldText);
+    return;
+  }
+  // Only the server knows the member's password: a login with the old one proves it before
+  // anything is changed.
+  std::weak_ptr<ResetPSWViewController> weak = std::static_pointer_cast<ResetPSWViewController>(sharedViewController());
+  LSUserModel::sharedModel()->GetOrvelDataMethod(
+      "/user/login", kit::Value{{"mobile", mobile}, {"password", text1_->text()}},
+      [weak, mobile](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
+                     const std::shared_ptr<kit::HttpRequest>&) {
+        if (error) {
+          kit::StatusOverlay::showErrorWithStatus(error->domain);
+          return;
+        }
+        if (!AccountReply::accepted(reply)) {
+          kit::StatusOverlay::showErrorWithStatus(kWrongOldText);
+          return;
+        }
+        if (auto self = weak.lock()) self->sendNewPassword(mobile);
+      });
+}
+
+void ResetPSWViewController::sendNewPassword(const std::string& mobile) {
   if (text2_->text().empty()) {
     kit::StatusOverlay::showErrorWithStatus("新密码不能为空！");
     return;
@@ -84,24 +111,27 @@ void ResetPSWViewController::upBtnClick() {
   const std::string password = text2_->text();
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
   LSUserModel::sharedModel()->GetOrvelDataMethod(
-      "/user/forgetPw",
-      kit::Value{{"mobile", defaults.stringForKey("userMobile").value_or("")}, {"password", password}},
-      [weak, password](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-                       const std::shared_ptr<kit::HttpRequest>&) {
+      "/user/forgetPw", kit::Value{{"mobile", mobile}, {"password", password}},
+      [weak, mobile, password](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
+                               kit::Value reply, const std::shared_ptr<kit::HttpRequest>&) {
         if (error) {
           kit::StatusOverlay::showErrorWithStatus(error->domain);
           return;
         }
-        // A refusal keeps the old password on the phone, where it still matches the account.
         if (!AccountReply::accepted(reply)) {
           kit::StatusOverlay::showErrorWithStatus(AccountReply::refusal(reply));
           return;
         }
-        kit::StatusOverlay::showSuccessWithStatus("修改成功!");
-        kit::UserDefaults::standard().setString("userPSW", password);
-        kit::UserDefaults::standard().synchronize();
+        // The stored phone login keeps working only when it is this number's.
+        auto& defaults = kit::UserDefaults::standard();
+        if (defaults.stringForKey("userMobile").value_or("") == mobile) {
+          defaults.setString("userPSW", password);
+          defaults.synchronize();
+        }
+        // The screen underneath clears the overlay as it appears: the news comes after the pop.
         if (auto self = weak.lock()) {
           if (auto navigation = self->navigationController()) navigation->popViewControllerAnimated(true);
         }
+        kit::StatusOverlay::showSuccessWithStatus("修改成功!");
       });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "ui/base/BaseViewController.h"
 
@@ -10,12 +11,15 @@ class TextField;
 class View;
 }  // namespace kit
 
-// Changing the password of a logged-in user: the old one is checked against the password of the
-// last phone login on this phone, the new one is typed twice and sent for the stored number.
+// Changing the password of a logged-in member, by the number bound to their profile: the server
+// checks the old password (a login with it) before the new one, typed twice, is sent. A member
+// without a number is asked to bind one first.
 class ResetPSWViewController : public BaseViewController {
  public:
   static constexpr const char* kIdentifier = "ResetPSWViewController";
   static constexpr const char* kSubmitTitle = "确认修改";
+  static constexpr const char* kWrongOldText = "原密码输入错误！";
+  static constexpr const char* kBindFirstText = "请先绑定手机号";
 
   const std::shared_ptr<kit::TextField>& text1() const { return text1_; }
   const std::shared_ptr<kit::TextField>& text2() const { return text2_; }
@@ -28,6 +32,8 @@ class ResetPSWViewController : public BaseViewController {
   void removeKey();
 
  private:
+  void sendNewPassword(const std::string& mobile);
+
   std::shared_ptr<kit::TextField> text1_;
   std::shared_ptr<kit::TextField> text2_;
   std::shared_ptr<kit::TextField> text3_;

@@ -1,11 +1,17 @@
 #include "account/SetViewController.h"
 
+#include <utility>
+
 #include "account/AccountViews.h"
 #include "core/UserInfoUtil.h"
+#include "core/WJUtility.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/graphics/Font.h"
+#include "kit/graphics/NamedImage.h"
 #include "kit/services/SystemSound.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Switch.h"
@@ -33,7 +39,27 @@ void SetViewController::viewDidLoad() {
     *switches[i] = std::make_shared<kit::Switch>(kit::Rect(width - 66, 10, 51, 31));
     row->addSubview(*switches[i]);
   }
-  logoutBtn_ = AccountViews::addMainButton(*content, kit::Rect(20, 200, width - 40, 44), kLogoutTitle);
+  // The two pages that need no login sit between the switches and the logout, each a whole row
+  // to tap, as the personal centre's rows are.
+  const std::pair<const char*, const char*> pages[] = {{kFeedbackTitle, "FeedBackViewController"},
+                                                       {kAboutTitle, "AboutUSViewController"}};
+  std::shared_ptr<kit::Button>* rows[] = {&feedbackRow_, &aboutRow_};
+  for (int i = 0; i < 2; ++i) {
+    auto row = AccountViews::addTextButton(*content, kit::Rect(0, 192 + 51.0 * i, width, 50), pages[i].first);
+    row->setBackgroundColor(kit::Color::white());
+    row->setTitleColor(kit::Color::fromRGBA8(51, 51, 51));
+    row->titleLabel()->setFont(kit::Font::systemFont(15));
+    row->setContentHorizontalAlignment(kit::ContentHorizontalAlignment::Left);
+    row->setTitleEdgeInsets({0, 15, 0, 0});
+    auto arrow = std::make_shared<kit::ImageView>(kit::Rect(width - 25, 15, 10, 20));
+    arrow->setImage(kit::NamedImage::named("个人中心-进入"));
+    arrow->setUserInteractionEnabled(false);
+    row->addSubview(arrow);
+    const std::string scene = pages[i].second;
+    AccountViews::onTap(*row, *this, [scene] { WJUtility::sharedInstance()->pushControllerWithIdentifier(scene, std::nullopt); });
+    *rows[i] = std::move(row);
+  }
+  logoutBtn_ = AccountViews::addMainButton(*content, kit::Rect(20, 313, width - 40, 44), kLogoutTitle);
   logoutBtn_->setCornerRadius(4);
 
   auto& defaults = kit::UserDefaults::standard();

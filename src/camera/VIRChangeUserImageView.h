@@ -7,6 +7,7 @@
 
 #include "kit/graphics/Image.h"
 #include "kit/media/ImagePickerController.h"
+#include "kit/ui/MessageBox.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -26,6 +27,7 @@ class Responder;
 // over its navigation controller's view; the sheet removes itself when done and the caller keeps
 // no reference. A failed upload shows why and calls nothing. Main thread only.
 class VIRChangeUserImageView : public kit::View,
+                               public kit::MessageBox,
                                public kit::ImagePickerControllerDelegate {
  public:
   // (text, image): ("男"/"女", null) for type 1, ("", the uploaded photo) for type 0.
@@ -46,6 +48,9 @@ class VIRChangeUserImageView : public kit::View,
   ~VIRChangeUserImageView() override;
 
   static std::shared_ptr<VIRChangeUserImageView> viewFromNib();
+
+  // The screen waits under the backdrop until a choice or "取消".
+  bool blocksScreenBehind() const override { return true; }
 
   std::int32_t type() const { return type_; }
   void setType(std::int32_t type);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/ui/MessageBox.h"
 #include "kit/ui/PickerView.h"
 #include "kit/ui/View.h"
 
@@ -26,7 +27,10 @@ class AreaSlectPickerDelegate {
 // order; their cities and districts from the bundle's area list "Address.plist" in the file's
 // order. A province without cities or a city without districts leaves the wheels after it empty,
 // and "完成" then sends nothing.
-class AreaSlectPickerView : public kit::View, public kit::PickerViewDataSource, public kit::PickerViewDelegate {
+class AreaSlectPickerView : public kit::View,
+                            public kit::MessageBox,
+                            public kit::PickerViewDataSource,
+                            public kit::PickerViewDelegate {
  public:
   static constexpr int kBackdropTag = 2000;
   static constexpr double kPanelHeight = 300;
@@ -36,6 +40,9 @@ class AreaSlectPickerView : public kit::View, public kit::PickerViewDataSource, 
 
   // The provinces in wheel order.
   static const std::vector<std::string>& provinces();
+
+  // The form waits under the dimmed backdrop until "取消" or "完成".
+  bool blocksScreenBehind() const override { return true; }
 
   // Loads the area list at once (`setAreaDatas`).
   explicit AreaSlectPickerView(const kit::Rect& frame);

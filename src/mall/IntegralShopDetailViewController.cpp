@@ -122,7 +122,11 @@ void IntegralShopDetailViewController::viewDidLoad() {
   auto self = std::static_pointer_cast<IntegralShopDetailViewController>(sharedViewController());
   std::weak_ptr<IntegralShopDetailViewController> weakSelf = self;
 
+  // The view is still screen-sized here; the navigation controller fits it under its bar
+  // afterwards, so everything held to the bottom edge follows the view's final bounds.
+  using Resize = kit::AutoresizingMask;
   scrollView_ = std::make_shared<kit::ScrollView>(view()->bounds());
+  scrollView_->setAutoresizingMask(Resize::FlexibleWidth | Resize::FlexibleHeight);
   scrollView_->setShowsVerticalScrollIndicator(false);
   scrollView_->setBackgroundColor(Help::colorWithHexString("f7f7f7"));
   view()->addSubview(scrollView_);
@@ -215,6 +219,7 @@ void IntegralShopDetailViewController::viewDidLoad() {
   loginBar_->setTitle("登录后兑换");
   loginBar_->setTitleColor(kit::Color::white());
   loginBar_->setHidden(true);
+  loginBar_->setAutoresizingMask(Resize::FlexibleWidth | Resize::FlexibleTopMargin);
   loginBar_->addTarget(
       weakSelf, [](kit::Control&) { WJUtility::sharedInstance()->presentControllerWithIdentifier("LoginViewController", std::nullopt); },
       kit::ControlEvents::TouchUpInside);
@@ -226,6 +231,7 @@ void IntegralShopDetailViewController::viewDidLoad() {
   shareMask_ = std::make_shared<kit::View>(view()->bounds());
   shareMask_->setBackgroundColor(kit::Color(0, 0, 0, 0.4));
   shareMask_->setHidden(true);
+  shareMask_->setAutoresizingMask(Resize::FlexibleWidth | Resize::FlexibleHeight);
   shareMask_->addGestureRecognizer(std::make_shared<kit::TapGestureRecognizer>([weakSelf](kit::GestureRecognizer&) {
     auto screen = weakSelf.lock();
     if (!screen) return;
@@ -237,6 +243,7 @@ void IntegralShopDetailViewController::viewDidLoad() {
   }));
   view()->addSubview(shareMask_);
   sharePanel_ = std::make_shared<ShareAppView>(kit::Rect(0, H, W, 190));
+  sharePanel_->setAutoresizingMask(Resize::FlexibleWidth | Resize::FlexibleTopMargin);
   sharePanel_->setDelegate(std::static_pointer_cast<ShareAppBtnDelegate>(self));
   view()->addSubview(sharePanel_);
 }

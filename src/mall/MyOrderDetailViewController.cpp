@@ -1,5 +1,8 @@
 #include "mall/MyOrderDetailViewController.h"
 
+#include <algorithm>
+#include <string>
+
 #include "core/JsonRecord.h"
 #include "core/LSUserModel.h"
 #include "kit/graphics/Font.h"
@@ -39,6 +42,20 @@ std::shared_ptr<kit::Label> addRow(kit::View& parent, double y, const std::strin
 }
 
 long long number(const std::string& text) { return kit::intValue(std::string_view(text)); }
+
+constexpr const char* kEverywhere = "全国通用";
+
+// "北京#上海" reads "限北京、上海"; a coupon without cities is good everywhere.
+std::string rangeText(const std::string& effectivearea) {
+  std::string cities;
+  std::size_t start = 0;
+  while (start <= effectivearea.size()) {
+    const std::size_t end = std::min(effectivearea.find('#', start), effectivearea.size());
+    if (end > start) cities += (cities.empty() ? "" : "、") + effectivearea.substr(start, end - start);
+    start = end + 1;
+  }
+  return cities.empty() ? kEverywhere : "限" + cities;
+}
 
 }  // namespace
 
@@ -81,7 +98,7 @@ std::shared_ptr<kit::View> MyOrderDetailViewController::makeCouponLayout(CouponB
   coupon.content = addLabel(*ticket, kit::Rect(120, 36, w - 150, 18), "", 12, kit::Color::white());
   addLabel(*ticket, kit::Rect(120, 58, 60, 18), "有效期至", 12, kit::Color::white());
   coupon.dateUntil = addLabel(*ticket, kit::Rect(180, 58, w - 210, 18), "", 12, kit::Color::white());
-  coupon.city = addLabel(*ticket, kit::Rect(10, 80, 100, 20), "全国通用", 12, kit::Color::white());
+  coupon.city = addLabel(*ticket, kit::Rect(10, 80, w - 140, 20), kEverywhere, 12, kit::Color::white());
   coupon.openBtn = std::make_shared<kit::Button>(kit::Rect(w - 120, 78, 90, 26), kit::ButtonType::Custom);
   coupon.openBtn->setTitle(std::string("使用规则 ▲"));
   coupon.openBtn->setTitle(std::string("使用规则 ▼"), kit::ControlState::Selected);
@@ -200,6 +217,7 @@ void MyOrderDetailViewController::updateUI() {
     coupon.content->setText(model.brief);
     coupon.dateUntil->setText(model.validityperiod);
     coupon.rule->setText(model.exchange);
+    coupon.city->setText(rangeText(model.effectivearea));
   }
   for (auto& goods : goods_) {
     kit::setImageWithURL(goods.icon, model.smallpic, kit::NamedImage::named("image_holder4"));

@@ -19,6 +19,7 @@ class OrderDetailModel : public WJBaseModel {
         {"price", &OrderDetailModel::price},
         {"validityperiod", &OrderDetailModel::validityperiod},
         {"exchange", &OrderDetailModel::exchange},
+        {"effectivearea", &OrderDetailModel::effectivearea},
         {"state", &OrderDetailModel::state},
         {"updatetime", &OrderDetailModel::updatetime},
         {"createtime", &OrderDetailModel::createtime},
@@ -32,4 +33,6 @@ class OrderDetailModel : public WJBaseModel {
   }
   std::string type, name, brief, point, smallpic, price, validityperiod, exchange, state, updatetime, createtime,
       mobile, personname, address, fahuofangshi, yundanhao, sfgq;
+  // A coupon's cities, "#" between them; empty where it is good everywhere.
+  std::string effectivearea;
 };

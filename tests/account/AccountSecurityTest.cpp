@@ -134,7 +134,7 @@ TEST_F(AccountSecurityTest, ChangingThePasswordChecksTheOldOneAndKeepsItOnARefus
   screen->text2()->setText("n1");
   screen->text3()->setText("n2");
   ASSERT_TRUE(app.tapButton(ResetPSWViewController::kSubmitTitle));
-  EXPECT_FALSE(screen->view_msg()->isHidden());
+  ASSERT_TRUE(until([&] { return !screen->view_msg()->isHidden(); })) << "after the old password was checked";
   app.advance(1.6);
   EXPECT_TRUE(screen->view_msg()->isHidden());
   EXPECT_TRUE(server().requests("/user/forgetPw").empty());
@@ -149,8 +149,85 @@ TEST_F(AccountSecurityTest, ChangingThePasswordChecksTheOldOneAndKeepsItOnARefus
   server().clearReplies();
   ASSERT_TRUE(app.tapButton(ResetPSWViewController::kSubmitTitle));
   ASSERT_TRUE(until([&] { return app.topViewController() == home; }));
+  EXPECT_TRUE(overlayShows("修改成功!")) << "still there once the form has gone";
   EXPECT_EQ(defaults().stringForKey("userPSW"), "n1");
   EXPECT_TRUE(server().passwordIs("13655550003", "n1"));
+}
+
+// After a login through a platform the device still holds the password of the last phone login,
+// someone else's: the change must check and change the member's own account only.
+TEST_F(AccountSecurityTest, ChangingThePasswordAfterAPlatformLoginChangesTheMembersOwnAccount) {
+  const std::string earlier = "13655550010", own = "13655550011";
+  registerAndLogIn(earlier, "earlier-pw");
+  httplib::Client client("127.0.0.1", server().port());
+  const auto weibo = kit::SocialAccount::make(kit::SocialPlatform::Sina, "改密码的微博");
+  const auto made = client.Get(("/user/thirdLogin?type=3&open_id=" + weibo.openId).c_str());
+  ASSERT_TRUE(made);
+  const std::string memberId = nlohmann::json::parse(made->body).value("id", "");
+  ASSERT_FALSE(memberId.empty());
+  ASSERT_TRUE(client.Get(("/user/sendYzm?mobile=" + own).c_str()));
+  ASSERT_TRUE(client.Get(("/user/updateBindMobilePwd?id=" + memberId + "&bingmobile=" + own + "&password=own-pw").c_str()));
+
+  presentLogin();
+  auto login = top<LoginViewController>();
+  ASSERT_TRUE(login);
+  social->scriptLogin("改密码的微博");
+  app.tap(*login->thirdLoginButton(3));
+  ASSERT_TRUE(until([&] { return app.topViewController() == home; }));
+  ASSERT_EQ(userId(), memberId);
+  ASSERT_EQ(defaults().stringForKey("userPSW"), "earlier-pw") << "the device keeps the earlier phone login's password";
+
+  auto screen = open<ResetPSWViewController>("ResetPSWViewController");
+  ASSERT_TRUE(screen);
+  struct Case {
+    const char* old;
+    const char* shown;
+  };
+  const Case refused[] = {
+      {"earlier-pw", ResetPSWViewController::kWrongOldText},  // the other person's password
+      {"", ResetPSWViewController::kWrongOldText},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.old);
+    fill(screen->text1(), c.old);
+    fill(screen->text2(), "new-pw");
+    fill(screen->text3(), "new-pw");
+    ASSERT_TRUE(app.tapButton(ResetPSWViewController::kSubmitTitle));
+    EXPECT_TRUE(overlayShows(c.shown));
+    EXPECT_TRUE(server().requests("/user/forgetPw").empty());
+  }
+
+  fill(screen->text1(), "own-pw");
+  ASSERT_TRUE(app.tapButton(ResetPSWViewController::kSubmitTitle));
+  ASSERT_TRUE(until([&] { return app.topViewController() == home; }));
+  EXPECT_EQ((*server().account(own))["password"], "new-pw");
+  EXPECT_EQ((*server().account(earlier))["password"], "earlier-pw");
+  ASSERT_EQ(server().requests("/user/forgetPw").size(), 1u);
+  EXPECT_EQ(server().requests("/user/forgetPw")[0].param("mobile"), own);
+}
+
+TEST_F(AccountSecurityTest, AMemberWithoutANumberIsAskedToBindOne) {
+  presentLogin();
+  auto login = top<LoginViewController>();
+  ASSERT_TRUE(login);
+  social->scriptLogin("没有手机号的QQ");
+  app.tap(*login->thirdLoginButton(2));
+  ASSERT_TRUE(until([&] { return top<RegisterViewController>() != nullptr; }));
+  top<RegisterViewController>()->rightAction(nullptr);  // skips the binding
+  ASSERT_TRUE(until([&] { return app.topViewController() == home; }));
+  server().clearRequests();
+
+  auto screen = open<ResetPSWViewController>("ResetPSWViewController");
+  ASSERT_TRUE(screen);
+  fill(screen->text1(), "anything");
+  fill(screen->text2(), "new-pw");
+  fill(screen->text3(), "new-pw");
+  ASSERT_TRUE(app.tapButton(ResetPSWViewController::kSubmitTitle));
+  EXPECT_TRUE(overlayShows(ResetPSWViewController::kBindFirstText));
+  app.advance(1);
+  EXPECT_TRUE(server().requests("/user/login").empty());
+  EXPECT_TRUE(server().requests("/user/forgetPw").empty());
+  EXPECT_EQ(app.topViewController(), screen);
 }
 
 TEST_F(AccountSecurityTest, ChangingThePhoneNeedsTheCodeOfTheNewNumberAndMovesTheLoginNumber) {

@@ -210,6 +210,36 @@ TEST_F(ProfileScreensTest, SettingsWriteEachSwitchAtOnceAndLogoutKeepsThePasswor
   EXPECT_TRUE(again->logoutBtn()->isHidden());
 }
 
+// Neither page needs a login, so both rows are there for everyone.
+TEST_F(ProfileScreensTest, SettingsLeadToTheFeedbackFormAndTheAboutPage) {
+  for (const bool member : {false, true}) {
+    SCOPED_TRACE(member ? "logged in" : "logged out");
+    if (member) logIn("13800138000", "123456");
+    auto settings = open<SetViewController>(SetViewController::kIdentifier);
+    ASSERT_TRUE(settings);
+    struct Row {
+      const char* title;
+      std::function<bool()> opened;
+    };
+    const Row rows[] = {
+        {SetViewController::kFeedbackTitle, [&] { return top<FeedBackViewController>() != nullptr; }},
+        {SetViewController::kAboutTitle, [&] { return top<AboutUSViewController>() != nullptr; }},
+    };
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.title);
+      ASSERT_TRUE(app.tapButton(row.title));
+      ASSERT_TRUE(until(row.opened));
+      app.advance(1);
+      EXPECT_EQ(top<BaseViewController>()->navTitleLabel()->text(), row.title);
+      top<BaseViewController>()->backAction(nullptr);
+      ASSERT_TRUE(until([&] { return app.topViewController() == settings; }));
+      app.advance(1);
+    }
+    settings->backAction(nullptr);
+    ASSERT_TRUE(until([&] { return app.topViewController() == home; }));
+  }
+}
+
 TEST_F(ProfileScreensTest, FeedbackIsSentAsTypedAndARefusalKeepsTheText) {
   auto form = open<FeedBackViewController>(FeedBackViewController::kIdentifier);
   ASSERT_TRUE(form);
@@ -242,6 +272,7 @@ TEST_F(ProfileScreensTest, FeedbackIsSentAsTypedAndARefusalKeepsTheText) {
   const auto kept = server().feedback().size();
   ASSERT_TRUE(app.tapButton(FeedBackViewController::kSendTitle));
   ASSERT_TRUE(until([&] { return app.topViewController() == home; }));
+  EXPECT_TRUE(overlayShows("反馈成功")) << "still there once the form has gone";
   ASSERT_EQ(server().feedback().size(), kept + 1);
   EXPECT_EQ(server().feedback().back()["feedback"], "  ");
 }

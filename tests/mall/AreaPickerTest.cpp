@@ -1,4 +1,5 @@
 // The area list we ship and the area picker that reads it.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,24 @@ TEST_F(AreaPickerTest, TheWheelsChooseProvinceCityAndDistrict) {
   app.advance(0.5);
   EXPECT_EQ(picker->pickerView()->selectedRowInComponent(0), 2);
   EXPECT_EQ(picker->str_select(), "河北省,石家庄市,长安区");
+}
+
+// Chongqing's counties come under a name people use, every one of them still there.
+TEST_F(AreaPickerTest, ChongqingsCountiesGoByTheirName) {
+  const auto& provinces = AreaSlectPickerView::provinces();
+  const auto chongqing = std::find(provinces.begin(), provinces.end(), "重庆市");
+  ASSERT_NE(chongqing, provinces.end());
+  auto picker = showPicker();
+  turn(*picker, 0, chongqing - provinces.begin());
+  ASSERT_EQ(picker->pickerView()->numberOfRowsInComponent(1), 2);
+  EXPECT_EQ(picker->pickerView()->titleForRow(0, 1), "重庆市");
+  EXPECT_EQ(picker->pickerView()->titleForRow(1, 1), "重庆郊县");
+  turn(*picker, 1, 1);
+  ASSERT_EQ(picker->pickerView()->numberOfRowsInComponent(2), 12);
+  EXPECT_EQ(picker->pickerView()->titleForRow(0, 2), "城口县");
+  EXPECT_EQ(picker->pickerView()->titleForRow(11, 2), "彭水苗族土家族自治县");
+  ASSERT_TRUE(app.tapButton("完成"));
+  EXPECT_EQ(receiver->results, std::vector<std::string>{"重庆市,重庆郊县,城口县"});
 }
 
 TEST_F(AreaPickerTest, CompleteHandsTheAreaOverAndCancelSendsNothing) {

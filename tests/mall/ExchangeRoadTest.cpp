@@ -11,6 +11,8 @@
 #include "mall/IntegralShopDetailViewController.h"
 #include "mall/IntegralShopHeaderView.h"
 #include "mall/IntegralShopViewController.h"
+#include "mall/MyOrderCell.h"
+#include "mall/MyOrderDetailViewController.h"
 #include "mall/MyOrderViewController.h"
 #include "mall/MyRecAddViewCtroller.h"
 #include "mall/SureOrderViewController.h"
@@ -49,6 +51,15 @@ class ExchangeRoadTest : public ShopTest {
     app.tap(*screen.rightBtn());
   }
   std::size_t orders(const std::string& id) { return server().mall(id).value()["orders"].size(); }
+  // Whether a label shown in `view`'s tree reads `text`.
+  static bool showsText(const kit::View& view, const std::string& text) {
+    if (view.isHidden() || view.alpha() <= 0) return false;
+    if (auto label = dynamic_cast<const kit::Label*>(&view); label && label->text() == text) return true;
+    for (const auto& child : view.subviews()) {
+      if (showsText(*child, text)) return true;
+    }
+    return false;
+  }
 };
 
 TEST_F(ExchangeRoadTest, GoodsGoToAPickedAddressAndShowInMyOrders) {
@@ -111,6 +122,18 @@ TEST_F(ExchangeRoadTest, ACouponIsDoneAtTheCodeAndADoubleTapSendsOnce) {
   EXPECT_EQ(balance("10002"), before - 200);
   app.advance(3);
   EXPECT_EQ(app.navigationStack().size(), std::size_t(4));  // grid, detail, code, My Orders once
+
+  // The order keeps the coupon's five cities, and its detail shows them.
+  waitFor([&] { return myOrders->dataArr() && !myOrders->dataArr()->empty(); }, "the coupon in My Orders");
+  app.advance(0.5);
+  auto row = std::dynamic_pointer_cast<MyOrderCell>(
+      myOrders->tableView()->cellForRowAtIndexPath(kit::IndexPath::forRow(0, 0)));
+  ASSERT_TRUE(row);
+  ASSERT_TRUE(app.tap(*row->goodsName()));
+  auto detail = waitForTop<MyOrderDetailViewController>("the coupon's detail");
+  ASSERT_TRUE(detail);
+  EXPECT_TRUE(showsText(*detail->view(), "限北京、上海、广州、深圳、成都"));
+  EXPECT_FALSE(showsText(*detail->view(), "全国通用"));
 }
 
 TEST_F(ExchangeRoadTest, ARefusalIsShownAndTheCodeCanBeConfirmedAgain) {

@@ -1,5 +1,6 @@
 // The goods detail: what it shows of a record, the exchange button's rules and the stepper.
 #include "ShopTestSupport.h"
+#include "account/LoginViewController.h"
 #include "kit/graphics/NamedImage.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Carousel.h"
@@ -9,6 +10,7 @@
 #include "mall/GoodsModel.h"
 #include "mall/IntegralShopDetailViewController.h"
 #include "mall/ShopDetailModel.h"
+#include "ui/categories/UIColor+Help.h"
 
 namespace shoptest {
 namespace {
@@ -75,11 +77,30 @@ TEST_F(GoodsDetailTest, StepperCountsWithinStockAndPointsPerQuantity) {
   EXPECT_TRUE(detail->exchangeButton()->isEnabled());
 }
 
-TEST_F(GoodsDetailTest, ALoggedOutVisitorGetsTheLoginBar) {
+// The bar is drawn across the bottom of the screen, where a visitor sees it, and its tap asks for
+// a login.
+TEST_F(GoodsDetailTest, ALoggedOutVisitorSeesAndTapsTheLoginBar) {
   UserInfoUtil::clearUserInfo();
   auto detail = openDetail("g106");
-  EXPECT_FALSE(detail->loginBar()->isHidden());
+  const auto shot = app.screenshot();
+  ASSERT_TRUE(shot);
+  const auto at = [&](double x, double y) {
+    return kit::Color::fromPremultipliedARGB(shot->pixel(int(x * 2), int(y * 2)));
+  };
+  const kit::Color bar = Help::colorWithHexString("84ccc9");
+  for (const double y : {620.0, 660.0}) {
+    SCOPED_TRACE(y);
+    const kit::Color seen = at(12, y);
+    EXPECT_NEAR(seen.red8(), bar.red8(), 3);
+    EXPECT_NEAR(seen.green8(), bar.green8(), 3);
+    EXPECT_NEAR(seen.blue8(), bar.blue8(), 3);
+  }
+  EXPECT_NE(at(12, 612).green8(), bar.green8()) << "the goods end above the bar";
   EXPECT_EQ(detail->scrollView()->frame().height(), detail->view()->bounds().height() - 50);
+  ASSERT_TRUE(app.tapButton("登录后兑换"));
+  ASSERT_TRUE(until([&] { return top<LoginViewController>() != nullptr; }));
+  top<LoginViewController>()->backAction(nullptr);
+  ASSERT_TRUE(until([&] { return app.topViewController() == detail; }));
   // No points check without a member.
   EXPECT_EQ(title(*detail->exchangeButton()), "兑换");
   app.tap(*detail->exchangeButton());

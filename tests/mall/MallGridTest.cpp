@@ -44,10 +44,28 @@ TEST_F(MallGridTest, PagesUntilOneAddsNothingAndAPullStartsOver) {
   // Three Featured goods first, then every goods item.
   EXPECT_EQ(grid->collectionView()->numberOfItemsInSection(0), 23);
   grid->loadMoreGoodsData();
-  waitFor([&] { return grid->goodsArray().size() == 26; }, "second page");
+  waitFor([&] { return grid->goodsArray().size() == 23; }, "second page");
   grid->loadMoreGoodsData();
   waitFor([&] { return grid->refreshFooter()->state() == kit::RefreshState::NoMoreData; }, "no more data");
-  EXPECT_EQ(grid->goodsArray().size(), 26u);
+  EXPECT_EQ(grid->goodsArray().size(), 23u);
+
+  // Scrolled from top to bottom, the grid shows each item once.
+  auto& list = *grid->collectionView();
+  std::set<std::string> shown;
+  const double lowest = std::max(0.0, list.contentSize().height - list.bounds().height());
+  for (std::int64_t item = 0; item < list.numberOfItemsInSection(0); ++item) {
+    const auto path = kit::IndexPath::forItem(item, 0);
+    list.setContentOffset({0, std::min(lowest, list.rectForItemAtIndexPath(path).y())});
+    app.advance(0.05);
+    auto cell = list.cellForItemAtIndexPath(path);
+    ASSERT_TRUE(cell) << item;
+    std::shared_ptr<GoodsModel> model;
+    if (auto large = std::dynamic_pointer_cast<GoodsCell>(cell)) model = large->goodsModel();
+    if (auto small = std::dynamic_pointer_cast<GoodsCell2>(cell)) model = small->goodsModel();
+    ASSERT_TRUE(model) << item;
+    EXPECT_TRUE(shown.insert(model->uuid()).second) << model->uuid() << " shows twice";
+  }
+  EXPECT_EQ(shown.size(), 26u) << "every goods item of the catalogue";
   grid->requestGoodsData();
   waitFor([&] { return grid->goodsArray().size() == 20; }, "first page again");
   EXPECT_NE(grid->refreshFooter()->state(), kit::RefreshState::NoMoreData);
@@ -68,7 +86,7 @@ TEST_F(MallGridTest, ALoadMoreAnsweredAfterALaterFirstPageAddsNothing) {
   for (const auto& item : grid->shopNetwork()->goodsArray()) EXPECT_TRUE(seen.insert(item->uuid()).second) << item->uuid();
   // The next load-more asks for page 2 again and adds it once.
   grid->loadMoreGoodsData();
-  waitFor([&] { return grid->goodsArray().size() == 26; }, "second page");
+  waitFor([&] { return grid->goodsArray().size() == 23; }, "second page");
 }
 
 TEST_F(MallGridTest, FeaturedGoodsShowOnlyAsABlockOfThree) {

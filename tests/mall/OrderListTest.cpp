@@ -246,10 +246,15 @@ TEST_F(OrderListTest, EachKindOfOrderGetsItsLayout) {
     kit::Value model;
     int layout;
     bool cityShown;
+    const char* range = "全国通用";
   };
   const Case cases[] = {
       {"coupon", kit::Value{{"type", "0"}, {"sfgq", "0"}, {"state", "1"}}, MyOrderDetailViewController::kCouponLayout, true},
       {"expired coupon", kit::Value{{"type", "0"}, {"sfgq", "1"}}, MyOrderDetailViewController::kExpiredCouponLayout, true},
+      {"coupon for two cities", kit::Value{{"type", "0"}, {"sfgq", "1"}, {"effectivearea", "北京#上海"}},
+       MyOrderDetailViewController::kExpiredCouponLayout, true, "限北京、上海"},
+      {"coupon with a stray separator", kit::Value{{"type", "0"}, {"sfgq", "1"}, {"effectivearea", "#杭州#"}},
+       MyOrderDetailViewController::kExpiredCouponLayout, true, "限杭州"},
       {"shipped goods", kit::Value{{"type", "1"}, {"state", "1"}}, MyOrderDetailViewController::kShippedLayout, false},
       {"waiting goods", kit::Value{{"type", "1"}, {"state", "0"}}, MyOrderDetailViewController::kGoodsLayout, false},
       {"received goods", kit::Value{{"type", "2"}, {"state", "2"}}, MyOrderDetailViewController::kGoodsLayout, false},
@@ -262,6 +267,7 @@ TEST_F(OrderListTest, EachKindOfOrderGetsItsLayout) {
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->view(), detail->views()[static_cast<std::size_t>(c.layout)]);
     EXPECT_EQ(detail->kj_city()->isHidden(), !c.cityShown);
+    if (c.cityShown) EXPECT_EQ(detail->kj_city()->text(), c.range);
     const bool receiptShown = detail->confirmBtn()->superview() == detail->view();
     EXPECT_EQ(receiptShown, c.layout == MyOrderDetailViewController::kShippedLayout);
     EXPECT_EQ(detail->confirmBtn()->isEnabled(), kit::intValue(kit::valueForKey(c.model, "state")) != 2);

@@ -2,6 +2,7 @@
 // with its refusals, repeats and races.
 #include <atomic>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,15 +47,21 @@ class MallTest : public ServerTest {
 
 TEST_F(MallTest, PagesCarryBannersFeaturedAndBalanceEveryTime) {
   std::vector<std::size_t> sizes;
+  std::set<std::string> featured, listed;
   for (const char* page : {"1", "2", "3"}) {
     const auto reply = getJson("/found/toMall", {{"id", "10001"}, {"page", page}, {"pagesize", "20"}});
     ASSERT_EQ(reply["code"], "0");
     sizes.push_back(reply["goods"].size());
+    for (const auto& item : reply["goods"]) EXPECT_TRUE(listed.insert(item["uuid"]).second) << item["uuid"];
+    for (const auto& item : reply["specialGoods"]) featured.insert(item["uuid"].get<std::string>());
     EXPECT_EQ(reply["specialGoods"].size(), 3u);
     EXPECT_EQ(reply["mallBanner"].size(), 2u);
     EXPECT_EQ(reply["integral"], "320");
   }
-  EXPECT_EQ(sizes, (std::vector<std::size_t>{20, 6, 0}));
+  // The grid shows the Featured goods in a block of their own; the pages hold every other item.
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{20, 3, 0}));
+  EXPECT_EQ(featured.size(), 3u);
+  for (const auto& uuid : featured) EXPECT_FALSE(listed.count(uuid)) << uuid << " is listed twice";
   const auto banners = getJson("/found/toMall", {{"page", "1"}})["mallBanner"];
   EXPECT_EQ(banners[0]["showtype"], "0");
   EXPECT_EQ(banners[1]["showtype"], "1");

@@ -260,5 +260,27 @@ TEST_F(OrderBookingTest, AnOrderTakesItsPointsWithALedgerRecordOrNothingHappens)
   EXPECT_EQ(mine()["integral"], "39");
 }
 
+// A state file kept from before orders held a coupon's cities: its orders stay, its coupons learn
+// their cities from the goods they name, and new orders keep theirs.
+TEST_F(OrderBookingTest, AStateFileWithoutCouponCitiesIsBroughtUpToDate) {
+  ASSERT_TRUE(store_->execute("ALTER TABLE orders DROP COLUMN effectivearea").ok);
+  ASSERT_TRUE(store_->execute("CREATE TABLE mall_goods(uuid TEXT PRIMARY KEY, effectivearea TEXT NOT NULL)").ok);
+  ASSERT_TRUE(store_->execute("INSERT INTO mall_goods VALUES('g1', '北京#上海')").ok);
+  ASSERT_TRUE(store_->execute("INSERT INTO orders(uuid, orderno, account_id, goods_uuid, type, point) "
+                              "VALUES('old', '1', '1', 'g1', '0', 10)")
+                  .ok);
+
+  service_ = std::make_unique<OrderService>(*store_, nlohmann::json::object());
+  ASSERT_EQ(mine()["orders"].size(), 1u);
+  EXPECT_EQ(mine()["orders"][0]["effectivearea"], "北京#上海");
+  auto coupon = goods(1);
+  coupon.type = "0";
+  coupon.addressId = "";
+  coupon.effectivearea = "杭州";
+  const auto placed = service_->placeOrder(coupon);
+  ASSERT_TRUE(placed.ok) << placed.refusal;
+  EXPECT_EQ(mine()["orders"][0]["effectivearea"], "杭州");
+}
+
 }  // namespace
 }  // namespace filmframe::server::testing

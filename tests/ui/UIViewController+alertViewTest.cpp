@@ -9,6 +9,7 @@
 #include "ScreenTestSupport.h"
 #include "kit/graphics/Image.h"
 #include "kit/ui/Renderer.h"
+#include "kit/ui/ScreenChecker.h"
 #include "ui/categories/UIColor+MTDLib.h"
 
 namespace {
@@ -66,6 +67,18 @@ class SharedAlertTest : public ScreenTest<kit::ViewController> {
         frame);
   }
   bool onScreen(const std::shared_ptr<kit::View>& view) const { return view && view->superview() == root->view(); }
+  // In the middle of the screen's view as the window shows it (the view starts under the bar),
+  // and the screen checker finds nothing amiss with it.
+  void expectInTheMiddle(const kit::View& box) {
+    const kit::Rect area = root->view()->convertRect(root->view()->bounds(), nullptr);
+    const kit::Rect shown = box.convertRect(box.bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(shown.midX(), area.midX());
+    EXPECT_DOUBLE_EQ(shown.midY(), area.midY());
+    for (const auto& finding : kit::ScreenChecker(window).check()) {
+      EXPECT_NE(finding.kind, kit::ScreenFinding::Kind::OffCentre) << finding.line();
+      EXPECT_NE(finding.kind, kit::ScreenFinding::Kind::HiddenMessage) << finding.line();
+    }
+  }
 
   int cancels = 0, confirms = 0;
 };
@@ -87,6 +100,7 @@ TEST_F(SharedAlertTest, AQuestionShowsOverAMaskAndItsButtonsRunTheBlocks) {
   // The zero frame: 300 x 150 in the middle of the screen's view.
   EXPECT_EQ(box->bounds().size, (kit::Size{300, 150}));
   EXPECT_EQ(inWindow(*box).center(), inWindow(*root->view()).center());
+  expectInTheMiddle(*box);
   EXPECT_EQ(box->cornerRadius(), 10);
   const double buttonWidth = (300 - 10) / 3.0;
   expectNear(box->cancelBtn()->frame(), kit::Rect(130 - buttonWidth, 93, buttonWidth, 30));
@@ -144,6 +158,7 @@ TEST_F(SharedAlertTest, TheToastIsGreyWhiteAndGoneAfterTwoSeconds) {
   EXPECT_EQ(toast->backgroundColor(), MTDLib::colorWithHexString("cccccc", 1)) << "whatever colour is passed";
   EXPECT_EQ(toast->bounds().size, (kit::Size{200, 100}));
   EXPECT_EQ(inWindow(*toast).center(), inWindow(*root->view()).center());
+  expectInTheMiddle(*toast);
   EXPECT_EQ(toast->titleLbl()->textColor(), kit::Color::white());
   EXPECT_EQ(toast->titleLbl()->center().y, 50);
   EXPECT_FALSE(toast->cancelBtn());
@@ -171,6 +186,7 @@ TEST_F(SharedAlertTest, OnlyTheSizeOfAFrameCounts) {
   auto box = alertView::sharedAlert();
   EXPECT_EQ(box->bounds().size, (kit::Size{193, 73}));
   EXPECT_EQ(inWindow(*box).center(), inWindow(*root->view()).center());
+  expectInTheMiddle(*box);
 }
 
 TEST_F(SharedAlertTest, TheOneButtonFormCentresItsConfirmButton) {

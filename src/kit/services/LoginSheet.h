@@ -7,6 +7,7 @@
 
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/MessageBox.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/View.h"
 
@@ -15,7 +16,7 @@ namespace kit {
 // The local stand-in for a platform's login page: a box over the dimmed key window asking for a
 // user name, with "取消" and "登录". The answer is given once: the user name, or nothing when the
 // person cancels or the sheet goes away unanswered. Only one sheet shows at a time. Main thread only.
-class LoginSheet : public View {
+class LoginSheet : public View, public MessageBox {
  public:
   using Answer = std::function<void(const std::optional<std::string>& userName)>;
 
@@ -34,6 +35,9 @@ class LoginSheet : public View {
   std::shared_ptr<TextField> nameField() const { return nameField_; }
   std::shared_ptr<Button> loginButton() const { return loginButton_; }
   std::shared_ptr<Button> cancelButton() const { return cancelButton_; }
+
+  // The window waits under the dimmed backdrop for the answer.
+  bool blocksScreenBehind() const override { return true; }
 
   // The sheet on screen now, if any.
   static std::shared_ptr<LoginSheet> visibleSheet();

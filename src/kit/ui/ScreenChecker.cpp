@@ -21,6 +21,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/MessageBox.h"
+#include "kit/ui/PickerView.h"
 #include "kit/ui/ProgressHUD.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/StatusOverlay.h"
@@ -69,27 +70,31 @@ struct Seen {
   Rect clip;         // what clips it: its clipping ancestors and the window
   Rect textClip;     // the same, leaving out lists (what a list scrolls away is not cut off)
   Rect folding;      // the clipping ancestors that do not scroll, without the window
+  Rect shownByLists; // the clipping ancestors that scroll, without the window
   bool interactive;  // it and all its ancestors take touches
   std::size_t end;   // the index past its last descendant: views from there on are drawn over it
 };
 
-// Lists and carousels bring what they hold into sight by moving it.
+// Lists, carousels and a picker's wheels bring what they hold into sight by moving it.
 bool scrolls(const View& view) {
   if (auto* list = dynamic_cast<const ScrollView*>(&view)) return list->isScrollEnabled();
+  if (const View* holder = view.superviewPtr(); holder && dynamic_cast<const PickerView*>(holder)) return true;
   return dynamic_cast<const Carousel*>(&view) != nullptr;
 }
 
-void collect(View& view, const Rect& clip, const Rect& textClip, const Rect& folding, bool interactive,
-             std::vector<Seen>& out) {
+void collect(View& view, const Rect& clip, const Rect& textClip, const Rect& folding, const Rect& shownByLists,
+             bool interactive, std::vector<Seen>& out) {
   if (view.isHidden() || view.alpha() < kVisibleAlpha) return;
   const Rect frame = view.convertRect(view.bounds(), nullptr);
   interactive = interactive && view.isUserInteractionEnabled();
   const std::size_t index = out.size();
-  out.push_back({&view, frame, clip, textClip, folding, interactive, 0});
-  Rect innerClip = clip, innerText = textClip, innerFolding = folding;
+  out.push_back({&view, frame, clip, textClip, folding, shownByLists, interactive, 0});
+  Rect innerClip = clip, innerText = textClip, innerFolding = folding, innerLists = shownByLists;
   if (view.clipsToBounds()) {
     innerClip = clip.intersection(frame);
-    if (!scrolls(view)) {
+    if (scrolls(view)) {
+      innerLists = shownByLists.intersection(frame);
+    } else {
       innerText = textClip.intersection(frame);
       innerFolding = folding.intersection(frame);
     }
@@ -97,7 +102,7 @@ void collect(View& view, const Rect& clip, const Rect& textClip, const Rect& fol
   // What a container that clips has folded away (a closed drawer) is out of reach on purpose.
   if (!view.clipsToBounds() || !innerFolding.isEmpty()) {
     const auto subviews = view.subviews();
-    for (const auto& sub : subviews) collect(*sub, innerClip, innerText, innerFolding, interactive, out);
+    for (const auto& sub : subviews) collect(*sub, innerClip, innerText, innerFolding, innerLists, interactive, out);
   }
   out[index].end = out.size();
 }
@@ -315,7 +320,7 @@ std::vector<std::shared_ptr<View>> ScreenChecker::viewsInSight() {
   window_->layoutIfNeeded();
   const Rect windowBounds = window_->bounds();
   std::vector<Seen> seen;
-  collect(*window_, windowBounds, windowBounds, kEverywhere, true, seen);
+  collect(*window_, windowBounds, windowBounds, kEverywhere, kEverywhere, true, seen);
   // Back to front: the opaque parts seen so far from the front hide what comes before them.
   std::vector<Rect> hiding;
   std::vector<bool> inSight(seen.size(), false);
@@ -343,7 +348,7 @@ std::vector<ScreenFinding> ScreenChecker::check() {
   window.layoutIfNeeded();
   const Rect windowBounds = window.bounds();
   std::vector<Seen> seen;
-  collect(window, windowBounds, windowBounds, kEverywhere, true, seen);
+  collect(window, windowBounds, windowBounds, kEverywhere, kEverywhere, true, seen);
 
   // --- Messages: front-most, whole, centred ---
   std::vector<Message> messages;
@@ -455,7 +460,10 @@ std::vector<ScreenFinding> ScreenChecker::check() {
     }
     const Rect ink = label->inkRect();
     if (ink.isEmpty()) continue;
-    const Rect inkInWindow = label->convertRect(ink, nullptr);
+    // A row a list has moved partly or wholly past its edge is scrolled out of sight, not cut:
+    // only what the lists let through is held to the window and the views that clip.
+    const Rect inkInWindow = label->convertRect(ink, nullptr).intersection(s.shownByLists);
+    if (inkInWindow.isEmpty()) continue;
     std::optional<std::string> why = overrun(inkInWindow, windowBounds, "the window");
     if (!why && label->clipsToBounds()) why = overrun(inkInWindow, s.frame, "the label");
     if (!why) why = overrun(inkInWindow, s.textClip, "the view that clips it");

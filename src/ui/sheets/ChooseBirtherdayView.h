@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kit/foundation/Clock.h"
+#include "kit/ui/MessageBox.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -17,7 +18,7 @@ class Responder;
 // gives it `ChangeDate` and shows it; confirming hands over (age, "yyyy-MM-dd") and slides the
 // sheet away, cancelling slides it away without a word. Once shown, the sheet lives in its
 // superview until its closing animation ends; callers keep no reference. Main thread only.
-class ChooseBirtherdayView : public kit::View {
+class ChooseBirtherdayView : public kit::View, public kit::MessageBox {
  public:
   // (age as decimal digits, date as "yyyy-MM-dd").
   using ChangeDateBlock = std::function<void(const std::string& age, const std::string& date)>;
@@ -26,6 +27,9 @@ class ChooseBirtherdayView : public kit::View {
   static constexpr double kBarHeight = 44;
   static constexpr double kAnimationDuration = 0.2;
   static constexpr double kBackdropAlpha = 0.3;
+
+  // The screen waits under the backdrop until "确定" or "取消".
+  bool blocksScreenBehind() const override { return true; }
 
   ChooseBirtherdayView();
   ~ChooseBirtherdayView() override;

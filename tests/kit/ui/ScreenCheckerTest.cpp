@@ -12,6 +12,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/MessageBox.h"
+#include "kit/ui/PickerView.h"
 #include "kit/ui/ScreenChecker.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/StatusOverlay.h"
@@ -30,6 +31,16 @@ class Toast : public View, public kit::MessageBox {
  public:
   explicit Toast(const Rect& frame) : View(frame) { setBackgroundColor(kit::Color::gray()); }
   bool blocksScreenBehind() const override { return false; }
+};
+
+// One wheel of ten place names.
+class Places : public kit::PickerViewDataSource {
+ public:
+  std::int64_t numberOfComponentsInPickerView(kit::PickerView&) override { return 1; }
+  std::int64_t numberOfRowsInComponent(kit::PickerView&, std::int64_t) override { return 10; }
+  std::string titleForRow(kit::PickerView&, std::int64_t row, std::int64_t) override {
+    return "地区" + std::to_string(row);
+  }
 };
 
 std::shared_ptr<kit::Button> titledButton(const std::string& title, const Rect& frame) {
@@ -108,6 +119,14 @@ TEST_F(CheckerTest, FindsEachFaultAndNothingOnceMended) {
          t.screen->addSubview(holder);
        },
        [&](CheckerTest&) { keep->setFrame(Rect(0, 0, 150, 40)); }},
+      {"a row of a list that runs past the bottom of the window", Kind::ClippedText, "最后一行",
+       [&](CheckerTest& t) {
+         keep = std::make_shared<kit::ScrollView>(Rect(0, 0, 375, 700));
+         keep->setClipsToBounds(true);
+         keep->addSubview(label("最后一行", Rect(10, 595, 200, 20)));
+         t.screen->addSubview(keep);
+       },
+       [&](CheckerTest&) { keep->setFrame(Rect(0, 0, 375, 603)); }},
       {"a title whose last glyph runs past the window", Kind::ClippedText, "保存",
        [&](CheckerTest& t) {
          keep = label("保存", Rect(343, 20, 40, 30));
@@ -210,6 +229,23 @@ TEST_F(CheckerTest, FindsNothingWhereAPersonSeesAndReachesEverything) {
        }},
       {"a label in a button",
        [](CheckerTest& t) { t.screen->addSubview(titledButton("确定", Rect(100, 100, 100, 40))); }},
+      {"rows a list has moved partly and wholly past the bottom of the window",
+       [](CheckerTest& t) {
+         auto list = std::make_shared<kit::ScrollView>(Rect(0, 0, 375, 603));
+         list->setClipsToBounds(true);
+         list->setContentSize({375, 900});
+         list->addSubview(label("半行", Rect(10, 592, 200, 20)));
+         list->addSubview(label("下一行", Rect(10, 600, 200, 20)));
+         t.screen->addSubview(list);
+       }},
+      {"the rows a picker's wheel turns in at its edges",
+       [](CheckerTest& t) {
+         static const auto places = std::make_shared<Places>();
+         auto picker = std::make_shared<kit::PickerView>(Rect(0, 352, 375, 251));
+         picker->setDataSource(places);
+         picker->reloadAllComponents();
+         t.screen->addSubview(picker);
+       }},
       {"a disabled button under a picture",
        [](CheckerTest& t) {
          auto button = titledButton("发送", Rect(100, 100, 100, 40));

@@ -10,6 +10,7 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/testing/Harness.h"
 #include "kit/ui/BarButtonItem.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/ClassRegistry.h"
 #include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationController.h"
@@ -66,6 +67,28 @@ TEST_F(ScreenPartsTest, TheBarShowsTitleViewAndSideViews) {
   auto picture = kit::Image::blank({10, 44}, kit::Color::fromRGB(0xff0000));
   bar->setBackgroundImage(picture);
   EXPECT_EQ(bar->backgroundImage(), picture);
+}
+
+// Screens pull their side buttons towards the edges with negative spacers; however far, the
+// buttons stay whole on the bar, where a finger reaches them.
+TEST_F(ScreenPartsTest, ASpacerPullsASideButtonToTheEdgeButNotPastIt) {
+  for (const double spacer : {-8.0, -10.0, -20.0}) {
+    SCOPED_TRACE(spacer);
+    auto screen = std::make_shared<kit::ViewController>();
+    app.setRoot(std::make_shared<kit::NavigationController>(screen));
+    auto left = std::make_shared<kit::Button>(kit::Rect(0, 0, 50, 44));
+    left->setTitle("返回");
+    auto right = std::make_shared<kit::Button>(kit::Rect(0, 0, 50, 25));
+    right->setTitle("设置");
+    screen->navigationItem()->setLeftBarButtonItems(
+        {kit::BarButtonItem::fixedSpace(spacer), kit::BarButtonItem::withCustomView(left)});
+    screen->navigationItem()->setRightBarButtonItems(
+        {kit::BarButtonItem::fixedSpace(spacer), kit::BarButtonItem::withCustomView(right)});
+    app.advance(0.1);
+    EXPECT_EQ(app.checkReport(), "");
+    EXPECT_EQ(left->frame().x(), 0);
+    EXPECT_EQ(right->frame().maxX(), 375);
+  }
 }
 
 TEST_F(ScreenPartsTest, NibsAndClassesByNameGiveNothingForUnknownOrBrokenNames) {
