@@ -9,6 +9,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/NavigationItem.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/StatusOverlay.h"
 #include "kit/ui/TableViewCell.h"
@@ -54,6 +55,13 @@ void SearchViewController::viewDidLoad() {
     navigation->navigationBar()->addSubview(mySearchBar_);
     navigation->navigationBar()->addSubview(cancelButton_);
   }
+  // The search bar is all the bar shows here: the base screen's buttons would lie over its ends
+  // (taking the taps meant for "取消" and the field) and its title over the typed text.
+  auto item = navigationItem();
+  item->setLeftBarButtonItems({});
+  item->setRightBarButtonItems({});
+  item->setHidesBackButton(true);
+  item->setTitleView(nullptr);
 
   tableView_ = std::make_shared<kit::TableView>(view()->bounds(), kit::TableViewStyle::Grouped);
   tableView_->setAutoresizingMask(kit::AutoresizingMask::FlexibleWidth | kit::AutoresizingMask::FlexibleHeight);
@@ -96,6 +104,11 @@ void SearchViewController::setBarControlsHidden(bool hidden) {
 void SearchViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
   setBarControlsHidden(false);
+  // Back from the composer the bar has put its own views back; the search controls go on top.
+  if (auto navigation = navigationController()) {
+    if (mySearchBar_) navigation->navigationBar()->bringSubviewToFront(mySearchBar_.get());
+    if (cancelButton_) navigation->navigationBar()->bringSubviewToFront(cancelButton_.get());
+  }
 }
 
 void SearchViewController::viewWillDisappear(bool animated) {
