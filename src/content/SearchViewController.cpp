@@ -51,6 +51,16 @@ void SearchViewController::viewDidLoad() {
         if (auto screen = weakSelf.lock()) screen->cancelBUttonClick();
       },
       kit::ControlEvents::TouchUpInside);
+  // The wider target carries the "取消" a person reads, where the bar's own showed it: the one
+  // under it could be seen but never touched.
+  cancelButton_->setTitle(std::string(kit::SearchBar::kCancelTitle));
+  cancelButton_->setTitleColor(kit::Color::white());
+  cancelButton_->setTitleColor(kit::Color::white(), kit::ControlState::Highlighted);
+  cancelButton_->titleLabel()->setFont(mySearchBar_->cancelButton()->titleLabel()->font());
+  const kit::Rect under = cancel.offsetBy(mySearchBar_->frame().x(), mySearchBar_->frame().y());
+  cancelButton_->setTitleEdgeInsets(
+      {0, 0, (cancelButton_->frame().midY() - under.midY()) * 2, (cancelButton_->frame().midX() - under.midX()) * 2});
+  mySearchBar_->cancelButton()->setHidden(true);
   if (auto navigation = navigationController()) {
     navigation->navigationBar()->addSubview(mySearchBar_);
     navigation->navigationBar()->addSubview(cancelButton_);

@@ -132,15 +132,21 @@ TEST_F(SearchTest, TheSearchBarIsTheBarsOnlyContent) {
   }
   app.type("夜航");
   app.advance(0.5);
-  // Nothing but the search bar's own views shows inside its frame.
+  // Nothing but the search bar's own views shows over its field.
   std::function<void(const std::shared_ptr<kit::View>&)> walk = [&](const std::shared_ptr<kit::View>& view) {
     if (view->isHidden() || view->alpha() == 0 || view == bar) return;
     if (auto label = std::dynamic_pointer_cast<kit::Label>(view); label && !label->text().empty()) {
-      EXPECT_FALSE(windowFrame(*label).intersects(windowFrame(*bar))) << label->text() << " drawn over the search bar";
+      EXPECT_FALSE(windowFrame(*label).intersects(field)) << label->text() << " drawn over the search field";
     }
     for (const auto& sub : view->subviews()) walk(sub);
   };
   walk(window);
+  // "取消" is touched where it is read, not through something laid over it.
+  auto cancel = app.findButton("取消");
+  ASSERT_TRUE(cancel);
+  const kit::Rect text = windowFrame(*cancel->titleLabel());
+  auto hit = window->hitTest({text.midX(), text.midY()});
+  EXPECT_TRUE(hit && (hit == cancel || hit->isDescendantOf(cancel.get()))) << "something lies over \"取消\"";
   ASSERT_TRUE(app.tapButton("取消"));
   app.advance(1);
   EXPECT_EQ(app.topViewController(), home);
