@@ -69,6 +69,7 @@ std::string checkReplyProcessing(const std::uint8_t* data, std::size_t size) {
 
   const kit::Value reply = ReplyProcessor::process(body);
   if (ReplyProcessor::nestsDeeperThan(reply)) return "parse let a too deep reply through";
+  if (!reply.is_null() && !reply.is_structured()) return "a reply whose top level is no container";
   // JSON never holds a raw NUL byte; a body with one is refused, not read up to it.
   if (body.find('\0') != std::string_view::npos && !reply.is_null()) return "a body with a NUL byte parsed";
 

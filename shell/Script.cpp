@@ -1,5 +1,7 @@
 #include "shell/Script.h"
 
+#include "kit/ui/ScreenFinding.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -27,8 +29,9 @@ std::optional<double> parseNumber(std::string_view s) {
   return value;
 }
 
-// A double-quoted text; \" and \\ stand for themselves. Nothing may follow the closing quote.
-std::optional<std::string> parseQuoted(std::string_view s, std::string& error) {
+// A double-quoted text at the start of `s`; \" and \\ stand for themselves. `after` gets what
+// follows the closing quote.
+std::optional<std::string> parseQuotedPrefix(std::string_view s, std::string& error, std::string_view& after) {
   s = trim(s);
   if (s.size() < 2 || s.front() != '"') {
     error = "expected a text in double quotes";
@@ -40,10 +43,7 @@ std::optional<std::string> parseQuoted(std::string_view s, std::string& error) {
     if (c == '\\' && i + 1 < s.size() && (s[i + 1] == '"' || s[i + 1] == '\\')) {
       out += s[++i];
     } else if (c == '"') {
-      if (!trim(s.substr(i + 1)).empty()) {
-        error = "unexpected text after the closing quote";
-        return std::nullopt;
-      }
+      after = trim(s.substr(i + 1));
       return out;
     } else {
       out += c;
@@ -51,6 +51,17 @@ std::optional<std::string> parseQuoted(std::string_view s, std::string& error) {
   }
   error = "the text has no closing quote";
   return std::nullopt;
+}
+
+// A double-quoted text and nothing after it.
+std::optional<std::string> parseQuoted(std::string_view s, std::string& error) {
+  std::string_view after;
+  auto text = parseQuotedPrefix(s, error, after);
+  if (text && !after.empty()) {
+    error = "unexpected text after the closing quote";
+    return std::nullopt;
+  }
+  return text;
 }
 
 }  // namespace
@@ -174,6 +185,47 @@ std::optional<ScriptCommand> parseScriptLine(std::string_view rawLine, int lineN
     if (path->empty() || path->front() != '/') return fail("server needs a path starting with /");
     command.kind = Kind::Server;
     command.text = std::move(*path);
+    return command;
+  }
+  if (verb == "check") {
+    if (rest.empty()) {
+      command.kind = Kind::Check;
+      return command;
+    }
+    constexpr std::string_view kAllow = "allow";
+    if (rest.substr(0, kAllow.size()) != kAllow || rest.size() == kAllow.size() ||
+        (rest[kAllow.size()] != ' ' && rest[kAllow.size()] != '\t')) {
+      return fail("check takes nothing, or allow <kind> \"text\" because <reason>");
+    }
+    const std::string_view allowed = trim(rest.substr(kAllow.size()));
+    const auto quote = allowed.find('"');
+    const std::string_view kind = trim(allowed.substr(0, quote));
+    if (!kit::ScreenFinding::kindNamed(kind)) {
+      return fail("check allow names one of: off screen, covered, clipped text, missing picture, hidden message, off "
+                  "centre");
+    }
+    if (quote == std::string_view::npos) return fail("check allow needs the finding's \"text\"");
+    std::string_view after;
+    auto text = parseQuotedPrefix(allowed.substr(quote), why, after);
+    if (!text) return fail(why);
+    if (text->empty()) return fail("check allow needs a text that is not empty");
+    constexpr std::string_view kBecause = "because";
+    const std::string_view reason =
+        after.substr(0, kBecause.size()) == kBecause ? trim(after.substr(kBecause.size())) : std::string_view{};
+    if (reason.empty() || (after.size() > kBecause.size() && after[kBecause.size()] != ' ' &&
+                           after[kBecause.size()] != '\t')) {
+      return fail("check allow needs a reason: ... because <why the screen means it>");
+    }
+    command.kind = Kind::CheckAllow;
+    command.value = std::string(kind);
+    command.text = std::move(*text);
+    command.reason = std::string(reason);
+    return command;
+  }
+  if (verb == "key") {
+    if (rest != "return" && rest != "backspace") return fail("key takes return or backspace");
+    command.kind = Kind::Key;
+    command.text = std::string(rest);
     return command;
   }
   if (verb == "back") return noArguments(Kind::Back);

@@ -26,20 +26,25 @@ namespace shell {
 //   default isLogin YES  sets a user-defaults key: YES/NO a bool, a "text" a text
 //   expect-count uploadError 1   the array under that defaults key has that many items (0: none)
 //   server "/__control/fault?path=/x&action=close"   a GET to the API server, which must answer 2xx
+//   check                what a person would find wrong on the screen (see kit::ScreenChecker)
+//   check allow covered "取消" because the bar button is meant to sit over it
+//                        every later check takes that one finding as meant
+//   key return|backspace the keyboard's key, to whatever has the keyboard
 //
 // Blank lines and lines starting with # are skipped.
 struct ScriptCommand {
   enum class Kind {
     TapText, TapTag, TapPoint, Swipe, Type, Wait, Back, Expect, ExpectScreen, Screenshot, Dump,
-    SetDefault, ExpectCount, Server
+    SetDefault, ExpectCount, Server, Check, CheckAllow, Key
   };
   enum class Direction { Left, Right, Up, Down };
 
   Kind kind = Kind::Dump;
   int line = 0;        // 1-based, in the script
   std::string source;  // the line as written, trimmed
-  std::string text;    // TapText, Type, Expect, ExpectScreen, Screenshot; the key or path of the others
-  std::string value;   // SetDefault: "YES", "NO" or the text (see `valueIsText`)
+  std::string text;    // TapText, Type, Expect, ExpectScreen, Screenshot, CheckAllow, Key; the key or path of the others
+  std::string value;   // SetDefault: "YES", "NO" or the text (see `valueIsText`); CheckAllow: the kind
+  std::string reason;  // CheckAllow
   bool valueIsText = false;
   long long tag = 0;  // TapTag; ExpectCount: the count
   kit::Point point;

@@ -1,7 +1,6 @@
 #include "shell/ScriptRunner.h"
 
-#include <cxxabi.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -11,11 +10,13 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/HttpClient.h"
+#include "kit/ui/Animator.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Responder.h"
+#include "kit/ui/ScreenChecker.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextInput.h"
@@ -86,15 +87,7 @@ std::string number(double v) {
 
 ScriptRunner::ScriptRunner(Environment environment, std::ostream& out) : env_(std::move(environment)), out_(out) {}
 
-std::string ScriptRunner::className(const std::type_info& type) {
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-  std::string name = status == 0 && demangled ? demangled : type.name();
-  std::free(demangled);
-  // Template arguments would hold "::" too; screens and views are plain classes.
-  const auto colon = name.rfind("::");
-  return colon == std::string::npos ? name : name.substr(colon + 2);
-}
+std::string ScriptRunner::className(const std::type_info& type) { return kit::ScreenChecker::className(type); }
 
 std::shared_ptr<kit::Window> ScriptRunner::window() {
   if (env_.window) {
@@ -160,6 +153,12 @@ ScriptRunner::Result ScriptRunner::run(const ParsedScript& script) {
       result.line = command.line;
       result.message = "line " + std::to_string(command.line) + ": " + command.source + ": " + why;
       return result;
+    }
+  }
+  for (const auto& allowance : allowances_) {
+    if (!allowance.used) {
+      out_ << "line " << allowance.line << ": check allow " << allowance.kind << " \"" << allowance.text
+           << "\" matched no finding: the screen may have been mended, and the line can go\n";
     }
   }
   return result;
@@ -257,6 +256,30 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
       if (!found) why = command.text + " holds " + std::to_string(count()) + " items, not " + std::to_string(command.tag);
       return found;
     }
+    case Kind::Check:
+      return check(why);
+    case Kind::CheckAllow: {
+      // A second allowance of the same finding adds nothing.
+      for (const auto& allowance : allowances_) {
+        if (allowance.kind == command.value && allowance.text == command.text) return true;
+      }
+      allowances_.push_back({*kit::ScreenFinding::kindNamed(command.value), command.value, command.text, command.line});
+      return true;
+    }
+    case Kind::Key: {
+      auto responder = kit::Responder::firstResponder();
+      if (!responder || !dynamic_cast<kit::TextInput*>(responder.get())) {
+        why = "nothing has the keyboard: tap a text field first";
+        return false;
+      }
+      if (command.text == "return") {
+        kit::Keyboard::shared().pressReturn();
+      } else {
+        kit::Keyboard::shared().deleteBackward();
+      }
+      wait(kSettle);
+      return true;
+    }
     case Kind::Server: {
       const char* base = std::getenv("FILMFRAME_API_BASE");
       if (!base || !*base) {
@@ -271,6 +294,35 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
     }
   }
   why = "unknown command";
+  return false;
+}
+
+bool ScriptRunner::check(std::string& why) {
+  // A screen still sliding in or fading is not what a person stops to look at.
+  waitFor([] { return !kit::Animator::shared().isAnimating(); }, kSettleTimeout);
+  auto w = window();
+  std::vector<kit::ScreenFinding> findings = kit::ScreenChecker(w).check();
+  // The status overlay and alerts go to the key window, which may not be the one driven.
+  if (auto key = kit::Window::keyWindow(); key && key != w) {
+    auto more = kit::ScreenChecker(key).check();
+    findings.insert(findings.end(), more.begin(), more.end());
+  }
+  std::vector<std::string> lines;
+  for (const auto& finding : findings) {
+    const auto allowed = std::find_if(allowances_.begin(), allowances_.end(), [&](const Allowance& a) {
+      return a.kindValue == finding.kind && a.text == finding.name;
+    });
+    if (allowed != allowances_.end()) {
+      allowed->used = true;
+      continue;
+    }
+    lines.push_back(finding.line());
+  }
+  if (lines.empty()) return true;
+  const std::string screen = topScreenName();
+  why = std::to_string(lines.size()) + (lines.size() == 1 ? " finding" : " findings") +
+        (screen.empty() ? std::string() : " on " + screen) + ":";
+  for (const auto& line : lines) why += "\n  " + line;
   return false;
 }
 
@@ -430,10 +482,9 @@ std::vector<std::string> ScriptRunner::visibleTexts() {
   std::vector<std::shared_ptr<kit::Window>> windows{w};
   if (auto key = kit::Window::keyWindow(); key && key != w) windows.push_back(key);
   for (const auto& each : windows) {
-    each->layoutIfNeeded();
-    forEachVisible(*each, each->bounds(), 0, [&](View& view, const Rect&, int) {
-      if (auto text = shownText(view); text && !text->empty()) texts.push_back(*text);
-    });
+    for (const auto& view : kit::ScreenChecker(each).viewsInSight()) {
+      if (auto text = shownText(*view); text && !text->empty()) texts.push_back(*text);
+    }
   }
   return texts;
 }

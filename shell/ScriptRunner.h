@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/graphics/Geometry.h"
+#include "kit/ui/ScreenFinding.h"
 #include "shell/Script.h"
 
 namespace kit {
@@ -54,6 +55,8 @@ class ScriptRunner {
   static constexpr double kSwipeShare = 0.4;
   static constexpr int kSwipeSteps = 8;
   static constexpr double kSwipeStepSeconds = 0.016;
+  // How long `check` waits for running animations to end before it looks anyway.
+  static constexpr double kSettleTimeout = 2;
 
   explicit ScriptRunner(Environment environment, std::ostream& out);
 
@@ -76,8 +79,8 @@ class ScriptRunner {
   // can be touched where it shows it; null when none. `tap` waits for one as `expect` waits.
   std::shared_ptr<kit::View> findText(const std::string& text);
   std::shared_ptr<kit::View> findTag(long long tag);
-  // Every text the screen shows now, in tree order (overlays and alerts included, also when they
-  // are in the key window and the driven window is another).
+  // Every text a person can see now, in tree order (overlays and alerts included, also when they
+  // are in the key window and the driven window is another; not what lies under an opaque view).
   std::vector<std::string> visibleTexts();
   // The class name (without namespaces) of the screen on top: what is presented over everything,
   // or the top of a navigation controller. Empty when there is none.
@@ -92,12 +95,23 @@ class ScriptRunner {
   bool tapAt(kit::Point point, std::string& why);
   bool swipe(ScriptCommand::Direction direction, std::string& why);
   bool back(std::string& why);
+  bool check(std::string& why);
   std::shared_ptr<kit::ViewController> topScreen();
   // Without a timeout, the environment's `expectTimeout`.
   bool waitFor(const std::function<bool()>& condition, std::optional<double> timeout = std::nullopt);
 
+  // Findings a script has said it means (`check allow`), for the rest of the script.
+  struct Allowance {
+    kit::ScreenFinding::Kind kindValue;
+    std::string kind;
+    std::string text;
+    int line = 0;
+    bool used = false;
+  };
+
   Environment env_;
   std::ostream& out_;
+  std::vector<Allowance> allowances_;
 };
 
 }  // namespace shell

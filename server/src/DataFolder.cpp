@@ -98,6 +98,12 @@ std::optional<DataFolder::WebFile> DataFolder::webFile(const std::string& relati
   return file;
 }
 
+std::optional<std::string> DataFolder::photo(const std::string& file) const {
+  auto safe = safeRelative("/" + file);
+  if (!safe || safe->has_parent_path()) return std::nullopt;
+  return readFile(root_ / "photos" / *safe);
+}
+
 std::optional<DataFolder::WebFile> DataFolder::routePage(const std::string& urlPath,
                                                          const std::string& baseUrl) const {
   auto relative = safeRelative(urlPath);

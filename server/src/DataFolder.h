@@ -14,6 +14,7 @@ namespace filmframe::server {
 //   routes/<path>.json  the reply of an API path, e.g. routes/main/startPage.json
 //   routes/<path>.html  a page served as the answer of an API path (when there is no .json)
 //   web/<file>          pages served under "/web/"
+//   photos/<name>.jpg   the catalogue's photographs, served as "/pic/<name>.jpg" without a pattern
 // A route file is either the reply itself, or picks one by the request's parameters:
 //   {"$cases": [{"when": {"page": "2"}, "reply": {...}}, ...], "$default": {...}}
 // The first case whose "when" entries all equal the request's parameters wins. Texts in replies
@@ -41,6 +42,8 @@ class DataFolder {
   };
   // `relative` is the part of the URL path after "/web/".
   std::optional<WebFile> webFile(const std::string& relative, const std::string& baseUrl) const;
+  // photos/<file>: a catalogue photograph (see photos/NOTICE); only plain file names, no folders.
+  std::optional<std::string> photo(const std::string& file) const;
   // routes/<path>.html for an API path that answers with a page.
   std::optional<WebFile> routePage(const std::string& urlPath, const std::string& baseUrl) const;
 

@@ -45,12 +45,6 @@ std::vector<CatalogueMovie> makeCatalogue() {
   return movies;
 }
 
-std::uint32_t hashOf(const std::string& text) {
-  std::uint32_t hash = 2166136261u;
-  for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
-  return hash;
-}
-
 }  // namespace
 
 const std::vector<CatalogueMovie>& MovieCatalogue::movies() {
@@ -66,9 +60,9 @@ const CatalogueMovie* MovieCatalogue::find(const std::string& id) {
 }
 
 std::string MovieCatalogue::pictureUrl(const std::string& base, const std::string& name, int width, int height) {
-  static constexpr std::array<const char*, 4> kPatterns = {"gradient", "stripes", "checks", "plain"};
-  return base + "/pic/" + name + ".jpg?w=" + std::to_string(width) + "&h=" + std::to_string(height) +
-         "&pattern=" + kPatterns[hashOf(name) % kPatterns.size()];
+  // The photograph drawn for the name when the data folder has one; a pattern of the name's own
+  // colour otherwise.
+  return base + "/pic/" + name + ".jpg?w=" + std::to_string(width) + "&h=" + std::to_string(height);
 }
 
 }  // namespace filmframe::server

@@ -292,6 +292,11 @@ Reply Server::Impl::normalReply(const std::string& path,
     return jsonReply({{"code", "1"}, {"comment", "图片不存在"}}, 404);
   }
   if (startsWith(path, "/pic/")) {
+    // A catalogue photograph unless the request asks for a drawn colour or pattern, whose pixels
+    // tests know.
+    if (!params.count("pattern") && !params.count("color")) {
+      if (auto photo = data.photo(path.substr(5))) return {200, "image/jpeg", std::move(*photo)};
+    }
     std::string error;
     auto spec = PictureMaker::parse(path.substr(5), params, error);
     if (!spec || path.find('/', 5) != std::string::npos) {

@@ -1,6 +1,8 @@
 #include "TemplatePictures.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -100,6 +102,40 @@ void cutCell(PictureMaker::Canvas& canvas, const nlohmann::json& t, bool still, 
   }
 }
 
+// Each template's frame carries one design along its edges, so templates read as a film strip,
+// a ticket or a print rather than a plain border. Only the outer margin is drawn on: the frame's
+// colour stays as it is everywhere the windows leave it showing further in.
+void decorate(PictureMaker::Canvas& canvas, const std::string& uuid, double sx, double sy) {
+  constexpr std::uint8_t kLight[] = {236, 232, 222};
+  const double w = canvas.width(), h = canvas.height();
+  const std::size_t design = std::hash<std::string>{}(uuid) % 3;
+  if (design == 0) {
+    // A film strip: sprocket holes down both edges.
+    const double holeW = 22 * sx, holeH = 30 * sy, step = 56 * sy, margin = 10 * sx;
+    for (double y = 14 * sy; y + holeH < h; y += step) {
+      canvas.fillRect(margin, y, holeW, holeH, kLight[0], kLight[1], kLight[2], 255);
+      canvas.fillRect(w - margin - holeW, y, holeW, holeH, kLight[0], kLight[1], kLight[2], 255);
+    }
+  } else if (design == 1) {
+    // A ticket: punched notches halfway down the sides and a perforation along top and bottom.
+    canvas.fillCircle({0, h / 2}, 34 * sx, kLight[0], kLight[1], kLight[2], 255);
+    canvas.fillCircle({w, h / 2}, 34 * sx, kLight[0], kLight[1], kLight[2], 255);
+    for (double x = 18 * sx; x + 8 * sx < w; x += 28 * sx) {
+      canvas.fillCircle({x, 18 * sy}, 5 * sx, kLight[0], kLight[1], kLight[2], 255);
+      canvas.fillCircle({x, h - 18 * sy}, 5 * sx, kLight[0], kLight[1], kLight[2], 255);
+    }
+  } else {
+    // A mounted print: a fine double rule inside the edge, with corner marks.
+    const double in = 16 * sx, line = std::max(1.0, 3 * sx);
+    for (double inset : {in, in + 3 * line}) {
+      canvas.fillRect(inset, inset, w - 2 * inset, line, kLight[0], kLight[1], kLight[2], 255);
+      canvas.fillRect(inset, h - inset - line, w - 2 * inset, line, kLight[0], kLight[1], kLight[2], 255);
+      canvas.fillRect(inset, inset, line, h - 2 * inset, kLight[0], kLight[1], kLight[2], 255);
+      canvas.fillRect(w - inset - line, inset, line, h - 2 * inset, kLight[0], kLight[1], kLight[2], 255);
+    }
+  }
+}
+
 }  // namespace
 
 bool TemplatePictures::handles(const std::string& path) { return path.compare(0, 5, kPrefix) == 0; }
@@ -151,6 +187,7 @@ std::optional<std::string> TemplatePictures::drawFresh(const nlohmann::json& rec
   PictureMaker::Canvas canvas(width, height);
   canvas.fill(r, g, b, 255);
   const double sx = static_cast<double>(width) / kWidth, sy = static_cast<double>(height) / kHeight;
+  decorate(canvas, textOf(record, "uuid"), sx, sy);
   cutCell(canvas, record, true, sx, sy);
   cutCell(canvas, record, false, sx, sy);
   std::string bytes = canvas.encodePng();

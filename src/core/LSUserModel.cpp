@@ -24,7 +24,7 @@ kit::Value processedReply(const std::shared_ptr<kit::HttpRequest>& operation, co
   kit::Value processed = ReplyProcessor::process(body);
   kit::Log::line(operation->url());
   if (processed.is_null() && !body.empty())
-    kit::Log::line(operation->url() + " reply is not JSON (" + std::to_string(body.size()) + " bytes)");
+    kit::Log::line(operation->url() + " reply is no JSON object or array (" + std::to_string(body.size()) + " bytes)");
   return processed;
 }
 

@@ -161,6 +161,9 @@ kit::Value ReplyProcessor::parse(std::string_view text) {
   } catch (const std::exception&) {
     return nullptr;
   }
+  // Replies are read into containers the screens go on to fill in; a bare number, text or bool
+  // is no reply the screens know, and takes their no-data path instead of reaching them as itself.
+  if (!root.is_structured()) return nullptr;
   return root;
 }
 

@@ -22,7 +22,8 @@ class ReplyProcessor {
   // tab, in one pass.
   static std::optional<std::string> clean(std::string_view body);
 
-  // The JSON value of `text`; null when it does not parse or nests deeper than `kMaxDepth`.
+  // The JSON object or array of `text`; null when it does not parse, nests deeper than
+  // `kMaxDepth`, or its top level is no container (`123`, `"abc"`, `true`, `null`).
   static kit::Value parse(std::string_view text);
 
   // The raw body a request hands on with the raw response format: a data value's bytes or a

@@ -82,16 +82,29 @@ TEST_F(GenericCallTest, RemovesLineBreaksBarsAndTabsBeforeParsing) {
   }
 }
 
+// A body that is no JSON object or array reaches the screen as no reply at all.
 TEST_F(GenericCallTest, ABodyThatIsNotJsonGivesNoReplyAndNoError) {
-  server().setFault("/main/twoPic", Fault{.action = Fault::Action::NotJson});
-  Outcome outcome;
-  kit::LogCapture log;
-  userModel()->GetOrvelDataMethod("/main/twoPic", nullptr, outcome.completion());
-  ASSERT_TRUE(outcome.wait());
-  EXPECT_FALSE(outcome.error);
-  EXPECT_EQ(outcome.envelope, nullptr);
-  EXPECT_TRUE(outcome.reply.is_null());
-  EXPECT_TRUE(log.contains("/main/twoPic"));
+  const struct {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"a web page", ""},  // the fault's own default body
+      {"number", "123"},
+      {"text", "\"abc\""},
+      {"bool", "true"},
+      {"null", "null"},
+  };
+  for (const auto& c : cases) {
+    server().setFault("/main/twoPic", Fault{.action = Fault::Action::NotJson, .times = 1, .body = c.body});
+    Outcome outcome;
+    kit::LogCapture log;
+    userModel()->GetOrvelDataMethod("/main/twoPic", nullptr, outcome.completion());
+    ASSERT_TRUE(outcome.wait()) << c.name;
+    EXPECT_FALSE(outcome.error) << c.name;
+    EXPECT_EQ(outcome.envelope, nullptr) << c.name;
+    EXPECT_TRUE(outcome.reply.is_null()) << c.name << ": " << kit::describe(outcome.reply);
+    EXPECT_TRUE(log.contains("/main/twoPic")) << c.name;
+  }
 }
 
 TEST_F(GenericCallTest, OfflineShowsNoNetworkOneSecondLaterAndSendsNothing) {

@@ -22,7 +22,8 @@ std::string readBytes(const std::filesystem::path& path) {
 // Every seed of the reply fuzz target, replayed through the same entry function. Seeds named
 // "y_..." are JSON every parser must take and "n_..." JSON it must refuse (in the manner of the
 // common JSON conformance suites); the reply cleanup must neither let a refused text through nor
-// spoil an accepted one.
+// spoil an accepted one. "s_..." seeds are JSON whose top level is no container: a parser takes
+// them, but they are no reply, and processing gives what a refusal gives.
 TEST(ReplyCorpusTest, EverySeedKeepsTheReplyInvariants) {
   const std::filesystem::path corpus = testsupport::sourcePath("fuzz/corpus/reply");
   ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
@@ -33,12 +34,11 @@ TEST(ReplyCorpusTest, EverySeedKeepsTheReplyInvariants) {
     const std::string bytes = readBytes(entry.path());
     EXPECT_EQ(checkReplyProcessing(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), "") << name;
     ++seeds;
-    // A reply of the one word null parses to what a refusal gives; the corpus holds none.
     const bool parsed = !ReplyProcessor::process(bytes).is_null();
     if (name.starts_with("y_")) {
       EXPECT_TRUE(parsed) << name << " must be accepted";
       ++accepted;
-    } else if (name.starts_with("n_")) {
+    } else if (name.starts_with("n_") || name.starts_with("s_")) {
       EXPECT_FALSE(parsed) << name << " must be refused";
       ++refused;
     }

@@ -55,13 +55,16 @@ TEST(ReplyProcessorTest, ProcessParsesWhatCleanLeavesAndGivesNullOtherwise) {
       {"NUL then garbage", std::string("{\"a\":1}\0garbage", 15), nullptr},
       {"NUL at the end", std::string("{\"a\":1}\0", 8), nullptr},
       {"NUL inside a text", std::string("{\"a\":\"x\0y\"}", 11), nullptr},
-      // A reply whose top level is no container reaches the screen as that value.
-      {"number", "123", 123},
-      {"negative fraction", " -1.5 ", -1.5},
-      {"text", "\"abc\"", "abc"},
-      {"true", "true", true},
-      {"false", "false", false},
+      // A reply whose top level is no container is no reply: the screens take their no-data path.
+      {"number", "123", nullptr},
+      {"negative fraction", " -1.5 ", nullptr},
+      {"text", "\"abc\"", nullptr},
+      {"empty text", "\"\"", nullptr},
+      {"true", "true", nullptr},
+      {"false", "false", nullptr},
       {"null", "null", nullptr},
+      {"empty containers are replies", "[] ", Value::array()},
+      {"empty object", "{}", Value::object()},
   };
   for (const auto& c : cases) EXPECT_EQ(ReplyProcessor::process(c.body), c.processed) << c.name;
 }

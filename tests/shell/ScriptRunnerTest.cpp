@@ -135,6 +135,15 @@ TEST_F(ScriptRunnerTest, OnlyVisibleTouchableViewsMatch) {
       {"clipped", [](DemoScreen&) {}, "tap \"第 30 行 · Row 30\"",
        "line 1: tap \"第 30 行 · Row 30\": no visible view shows \"第 30 行 · Row 30\""},
       {"off screen", [](DemoScreen&) {}, "tap 400,10", "line 1: tap 400,10: the point 400,10 is off the screen"},
+      // A message left under the screen it belongs to says nothing to a person.
+      {"text under an opaque view added after it",
+       [](DemoScreen& d) {
+         const auto& status = *d.statusLabel();
+         auto cover = kit::View::create(status.convertRect(status.bounds(), nullptr).insetBy(-4, -4));
+         cover->setBackgroundColor(kit::Color::white());
+         d.window()->addSubview(cover);
+       },
+       "expect \"轻点下面的按钮\"", "line 1: expect \"轻点下面的按钮\": \"轻点下面的按钮\" is not on screen after 3 seconds"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,6 +173,53 @@ TEST_F(ScriptRunnerTest, TypesIntoTheFocusedField) {
   result = run("tap \"在这里输入文字\"\ntype \"hello\"\ntype \" 你好\"\nexpect \"hello 你好\"");
   EXPECT_TRUE(result.ok) << result.message;
   EXPECT_EQ(demo->textField()->text(), "hello 你好");
+}
+
+TEST_F(ScriptRunnerTest, ReturnAndBackspaceGoThroughTheKeyboardToTheFocusedField) {
+  auto result = run("key return");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.message, "line 1: key return: nothing has the keyboard: tap a text field first");
+
+  int returns = 0;
+  demo->textField()->addTarget([&](kit::Control&) { ++returns; }, kit::ControlEvents::EditingDidEndOnExit);
+  result = run("tap \"在这里输入文字\"\ntype \"hello\"\nkey backspace\nkey backspace\nexpect \"hel\"\nkey return");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(demo->textField()->text(), "hel");
+  EXPECT_EQ(returns, 1);
+}
+
+TEST_F(ScriptRunnerTest, CheckListsEveryFindingAndTakesOnlyTheOnesAScriptAllows) {
+  auto result = run("check");
+  ASSERT_TRUE(result.ok) << "the demo as it is built: " << result.message;
+
+  for (const auto& [title, frame] : {std::pair{"右外", Rect(350, 10, 60, 30)}, std::pair{"左外", Rect(-20, 10, 60, 30)}}) {
+    auto button = std::make_shared<kit::Button>(frame);
+    button->setTitle(title);
+    demo->window()->addSubview(button);
+  }
+  result = run("check");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.message,
+            "line 1: check: 2 findings:\n"
+            "  off screen: Button \"右外\" (350,10 60x30): 35 pt past the right edge of the window\n"
+            "  off screen: Button \"左外\" (-20,10 60x30): 20 pt past the left edge of the window");
+
+  result = run("check allow off screen \"右外\" because it slides in\ncheck");
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.message.find("1 finding:\n  off screen: Button \"左外\""), std::string::npos) << result.message;
+  EXPECT_EQ(result.message.find("右外"), std::string::npos) << result.message;
+
+  // Another kind, or another text, is another finding.
+  result = run("check allow covered \"右外\" because no\ncheck allow off screen \"左\" because no\ncheck");
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.message.find("2 findings"), std::string::npos) << result.message;
+
+  out.str("");
+  result = run("check allow off-screen \"右外\" because a\ncheck allow off screen \"左外\" because b\n"
+               "check allow covered \"无\" because c\ncheck");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(out.str(), "line 3: check allow covered \"无\" matched no finding: the screen may have been mended, and "
+                       "the line can go\n");
 }
 
 TEST_F(ScriptRunnerTest, StopsAtTheFirstFailingLine) {

@@ -42,6 +42,9 @@ TEST(ScriptParse, ReadsEveryCommand) {
       {"default userid \"10001\"", Kind::SetDefault, "userid"},
       {"expect-count uploadError 2", Kind::ExpectCount, "uploadError", 2},
       {"server \"/__control/fault/clear\"", Kind::Server, "/__control/fault/clear"},
+      {"check", Kind::Check, ""},
+      {"key return", Kind::Key, "return"},
+      {"key backspace", Kind::Key, "backspace"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -86,6 +89,18 @@ TEST(ScriptParse, RejectsBadLinesNamingTheLineAndTheFault) {
       {"expect-screen", "line 4: expect-screen needs one class name"},
       {"expect-screen A B", "line 4: expect-screen needs one class name"},
       {"screenshot", "line 4: screenshot needs one file name"},
+      {"check now", "line 4: check takes nothing, or allow"},
+      {"check allowance covered \"x\" because y", "line 4: check takes nothing, or allow"},
+      {"check allow", "line 4: check takes nothing, or allow"},
+      {"check allow squashed \"x\" because y", "line 4: check allow names one of"},
+      {"check allow covered", "line 4: check allow needs the finding's"},
+      {"check allow covered \"\" because y", "line 4: check allow needs a text that is not empty"},
+      {"check allow covered \"x\"", "line 4: check allow needs a reason"},
+      {"check allow covered \"x\" because", "line 4: check allow needs a reason"},
+      {"check allow covered \"x\" becausey", "line 4: check allow needs a reason"},
+      {"check allow covered \"x", "line 4: the text has no closing quote"},
+      {"key", "line 4: key takes return or backspace"},
+      {"key enter", "line 4: key takes return or backspace"},
   };
   for (const auto& [line, message] : cases) {
     SCOPED_TRACE(line);
@@ -93,6 +108,30 @@ TEST(ScriptParse, RejectsBadLinesNamingTheLineAndTheFault) {
     EXPECT_FALSE(parseScriptLine(line, 4, error));
     EXPECT_EQ(error.rfind(message, 0), 0u) << error;
     EXPECT_NE(error.find(line), std::string::npos) << "the message quotes the line: " << error;
+  }
+}
+
+TEST(ScriptParse, CheckAllowNamesTheKindTheTextAndWhy) {
+  const struct {
+    const char* line;
+    const char* kind;
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {"check allow covered \"取消\" because the bar button means it", "covered", "取消",
+       "the bar button means it"},
+      {"check allow off screen \"#12\" because  a drawer", "off screen", "#12", "a drawer"},
+      {"check allow off-centre \"say \\\"hi\\\"\" because pending mend", "off-centre", "say \"hi\"", "pending mend"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string error;
+    const auto command = parseScriptLine(c.line, 1, error);
+    ASSERT_TRUE(command) << error;
+    EXPECT_EQ(command->kind, Kind::CheckAllow);
+    EXPECT_EQ(command->value, c.kind);
+    EXPECT_EQ(command->text, c.text);
+    EXPECT_EQ(command->reason, c.reason);
   }
 }
 

@@ -1,8 +1,10 @@
 #include "kit/graphics/NamedImage.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kit/foundation/Log.h"
@@ -15,6 +17,7 @@ namespace {
 struct Cache {
   std::mutex mutex;
   std::map<std::string, ImagePtr> images;
+  std::vector<std::string> missing;
 };
 
 Cache& cache() {
@@ -71,7 +74,15 @@ ImagePtr NamedImage::named(const std::string& name) {
       return image;
     }
   }
+  std::lock_guard lock(c.mutex);
+  if (std::find(c.missing.begin(), c.missing.end(), name) == c.missing.end()) c.missing.push_back(name);
   return nullptr;
+}
+
+std::vector<std::string> NamedImage::takeMissingNames() {
+  auto& c = cache();
+  std::lock_guard lock(c.mutex);
+  return std::exchange(c.missing, {});
 }
 
 void NamedImage::clearCache() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "kit/graphics/Image.h"
 
@@ -18,6 +19,10 @@ class NamedImage {
   static constexpr const char* kAssetPickerImages = "KeshAssetPicker.Bundle/Images";
 
   static ImagePtr named(const std::string& name);
+  // The names asked for since the last call that no file answered (each once, in the order first
+  // asked), and forgets them: a screen that asks for a picture the bundle lacks draws nothing
+  // where it meant one, which only a look at the screen would otherwise tell.
+  static std::vector<std::string> takeMissingNames();
   // Forgets the pictures kept so far (tests that change the resources folder).
   static void clearCache();
 };

@@ -460,6 +460,46 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
   cairo_restore(cr);
 }
 
+Rect TextLayout::inkRect() const {
+  if (text_.empty()) return {};
+  const Impl& i = impl();
+  Rect ink;
+  const auto add = [&](const PangoRectangle& r, double dx, double dy) {
+    if (r.width <= 0 || r.height <= 0) return;
+    ink = ink.unite(Rect(fromPango(r.x) + dx, fromPango(r.y) + dy, fromPango(r.width), fromPango(r.height)));
+  };
+  if (vertical_) {
+    // The same placement as draw.
+    const double boxLength = maxHeight_ > 0 ? maxHeight_ : i.width;
+    double right = i.height;
+    for (const auto& column : i.columns) {
+      double offset = 0;
+      if (alignment_ == TextAlignment::Center) offset = (boxLength - column.length) / 2;
+      if (alignment_ == TextAlignment::Right) offset = boxLength - column.length;
+      for (const auto& cell : column.cells) {
+        const double shift = cell.upperRight ? i.em / 2 : 0;
+        PangoRectangle r;
+        pango_layout_get_extents(cell.layout, &r, nullptr);
+        add(r, right - i.columnWidth + (i.columnWidth - cell.width) / 2 + shift,
+            offset + cell.pos + (i.em - cell.height) / 2 - shift);
+      }
+      right -= i.columnWidth + lineSpacing_;
+    }
+    return ink;
+  }
+  PangoLayoutIter* iter = pango_layout_get_iter(i.layout);
+  int line = 0;
+  do {
+    if (line >= i.visibleLines) break;
+    PangoRectangle r;
+    pango_layout_iter_get_line_extents(iter, &r, nullptr);
+    add(r, 0, 0);
+    ++line;
+  } while (pango_layout_iter_next_line(iter));
+  pango_layout_iter_free(iter);
+  return ink;
+}
+
 Rect TextLayout::caretRect(std::size_t index) const {
   const Impl& i = impl();
   index = std::min(index, text_.size());

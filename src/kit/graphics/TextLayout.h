@@ -95,6 +95,10 @@ class TextLayout {
   // The width of the box the text is aligned in: maxWidth when set, else size().width.
   double boxWidth() const;
 
+  // Where the glyphs of the shown lines put ink, relative to the same origin as draw (the top-left
+  // corner of the box); empty for no text. Wider than the logical box where a glyph overhangs it.
+  Rect inkRect() const;
+
   // Draws with the layout's colour; `origin` is the top-left corner of the layout box (the box is
   // boxWidth() wide, so centred and right-aligned text lands inside it).
   void draw(cairo_t* cr, Point origin) const;

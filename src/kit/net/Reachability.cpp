@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -100,10 +101,46 @@ bool interfaceUsable(const std::string& root, const std::string& name) {
   return operstate.empty() || operstate == "up" || operstate == "unknown";
 }
 
-bool interfaceWireless(const std::string& root, const std::string& name) {
+// The "KEY=value" lines of an interface's uevent file: the kernel names a modem's link "wwan"
+// there, whichever driver made it.
+std::string ueventValue(const std::filesystem::path& dir, const std::string& key) {
+  std::ifstream in(dir / "uevent");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=')
+      return line.substr(key.size() + 1);
+  }
+  return {};
+}
+
+std::string driverName(const std::filesystem::path& dir) {
+  std::error_code error;
+  const auto target = std::filesystem::read_symlink(dir / "device/driver", error);
+  return error ? std::string() : target.filename().string();
+}
+
+// Whether a link is one paid by the byte: a cellular modem, a PPP link (a dial-up modem or a
+// phone's), or a phone sharing its connection over USB. Every other link (Ethernet, wireless LAN,
+// bridges, tunnels) is a local network.
+bool interfaceMobile(const std::string& root, const std::string& name) {
   const std::filesystem::path dir = root + "/sys/class/net/" + name;
-  std::error_code ignored;
-  return std::filesystem::exists(dir / "wireless", ignored) || std::filesystem::exists(dir / "phy80211", ignored);
+  constexpr unsigned long kTypePpp = 512;    // ARPHRD_PPP
+  constexpr unsigned long kTypeRawIp = 519;  // ARPHRD_RAWIP: what cellular modems hand up
+  const std::string type = readFirstLine(dir / "type");
+  if (!type.empty()) {
+    const unsigned long linkType = parseDecimal(type);
+    if (linkType == kTypePpp || linkType == kTypeRawIp) return true;
+  }
+  if (ueventValue(dir, "DEVTYPE") == "wwan") return true;
+  // An Android phone tethers over RNDIS, an iPhone over its own driver; their links look like
+  // Ethernet otherwise. Modem drivers are listed for kernels that do not name the link "wwan".
+  static constexpr std::string_view kMobileDrivers[] = {"rndis_host", "ipheth",     "qmi_wwan",
+                                                         "cdc_mbim",   "sierra_net", "huawei_cdc_ncm"};
+  const std::string driver = driverName(dir);
+  for (const auto mobile : kMobileDrivers) {
+    if (driver == mobile) return true;
+  }
+  return false;
 }
 
 Reachability::Status statusFromEnvironment(bool& set) {
@@ -132,7 +169,7 @@ Reachability::Source& overrideSource() {
 
 }  // namespace
 
-Reachability::Status Reachability::systemStatus(const std::string& root) {
+Reachability::Status Reachability::systemStatus(const std::string& root, const MeteredSource& metered) {
   std::vector<DefaultRoute> routes;
   const bool haveIpv4 = readIpv4Routes(root, routes);
   const std::size_t ipv4Count = routes.size();
@@ -148,7 +185,12 @@ Reachability::Status Reachability::systemStatus(const std::string& root) {
   for (const std::size_t i : order) {
     const auto& route = routes[i];
     if (route.interface == "lo" || !interfaceUsable(root, route.interface)) continue;
-    return interfaceWireless(root, route.interface) ? Status::ReachableViaWiFi : Status::ReachableViaWWAN;
+    switch (metered ? metered() : MeteredFlag::State::Unknown) {
+      case MeteredFlag::State::Yes: return Status::ReachableViaWWAN;
+      case MeteredFlag::State::No: return Status::ReachableViaWiFi;
+      case MeteredFlag::State::Unknown: break;
+    }
+    return interfaceMobile(root, route.interface) ? Status::ReachableViaWWAN : Status::ReachableViaWiFi;
   }
   return Status::NotReachable;
 }
@@ -166,7 +208,7 @@ Reachability::Source Reachability::defaultSource() {
   return [] {
     bool set = false;
     const Status fromEnvironment = statusFromEnvironment(set);
-    return set ? fromEnvironment : systemStatus();
+    return set ? fromEnvironment : systemStatus("", [] { return MeteredFlag::read(); });
   };
 }
 

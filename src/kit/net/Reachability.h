@@ -9,14 +9,17 @@
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/Timer.h"
+#include "kit/net/MeteredFlag.h"
 
 namespace kit {
 
 // Whether this machine can reach the internet, and how, watched over time.
 //
 // The state comes from a source: by default the Linux network state (an interface that is up,
-// not loopback, and carries a default route; Wi-Fi when the interface is wireless, otherwise
-// counted as mobile data); tests inject their own. While monitoring, the source is read every
+// not loopback, and carries a default route); tests inject their own. "Wi-Fi" means what it means
+// on a phone, a network not paid by the byte: a wired or wireless LAN counts as Wi-Fi, and only a
+// cellular modem, a PPP link or a phone tethered over USB as mobile data, unless NetworkManager
+// says otherwise of the connection (its metered flag). While monitoring, the source is read every
 // `pollInterval` on a background queue; the first reading after `startMonitoring` is always
 // reported, later ones only when the status changes. Reports reach the change handler and the
 // notification `kReachabilityChangedNotification` (object: this monitor, user info "status": a
@@ -41,9 +44,12 @@ class Reachability : public std::enable_shared_from_this<Reachability> {
   // "none") when set, else the Linux network state. An empty source restores that default.
   static void setDefaultSource(Source source);
   static Source defaultSource();
+  // Whether the connection is metered, where something can tell (NetworkManager).
+  using MeteredSource = std::function<MeteredFlag::State()>;
   // Reads the Linux network state now. `root` prefixes /proc and /sys (tests point it at a
-  // fixture tree).
-  static Status systemStatus(const std::string& root = "");
+  // fixture tree); `metered`, when given and it knows, decides between Wi-Fi and mobile data over
+  // the kind of interface.
+  static Status systemStatus(const std::string& root = "", const MeteredSource& metered = nullptr);
 
   ~Reachability();
 

@@ -23,6 +23,8 @@
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Renderer.h"
+#include "kit/graphics/NamedImage.h"
+#include "kit/ui/ScreenChecker.h"
 #include "kit/ui/Responder.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/StatusOverlay.h"
@@ -172,6 +174,8 @@ App::App(Options options) : options_(options), home_("filmframe-home") {
   StatusOverlay::reset();
   Application::sharedApplication().reset();
   ImageCache::shared().clearMemory();
+  // Pictures an earlier test missed are not this test's findings.
+  NamedImage::takeMissingNames();
   Device::reset();
   PhotoAlbum::reset();
   CaptureDevice::resetDevices();
@@ -204,6 +208,14 @@ App::~App() {
   restoreEnvironment(kHomeVariable, previousHome_);
   if (options_.useSampleServer) restoreEnvironment(kApiBaseVariable, previousApiBase_);
   UserDefaults::resetStandard();
+}
+
+std::vector<ScreenFinding> App::check() const { return ScreenChecker(window_).check(); }
+
+std::string App::checkReport() const {
+  std::string report;
+  for (const auto& finding : check()) report += finding.line() + "\n";
+  return report;
 }
 
 void App::setRoot(std::shared_ptr<ViewController> controller) {

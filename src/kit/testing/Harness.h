@@ -37,6 +37,7 @@
 #include "kit/graphics/Geometry.h"
 #include "kit/graphics/Image.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/ScreenFinding.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -128,6 +129,10 @@ class App {
   std::shared_ptr<Button> findButton(const std::string& title) const;
   // The window drawn at the screen's scale.
   ImagePtr screenshot() const;
+  // What a person would find wrong on the screen now (see ScreenChecker), and the same one line
+  // each, empty when nothing is: `EXPECT_EQ(app.checkReport(), "");` names every finding.
+  std::vector<ScreenFinding> check() const;
+  std::string checkReport() const;
 
  private:
   Options options_;

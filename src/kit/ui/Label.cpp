@@ -158,12 +158,26 @@ TextLayout Label::layoutForBounds(const Rect& bounds) const {
   return layout;
 }
 
+Point Label::textOrigin(const TextLayout& layout, const Rect& rect) const {
+  const Size size = layout.size();
+  return vertical_ ? Point{rect.x() + (rect.width() - size.width) / 2, rect.y()}
+                   : Point{rect.x(), rect.y() + (rect.height() - size.height) / 2};
+}
+
+Rect Label::inkRect() const {
+  const Rect b = bounds();
+  if (text_.empty() || b.width() <= 0 || b.height() <= 0) return {};
+  const TextLayout layout = layoutForBounds(b);
+  const Rect ink = layout.inkRect();
+  if (ink.isEmpty()) return {};
+  const Point origin = textOrigin(layout, b);
+  return ink.offsetBy(origin.x, origin.y);
+}
+
 void Label::draw(Context& context, const Rect& rect) {
   if (text_.empty() || rect.width() <= 0 || rect.height() <= 0) return;
   const TextLayout layout = layoutForBounds(rect);
-  const Size size = layout.size();
-  const Point origin = vertical_ ? Point{rect.x() + (rect.width() - size.width) / 2, rect.y()}
-                                 : Point{rect.x(), rect.y() + (rect.height() - size.height) / 2};
+  const Point origin = textOrigin(layout, rect);
   if (shadowColor_ && shadowColor_->a > 0) {
     TextLayout shadow = layout;
     shadow.setColor(*shadowColor_);

@@ -67,8 +67,13 @@ class Label : public View {
 
   // The layout drawn into `bounds` (exposed for measuring and tests).
   TextLayout layoutForBounds(const Rect& bounds) const;
+  // Where the drawn glyphs put ink, in the label's coordinates: past the bounds where the text
+  // overhangs them. Empty without text.
+  Rect inkRect() const;
 
  private:
+  // The top-left corner `layout` is drawn from in `rect`.
+  Point textOrigin(const TextLayout& layout, const Rect& rect) const;
   TextLayout baseLayout() const;
 
   std::string text_;

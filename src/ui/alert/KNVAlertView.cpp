@@ -152,3 +152,8 @@ void KNVAlertView::hiddenButtonWithCount(int count) {
     if (confirmBtn_) MTDLib::setCenterX(*confirmBtn_, bounds().width() / 2);
   }
 }
+
+bool KNVAlertView::blocksScreenBehind() const {
+  const auto shown = [](const std::shared_ptr<kit::Button>& button) { return button && !button->isHidden(); };
+  return shown(cancelBtn_) || shown(confirmBtn_);
+}

@@ -10,12 +10,13 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/MessageBox.h"
 #include "kit/ui/View.h"
 
 // The app's own alert box: curved corners, a title, an optional picture and up to two buttons
 // that run the caller's blocks. A button never hides the box; the caller's block does (see
 // alertView::hideAlert). The box lays itself out once, when made, from the values it is made with.
-class KNVAlertView : public kit::View {
+class KNVAlertView : public kit::View, public kit::MessageBox {
  public:
   using Call = std::function<void()>;
 
@@ -64,6 +65,9 @@ class KNVAlertView : public kit::View {
   // 2: no buttons, the title white and centred vertically (the toast); 1: only the confirm
   // button, centred; anything else changes nothing.
   void hiddenButtonWithCount(int count);
+
+  // A question waits for an answer over its mask; the toast (no buttons) only passes.
+  bool blocksScreenBehind() const override;
 
  private:
   void setupUi();
