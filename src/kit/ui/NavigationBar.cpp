@@ -122,8 +122,11 @@ void NavigationBar::layoutSubviews() {
   const Rect b = bounds();
   background_->setFrame(Rect(0, -extension_, b.width(), b.height() + extension_));
   if (!top_) return;
+  // A negative spacer pulls an entry up to the bar's edge, never past it, where part of it could
+  // not be touched.
   auto place = [&](View& view, double x) {
     const Size size = view.bounds().size;
+    x = std::max(0.0, std::min(x, b.width() - size.width));
     view.setFrame(Rect(x, (b.height() - size.height) / 2, size.width, size.height));
   };
 
