@@ -90,6 +90,10 @@ void collect(View& view, const Rect& clip, const Rect& textClip, const Rect& fol
     if (!scrolls(view)) {
       innerText = textClip.intersection(frame);
       innerFolding = folding.intersection(frame);
+    } else {
+      // Text a list has moved past its own edge, or past the edges of what holds it, comes back
+      // by scrolling; only what clips inside the list can cut it for good.
+      innerText = Rect(-1e9, -1e9, 2e9, 2e9);
     }
   }
   // What a container that clips has folded away (a closed drawer) is out of reach on purpose.
@@ -415,7 +419,15 @@ std::vector<ScreenFinding> ScreenChecker::check() {
     const Rect ink = label->inkRect();
     if (ink.isEmpty()) continue;
     const Rect inkInWindow = label->convertRect(ink, nullptr);
-    std::optional<std::string> why = overrun(inkInWindow, windowBounds, "the window");
+    // A row its list has moved past the window's edge comes back by scrolling: inside a list
+    // that lies within the window, the ink has to stay inside what the list scrolls to.
+    const ScrollView* list = nullptr;
+    for (View* a = label->superviewPtr(); a && !list; a = a->superviewPtr()) {
+      if (scrolls(*a)) list = dynamic_cast<const ScrollView*>(a);
+    }
+    if (list && overrun(list->convertRect(list->bounds(), nullptr), windowBounds, "the window")) list = nullptr;
+    std::optional<std::string> why = list ? overrun(label->convertRect(ink, list), reachableContent(*list), "what its list scrolls to")
+                                          : overrun(inkInWindow, windowBounds, "the window");
     if (!why && label->clipsToBounds()) why = overrun(inkInWindow, s.frame, "the label");
     if (!why) why = overrun(inkInWindow, s.textClip, "the view that clips it");
     if (why) findings.push_back(finding(Kind::ClippedText, *label, s.frame, "ink " + *why));
