@@ -71,6 +71,8 @@ TEST_F(SearchTest, AKeyWithQueryCharactersGoesOutWholeAndNothingFoundSaysSo) {
   auto toast = alertView::sharedAlert();
   ASSERT_TRUE(toast && alertView::isShowingAlert());
   EXPECT_EQ(toast->titleLbl()->text(), "抱歉，没有搜索到符合条件的电影！");
+  // Whole and in the middle of the screen, over the list.
+  EXPECT_EQ(app.checkReport(), "");
 }
 
 TEST_F(SearchTest, HistoryListsNewestFirstAndSkipsEntriesOfAnotherShape) {

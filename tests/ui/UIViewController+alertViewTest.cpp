@@ -120,7 +120,10 @@ TEST_F(SharedAlertTest, TheToastIsGreyWhiteAndGoneAfterTwoSeconds) {
   EXPECT_TRUE(onScreen(toast));
   EXPECT_EQ(toast->backgroundColor(), MTDLib::colorWithHexString("cccccc", 1)) << "whatever colour is passed";
   EXPECT_EQ(toast->bounds().size, (kit::Size{200, 100}));
-  EXPECT_EQ(toast->center(), root->view()->center());
+  // In the middle of the screen as it shows in the window.
+  const kit::Rect area = root->view()->convertRect(root->view()->bounds(), nullptr);
+  const kit::Rect box = toast->convertRect(toast->bounds(), nullptr);
+  EXPECT_EQ((kit::Point{box.midX(), box.midY()}), (kit::Point{area.midX(), area.midY()}));
   EXPECT_EQ(toast->titleLbl()->textColor(), kit::Color::white());
   EXPECT_EQ(toast->titleLbl()->center().y, 50);
   EXPECT_FALSE(toast->cancelBtn());

@@ -104,7 +104,10 @@ void showAlertNoButtnWithBackgroundColor(kit::ViewController& controller, std::o
   state.alert = toast;
   state.showing = true;
   auto view = controller.view();
-  toast->setCenter(view->center());
+  // The middle of the screen's own area: the view's centre is in its holder's coordinates, a bar's
+  // height too low under a navigation bar.
+  const kit::Rect area = view->bounds();
+  toast->setCenter({area.midX(), area.midY()});
   view->addSubview(toast);
   toast->hiddenButtonWithCount(2);
 
