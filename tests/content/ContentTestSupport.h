@@ -31,6 +31,7 @@ namespace contenttest {
 // faults, fixed replies and request log are cleared first.
 class ContentTest : public testsupport::WholeAppTest {
  protected:
+  using testsupport::WholeAppTest::WholeAppTest;
   // The storyboard's first screen stack in the window.
   void showInitialScene() {
     app.setRoot(kit::Storyboard::storyboardWithName(MainStoryboard::kName)->instantiateInitialViewController());
