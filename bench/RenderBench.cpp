@@ -1,7 +1,7 @@
 // One phone screen (375 x 667 at scale 2, about 60 views: labels with Chinese text, pictures with
 // rounded corners, masked and rotated views) drawn through the view tree, against the same shapes,
 // pictures and text drawn straight with Cairo and Pango in the same run. The figure to watch is
-// the ratio "tree / direct" printed at the end; the target is at most 1.3.
+// the ratio "tree / direct" printed at the end; the target is at most 1.05.
 #include "BenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -213,30 +213,34 @@ double threadSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-void BM_ScreenThroughViewTree(benchmark::State& state) {
+// The two ways take turns, each frame timed on this thread's CPU, and which goes first alternates:
+// other builds on the machine and one way warming the caches for the other weigh on both alike.
+void BM_ScreenThroughViewTreeAgainstStraightCairo(benchmark::State& state) {
   auto& f = fixture();
   kit::renderToSurface(*f.window, f.surface, kScale);  // lays out and warms the font caches
-  const double start = threadSeconds();
-  for (auto _ : state) {
-    kit::renderToSurface(*f.window, f.surface, kScale);
-    benchmark::DoNotOptimize(cairo_image_surface_get_data(f.surface));
-  }
-  gTreeSeconds = (threadSeconds() - start) / static_cast<double>(state.iterations());
-}
-
-void BM_SameShapesStraightWithCairo(benchmark::State& state) {
-  auto& f = fixture();
   drawDirect(f.scene, f.surface);
-  const double start = threadSeconds();
+  double tree = 0, direct = 0;
+  bool treeFirst = true;
   for (auto _ : state) {
-    drawDirect(f.scene, f.surface);
-    benchmark::DoNotOptimize(cairo_image_surface_get_data(f.surface));
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool throughTree = (turn == 0) == treeFirst;
+      const double start = threadSeconds();
+      if (throughTree) {
+        kit::renderToSurface(*f.window, f.surface, kScale);
+      } else {
+        drawDirect(f.scene, f.surface);
+      }
+      benchmark::DoNotOptimize(cairo_image_surface_get_data(f.surface));
+      (throughTree ? tree : direct) += threadSeconds() - start;
+    }
+    treeFirst = !treeFirst;
   }
-  gDirectSeconds = (threadSeconds() - start) / static_cast<double>(state.iterations());
+  gTreeSeconds = tree / static_cast<double>(state.iterations());
+  gDirectSeconds = direct / static_cast<double>(state.iterations());
+  state.counters["ratio"] = direct > 0 ? tree / direct : 0;
 }
 
-BENCHMARK(BM_ScreenThroughViewTree)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SameShapesStraightWithCairo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenThroughViewTreeAgainstStraightCairo)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -244,8 +248,8 @@ int main(int argc, char** argv) {
   return runBenchmarks(argc, argv, [] {
     if (gTreeSeconds > 0 && gDirectSeconds > 0) {
       const double ratio = gTreeSeconds / gDirectSeconds;
-      std::printf("view tree / direct Cairo: %.2fx (%.2f ms against %.2f ms of CPU per screen; target at most 1.30x)%s\n",
-                  ratio, gTreeSeconds * 1e3, gDirectSeconds * 1e3, ratio > 1.3 ? " ABOVE TARGET" : "");
+      std::printf("view tree / direct Cairo: %.2fx (%.2f ms against %.2f ms of CPU per screen; target at most 1.05x)%s\n",
+                  ratio, gTreeSeconds * 1e3, gDirectSeconds * 1e3, ratio > 1.05 ? " ABOVE TARGET" : "");
     }
   });
 }

@@ -1,12 +1,16 @@
 // Scrolling a 200-row table of picture cells, a frame drawn at scale 2 after each step, against
 // drawing the same number of visible cells built once and never moved. The counter "ratio" is the
-// scrolling cost per frame over the still cost per frame (target: at most 1.5): reuse and
-// pictures from the memory cache keep a scrolled frame close to a still one.
+// scrolling cost per frame over the still cost per frame (target: at most 1.10): reuse, labels
+// that keep their laid-out lines and pictures from the memory cache keep a scrolled frame close
+// to a still one.
+#include "BenchMain.h"
 #include "ScrollFrames.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,6 +29,8 @@ constexpr int kRows = 200;
 constexpr int kPictures = 16;
 constexpr double kRowHeight = 64;
 constexpr double kScale = 2;
+
+double gScrolled = 0, gStill = 0;  // CPU seconds per frame
 
 std::string pictureUrl(int i) { return "http://pictures.invalid/thumb-" + std::to_string(i) + ".jpg"; }
 
@@ -82,9 +88,17 @@ void TableScroll(benchmark::State& state) {
   BenchSurface surface(frame.size, kScale);
   const double bottom = kRows * kRowHeight - frame.height();
   double offset = 0;
+  // One pass down the whole list unmeasured: it meets every row's text and picture for the first
+  // time (glyph caches, the memory cache's first look-ups), which a person scrolling a list for a
+  // while no longer pays.
+  ScrollTimes warmUp;
+  scrollRound(*table, *table, *still, bottom, offset, surface, kScale, warmUp, int(bottom / 23) + 1);
   ScrollTimes times;
   for (auto _ : state) scrollRound(*table, *table, *still, bottom, offset, surface, kScale, times);
   state.counters["ratio"] = scrollRatio(times);
+  const double frames = 120.0 * double(state.iterations());
+  gScrolled = std::chrono::duration<double>(times.scrolling).count() / frames;
+  gStill = std::chrono::duration<double>(times.still).count() / frames;
   state.counters["cells_made"] = double(table->createdCellCount());
   state.counters["cells_visible"] = visible;
   kit::RunLoop::main().drain();
@@ -95,4 +109,14 @@ void TableScroll(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(TableScroll)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  return runBenchmarks(argc, argv, [] {
+    if (gScrolled > 0 && gStill > 0) {
+      const double ratio = gScrolled / gStill;
+      std::printf("table scrolled frame / still frame: %.2fx (%.3f ms against %.3f ms of CPU per frame; target at most "
+                  "1.10x)%s\n",
+                  ratio, gScrolled * 1e3, gStill * 1e3, ratio > 1.10 ? " ABOVE TARGET" : "");
+    }
+  });
+}

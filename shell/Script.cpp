@@ -107,11 +107,22 @@ std::optional<ScriptCommand> parseScriptLine(std::string_view rawLine, int lineN
       return command;
     }
     const auto comma = rest.find(',');
-    const auto x = comma == std::string_view::npos ? std::nullopt : parseNumber(rest.substr(0, comma));
-    const auto y = comma == std::string_view::npos ? std::nullopt : parseNumber(rest.substr(comma + 1));
+    std::string_view xs = comma == std::string_view::npos ? std::string_view{} : trim(rest.substr(0, comma));
+    std::string_view ys = comma == std::string_view::npos ? std::string_view{} : trim(rest.substr(comma + 1));
+    // "50%,80%": shares of the window, so one script taps the same place on every screen size.
+    const bool share = !xs.empty() && xs.back() == '%';
+    if (share != (!ys.empty() && ys.back() == '%')) return fail("a point is two numbers, or two shares x%,y%");
+    if (share) {
+      xs.remove_suffix(1);
+      ys.remove_suffix(1);
+    }
+    const auto x = parseNumber(xs);
+    const auto y = parseNumber(ys);
     if (!x || !y || *x < 0 || *y < 0) return fail("a point is two numbers x,y of zero or more");
+    if (share && (*x > 100 || *y > 100)) return fail("a point's shares go from 0% to 100%");
     command.kind = Kind::TapPoint;
     command.point = {*x, *y};
+    command.valueIsText = share;
     return command;
   }
   if (verb == "swipe") {
@@ -220,6 +231,24 @@ std::optional<ScriptCommand> parseScriptLine(std::string_view rawLine, int lineN
     command.value = std::string(kind);
     command.text = std::move(*text);
     command.reason = std::string(reason);
+    return command;
+  }
+  if (verb == "pinch") {
+    // "pinch out" spreads two fingers (zooms in), "pinch in" brings them together; at the middle
+    // of the screen, or at a point given as x,y or x%,y%.
+    const auto gap = rest.find_first_of(" \t");
+    const std::string_view way = rest.substr(0, gap);
+    if (way != "in" && way != "out") return fail("pinch goes in or out, at the middle or at x,y");
+    command.kind = Kind::Pinch;
+    command.text = std::string(way);
+    command.tag = -1;  // no point given
+    if (gap != std::string_view::npos) {
+      auto at = parseScriptLine("tap " + std::string(trim(rest.substr(gap))), lineNumber, why);
+      if (!at || at->kind != Kind::TapPoint) return fail("pinch goes in or out, at the middle or at x,y");
+      command.point = at->point;
+      command.valueIsText = at->valueIsText;
+      command.tag = 0;
+    }
     return command;
   }
   if (verb == "key") {

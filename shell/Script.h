@@ -15,6 +15,7 @@ namespace shell {
 //   tap "确定"            the first visible view showing that text (a label's text, a button's title)
 //   tap #1001            the first visible view with that tag
 //   tap 187,527          a point on the screen
+//   tap 50%,80%          a point as shares of the screen's width and height
 //   swipe left|right|up|down
 //   type "hello"         into whatever has the keyboard
 //   wait 2               seconds of the app running
@@ -30,12 +31,13 @@ namespace shell {
 //   check allow covered "取消" because the bar button is meant to sit over it
 //                        every later check takes that one finding as meant
 //   key return|backspace the keyboard's key, to whatever has the keyboard
+//   pinch out|in [x,y]   two fingers spread (zoom in) or close, at the middle or at the point
 //
 // Blank lines and lines starting with # are skipped.
 struct ScriptCommand {
   enum class Kind {
     TapText, TapTag, TapPoint, Swipe, Type, Wait, Back, Expect, ExpectScreen, Screenshot, Dump,
-    SetDefault, ExpectCount, Server, Check, CheckAllow, Key
+    SetDefault, ExpectCount, Server, Check, CheckAllow, Key, Pinch
   };
   enum class Direction { Left, Right, Up, Down };
 
@@ -45,7 +47,7 @@ struct ScriptCommand {
   std::string text;    // TapText, Type, Expect, ExpectScreen, Screenshot, CheckAllow, Key; the key or path of the others
   std::string value;   // SetDefault: "YES", "NO" or the text (see `valueIsText`); CheckAllow: the kind
   std::string reason;  // CheckAllow
-  bool valueIsText = false;
+  bool valueIsText = false;  // SetDefault: the value is a text; TapPoint: the point is in percent
   long long tag = 0;  // TapTag; ExpectCount: the count
   kit::Point point;
   Direction direction = Direction::Left;

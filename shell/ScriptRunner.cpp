@@ -77,6 +77,16 @@ void forEachVisible(View& view, const Rect& clip, int depth,
   for (const auto& sub : subviews) forEachVisible(*sub, inner, depth + 1, visit);
 }
 
+// The part of a view a person sees, in window coordinates: what the views that clip it and the
+// window leave of it. A tap aimed at the view goes to its middle.
+Rect shownPart(const View& view, const Rect& windowBounds) {
+  Rect shown = view.convertRect(view.bounds(), nullptr).intersection(windowBounds);
+  for (const View* v = view.superviewPtr(); v; v = v->superviewPtr()) {
+    if (v->clipsToBounds()) shown = shown.intersection(v->convertRect(v->bounds(), nullptr));
+  }
+  return shown;
+}
+
 std::string number(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", std::round(v * 10) / 10);
@@ -166,6 +176,7 @@ ScriptRunner::Result ScriptRunner::run(const ParsedScript& script) {
 
 bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
   using Kind = ScriptCommand::Kind;
+  settle();
   if (!window() && command.kind != Kind::Wait) {
     why = "there is no window on screen";
     return false;
@@ -179,7 +190,7 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
         why = "no visible view shows " + quoted(command.text);
         return false;
       }
-      return tapAt(view->convertRect(view->bounds(), nullptr).intersection(window()->bounds()).center(), why);
+      return tapAt(shownPart(*view, window()->bounds()).center(), why);
     }
     case Kind::TapTag: {
       std::shared_ptr<View> view;
@@ -188,10 +199,13 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
         why = "no visible view has the tag " + std::to_string(command.tag);
         return false;
       }
-      return tapAt(view->convertRect(view->bounds(), nullptr).intersection(window()->bounds()).center(), why);
+      return tapAt(shownPart(*view, window()->bounds()).center(), why);
     }
-    case Kind::TapPoint:
-      return tapAt(command.point, why);
+    case Kind::TapPoint: {
+      if (!command.valueIsText) return tapAt(command.point, why);
+      const Rect b = window()->bounds();
+      return tapAt({b.x() + b.width() * command.point.x / 100, b.y() + b.height() * command.point.y / 100}, why);
+    }
     case Kind::Swipe:
       return swipe(command.direction, why);
     case Kind::Type: {
@@ -280,6 +294,15 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
       wait(kSettle);
       return true;
     }
+    case Kind::Pinch: {
+      const Rect b = window()->bounds();
+      Point at = b.center();
+      if (command.tag == 0) {
+        at = command.valueIsText ? Point{b.x() + b.width() * command.point.x / 100, b.y() + b.height() * command.point.y / 100}
+                                 : command.point;
+      }
+      return pinch(at, command.text == "out", why);
+    }
     case Kind::Server: {
       const char* base = std::getenv("FILMFRAME_API_BASE");
       if (!base || !*base) {
@@ -300,6 +323,8 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
 bool ScriptRunner::check(std::string& why) {
   // A screen still sliding in or fading is not what a person stops to look at.
   waitFor([] { return !kit::Animator::shared().isAnimating(); }, kSettleTimeout);
+  // What a transition does once its slide has ended (the screen it left goes) is due about then.
+  wait(kExpectPoll);
   auto w = window();
   std::vector<kit::ScreenFinding> findings = kit::ScreenChecker(w).check();
   // The status overlay and alerts go to the key window, which may not be the one driven.
@@ -335,6 +360,31 @@ bool ScriptRunner::tapAt(Point point, std::string& why) {
   }
   w->sendTouch(kScriptTouch, kit::TouchPhase::Began, point);
   w->sendTouch(kScriptTouch, kit::TouchPhase::Ended, point);
+  wait(kSettle);
+  return true;
+}
+
+bool ScriptRunner::pinch(Point at, bool spread, std::string& why) {
+  auto w = window();
+  w->layoutIfNeeded();
+  if (!w->bounds().contains(at)) {
+    why = "the point " + number(at.x) + "," + number(at.y) + " is off the screen";
+    return false;
+  }
+  const double near = kPinchNear, far = kPinchFar;
+  const auto fingers = [&](double half) {
+    return std::vector<kit::Window::TouchPoint>{{kScriptTouch, {at.x - half, at.y}}, {kScriptTouch + 1, {at.x + half, at.y}}};
+  };
+  double half = spread ? near : far;
+  w->sendTouches(kit::TouchPhase::Began, fingers(half));
+  for (int i = 1; i <= kSwipeSteps; ++i) {
+    wait(kSwipeStepSeconds);
+    const double f = static_cast<double>(i) / kSwipeSteps;
+    half = spread ? near + (far - near) * f : far - (far - near) * f;
+    if (auto now = window(); now != w) return true;
+    w->sendTouches(kit::TouchPhase::Moved, fingers(half));
+  }
+  w->sendTouches(kit::TouchPhase::Ended, fingers(half));
   wait(kSettle);
   return true;
 }
@@ -378,6 +428,34 @@ bool ScriptRunner::swipe(ScriptCommand::Direction direction, std::string& why) {
   return true;
 }
 
+bool ScriptRunner::moving() {
+  if (kit::Animator::shared().isSettling()) return true;
+  auto w = window();
+  for (auto screen = w ? w->rootViewController() : nullptr; screen;) {
+    if (screen->isPresentationTransitioning()) return true;
+    auto nav = std::dynamic_pointer_cast<kit::NavigationController>(screen);
+    if (nav && nav->isTransitioning()) return true;
+    if (auto presented = screen->presentedViewController()) {
+      screen = presented;
+    } else if (nav) {
+      screen = nav->topViewController();
+    } else {
+      break;
+    }
+  }
+  return false;
+}
+
+bool ScriptRunner::settle() {
+  auto& loop = kit::RunLoop::main();
+  for (double waited = 0;; waited += kRestPoll) {
+    loop.drain();
+    if (!moving() && loop.pendingTasks() == 0) return true;
+    if (waited >= kRestLimit) return false;
+    wait(kRestPoll);
+  }
+}
+
 std::shared_ptr<kit::ViewController> ScriptRunner::topScreen() {
   auto w = window();
   if (!w) return nullptr;
@@ -407,9 +485,11 @@ std::string ScriptRunner::topScreenName() {
 }
 
 bool ScriptRunner::back(std::string& why) {
+  // A screen still sliding in or out takes no second go back; a person waits for it to rest.
+  waitFor([] { return !kit::Animator::shared().isAnimating(); }, kSettleTimeout);
   if (env_.back) {
     env_.back();
-    wait(kSettle);
+    settle();
     return true;
   }
   // The screens from the window's down to the top one; the deepest that can go back does.
@@ -430,12 +510,12 @@ bool ScriptRunner::back(std::string& why) {
     if (auto nav = std::dynamic_pointer_cast<kit::NavigationController>(screen);
         nav && nav->viewControllers().size() > 1 && !nav->presentedViewController()) {
       nav->popViewControllerAnimated(true);
-      wait(kSettle);
+      settle();
       return true;
     }
     if (screen->presentingViewController() && !screen->presentedViewController()) {
       screen->dismissViewControllerAnimated(true);
-      wait(kSettle);
+      settle();
       return true;
     }
   }

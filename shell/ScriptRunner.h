@@ -51,10 +51,17 @@ class ScriptRunner {
   static constexpr double kStoredTimeout = 20;
   // The pause after a tap or a swipe, so the next tap is not taken as a double tap.
   static constexpr double kSettle = 0.35;
+  // Before each line the app comes to rest (no slide, presentation or view animation, nothing
+  // ready on the main queue), looked at this often, for at most this long of the app's time.
+  static constexpr double kRestPoll = 0.02;
+  static constexpr double kRestLimit = 5;
   // A swipe: the share of the screen it crosses, in how many moves, how far apart in time.
   static constexpr double kSwipeShare = 0.4;
   static constexpr int kSwipeSteps = 8;
   static constexpr double kSwipeStepSeconds = 0.016;
+  // A pinch: each finger's distance from the middle at the close end and the spread end.
+  static constexpr double kPinchNear = 30;
+  static constexpr double kPinchFar = 90;
   // How long `check` waits for running animations to end before it looks anyway.
   static constexpr double kSettleTimeout = 2;
 
@@ -96,7 +103,12 @@ class ScriptRunner {
   bool swipe(ScriptCommand::Direction direction, std::string& why);
   bool back(std::string& why);
   bool check(std::string& why);
+  bool pinch(kit::Point at, bool spread, std::string& why);
   std::shared_ptr<kit::ViewController> topScreen();
+  // Lets the app come to rest, as a person waits for the screen to stop moving before the next
+  // step; true when it did within kRestLimit.
+  bool settle();
+  bool moving();
   // Without a timeout, the environment's `expectTimeout`.
   bool waitFor(const std::function<bool()>& condition, std::optional<double> timeout = std::nullopt);
 

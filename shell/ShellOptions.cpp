@@ -177,14 +177,19 @@ std::string ShellOptions::usage() {
          "\n"
          "Script lines (blank lines and lines starting with # are skipped):\n"
          "  tap \"TEXT\" | tap #TAG | tap X,Y   touch a view showing TEXT, with TAG, or a point\n"
+         "  tap X%,Y%                         a point as shares of the screen (any screen size)\n"
          "  swipe left|right|up|down          a quick stroke across the middle of the screen\n"
          "  type \"TEXT\"                       type into the focused text field\n"
+         "  key return|backspace              press that key of the keyboard\n"
          "  wait SECONDS                      let the app run\n"
          "  back                              what Escape does\n"
          "  expect \"TEXT\"                     TEXT shows on screen (waits up to 3 seconds)\n"
          "  expect-screen CLASS               the screen on top is of that class\n"
          "  screenshot FILE                   write the screen as a PNG\n"
-         "  dump                              print the visible view tree\n";
+         "  dump                              print the visible view tree\n"
+         "  check                             fail on anything off screen, covered, clipped,\n"
+         "                                    missing, hidden or off centre\n"
+         "  check allow KIND \"TEXT\" because WHY   take that finding as meant from then on\n";
 }
 
 }  // namespace shell

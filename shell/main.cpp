@@ -1,11 +1,17 @@
 // filmframe: the phone app in a desktop window, or headless.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/MainStoryboard.h"
+#include "kit/foundation/DispatchQueue.h"
+#include "kit/foundation/Log.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/net/HttpEngine.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
@@ -16,6 +22,9 @@
 #include "shell/ShellOptions.h"
 
 namespace {
+
+// How long quitting waits for requests to end and for background work to finish.
+constexpr std::chrono::seconds kEndLimit{20};
 
 // Escape: what the top screen's back button would do: a presented screen goes, else the top
 // navigation stack pops.
@@ -39,11 +48,31 @@ void goBack(const std::shared_ptr<kit::Window>& window) {
   }
 }
 
+// Quitting: requests still on the wire are ended, the background queues take no more work and
+// finish what they hold (a store or a photo being written lands whole), and the defaults reach the
+// disk. Only then may `main` return: the exit destroys the static objects that work would use.
+int finish(int code) {
+  if (kit::HttpEngine::isStarted()) {
+    auto& engine = kit::HttpEngine::shared();
+    engine.cancelAll();
+    if (!engine.waitUntilIdle(kEndLimit)) kit::Log::line("filmframe: requests were still under way at the end");
+  }
+  const bool idle = kit::DispatchQueue::shutdown(kEndLimit);
+  kit::UserDefaults::standard().synchronize();
+  if (!idle) {
+    // A task that does not end must not meet the exit's teardown: leave without it.
+    kit::Log::line("filmframe: background work was still running at the end; leaving without waiting for it");
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
+}
+
 int runDemo(shell::Host& host) {
   auto demo = shell::DemoScreen::create(kit::Screen::main().bounds());
   demo->window()->makeKeyAndVisible();
   host.setRoot(demo->window());
-  return host.run();
+  return finish(host.run());
 }
 
 }  // namespace
@@ -83,6 +112,7 @@ int main(int argc, char** argv) {
   application.launch();
   const int code = host.run();
   application.terminate();
+  const int ended = finish(code);
   application.reset();
-  return code;
+  return ended;
 }

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 #include "AccountService.h"
@@ -170,7 +171,15 @@ std::optional<Fault> faultFromParams(const std::map<std::string, std::string>& p
 }  // namespace
 
 struct Server::Impl {
-  explicit Impl(Options o) : options(std::move(o)), data(options.dataDir) {
+  explicit Impl(Options o) : options(std::move(o)), data(options.dataDir) { openState(); }
+
+  void openState() {
+    mall.reset();
+    uploads.reset();
+    orders.reset();
+    members.reset();
+    accounts.reset();
+    state.reset();
     std::string code = options.smsCode.value_or("");
     const auto config = data.loadJson("config.json");
     if (!options.smsCode && config && config->is_object() && config->contains("smsCode") &&
@@ -206,6 +215,8 @@ struct Server::Impl {
   DataFolder data;
   RequestLog log;
   FaultTable faults;
+  // Held shared while a request is answered, alone while the state is opened again.
+  std::shared_mutex stateMutex;
   std::unique_ptr<StateStore> state;
   std::string stateError;
   std::unique_ptr<AccountService> accounts;
@@ -335,6 +346,7 @@ Reply Server::Impl::normalReply(const std::string& path,
 }
 
 void Server::Impl::handle(const httplib::Request& request, httplib::Response& response) {
+  std::shared_lock stateLock(stateMutex);
   if (startsWith(request.path, kControlPrefix)) {
     handleControl(request, response);
     return;
@@ -610,6 +622,14 @@ void Server::stop() {
   if (impl.thread.joinable()) impl.thread.join();
   impl.http.reset();
   impl.port = 0;
+}
+
+bool Server::resetState() {
+  Impl& impl = *impl_;
+  if (impl.options.state != ":memory:") return false;
+  std::unique_lock lock(impl.stateMutex);
+  impl.openState();
+  return impl.state != nullptr;
 }
 
 bool Server::running() const { return impl_->http && impl_->http->is_running(); }

@@ -64,6 +64,9 @@ std::string AppDelegate::storedCityName(const std::string& city) {
 // --- Launch -----------------------------------------------------------------------------------
 
 bool AppDelegate::application(kit::Application&, const kit::Value& launchOptions) {
+  // Every store under Caches writes by atomic replace; a process killed mid-write leaves its
+  // temporary file behind, and nothing else would ever remove it.
+  kit::Paths::sweepTemporaryFiles(kit::Paths::caches());
   // The gateway's offline notice goes to the status overlay from now on.
   StatusOverlayBridge::install({.dismiss = [] { kit::StatusOverlay::dismiss(); },
                                 .showError = [](const std::string& text) { kit::StatusOverlay::showErrorWithStatus(text); }});

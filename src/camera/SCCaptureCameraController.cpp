@@ -68,7 +68,9 @@ void SCCaptureCameraController::viewDidLoad() {
   captureManager_->session()->startRunning();
 
   if (!hasCamera()) {
-    kit::StatusOverlay::showErrorWithStatus(kNoCameraLoadText);
+    // The overlay goes over what the window holds when it is shown; this view is not on the
+    // window yet, and would cover it.
+    noCameraMessagePending_ = true;
     const double width = view()->bounds().width();
     noCameraView_ = std::make_shared<kit::ImageView>(kit::Rect(0, kBarHeight, width, width));
     noCameraView_->setClipsToBounds(true);
@@ -76,6 +78,13 @@ void SCCaptureCameraController::viewDidLoad() {
     noCameraView_->setImage(kit::NamedImage::named("meizi"));
     view()->addSubview(noCameraView_);
   }
+}
+
+void SCCaptureCameraController::viewDidAppear(bool animated) {
+  kit::ViewController::viewDidAppear(animated);
+  if (!noCameraMessagePending_) return;
+  noCameraMessagePending_ = false;
+  kit::StatusOverlay::showErrorWithStatus(kNoCameraLoadText);
 }
 
 void SCCaptureCameraController::addTopViewWithText(const std::string& text) {

@@ -57,6 +57,7 @@ class SCCaptureCameraController : public kit::ViewController {
   const std::shared_ptr<kit::ImageView>& noCameraImageView() const { return noCameraView_; }
 
   void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
 
   void takePictureBtnPressed(kit::Button* sender);
   void dismissBtnPressed(kit::Button* sender);
@@ -111,6 +112,7 @@ class SCCaptureCameraController : public kit::ViewController {
   // Set once the user has closed the camera: a photo still on its way is kept in the album only.
   bool closed_ = false;
   std::shared_ptr<kit::ImageView> noCameraView_;
+  bool noCameraMessagePending_ = false;
   kit::Point lastTouchPoint_;
   kit::NotificationCenter::Token orientationToken_ = 0;
 };

@@ -75,6 +75,11 @@ void SCCaptureSessionManager::addVideoInputFrontCamera(bool front) {
   }
 }
 
+bool SCCaptureSessionManager::isFilmingWithFrontCamera() const {
+  const auto device = inputDevice_ ? inputDevice_->device() : nullptr;
+  return device && device->position() == kit::CaptureDevicePosition::Front;
+}
+
 void SCCaptureSessionManager::addStillImageOutput() {
   if (!session_) return;
   stillImageOutput_ = std::make_shared<kit::CaptureStillImageOutput>();

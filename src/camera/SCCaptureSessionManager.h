@@ -48,6 +48,9 @@ class SCCaptureSessionManager : public std::enable_shared_from_this<SCCaptureSes
   const std::shared_ptr<kit::CaptureSession>& session() const { return session_; }
   const std::shared_ptr<kit::CaptureVideoPreviewView>& previewLayer() const { return previewLayer_; }
   const std::shared_ptr<kit::CaptureDeviceInput>& inputDevice() const { return inputDevice_; }
+  // Whether the camera now filming faces the person. A machine without the camera asked for
+  // films with the one it has, so a screen asks this rather than what it asked for.
+  bool isFilmingWithFrontCamera() const;
   const std::shared_ptr<kit::CaptureStillImageOutput>& stillImageOutput() const { return stillImageOutput_; }
   double preScaleNum() const { return preScaleNum_; }
   double scaleNum() const { return scaleNum_; }

@@ -65,6 +65,7 @@ void VuskaroViewController::viewDidLoad() {
   Vuskaro::viewDidLoad();
   cameraUI_->setDelegate(std::static_pointer_cast<kit::ImagePickerControllerDelegate>(
       std::static_pointer_cast<VuskaroViewController>(sharedViewController())));
+  cameraUI_->setMaximumImageSide(kLargestPhotoSide);
   view()->setClipsToBounds(true);
   flag_ = true;
   isCanClick_ = true;
@@ -178,11 +179,17 @@ void VuskaroViewController::buildTabBar() {
 
 void VuskaroViewController::viewWillAppear(bool animated) {
   Vuskaro::viewWillAppear(animated);
+  if (readingPhoto_) {
+    // Back from the album with the photo still on its way: the message stays, and the live
+    // camera stays off, or the person would take it for the screen they are to work on.
+    kit::StatusOverlay::showWithStatus(kReadingText);
+    return;
+  }
   if (!imageView_->isHidden()) return;
   captureManager_ = std::make_shared<SCCaptureSessionManager>();
   captureManager_->configureWithParentLayer(view(), previewRect());
   captureManager_->switchCamera(true);
-  isFrontCamera_ = true;
+  isFrontCamera_ = captureManager_->isFilmingWithFrontCamera();
   if (originalImage_) {
     imageView_->setImage(originalImage_);
     imageView_->setHidden(false);
@@ -193,6 +200,8 @@ void VuskaroViewController::viewWillAppear(bool animated) {
 
 void VuskaroViewController::viewDidAppear(bool animated) {
   Vuskaro::viewDidAppear(animated);
+  // Shown again now the screen is back on the window, so that the message lies over it.
+  if (readingPhoto_) kit::StatusOverlay::showWithStatus(kReadingText);
   if (captureManager_ && captureManager_->previewLayer()) captureManager_->previewLayer()->setFrame(previewRect());
 }
 
@@ -275,6 +284,8 @@ void VuskaroViewController::showNoPhotoToast() {
 }
 
 void VuskaroViewController::setImageStyle(int filterId) {
+  // The photo is on its way, and the message says so.
+  if (readingPhoto_) return;
   if (filterId == filterClickedTag_) return;
   filterClickedTag_ = filterId;
   if (!originalImage_) {
@@ -312,8 +323,8 @@ void VuskaroViewController::showcamera(kit::Button* sender) {
       break;
     }
     case 2:
-      isFrontCamera_ = sender->isSelected();
-      if (captureManager_) captureManager_->switchCamera(isFrontCamera_);
+      if (captureManager_) captureManager_->switchCamera(sender->isSelected());
+      isFrontCamera_ = captureManager_ ? captureManager_->isFilmingWithFrontCamera() : sender->isSelected();
       sender->setSelected(!sender->isSelected());
       if (captureManager_ && !captureManager_->session()->isRunning()) captureManager_->session()->startRunning();
       break;
@@ -385,6 +396,7 @@ void VuskaroViewController::imagePickerControllerDidFinishPicking(kit::ImagePick
                                                                   const kit::ImagePtr&,
                                                                   const kit::ImagePickingInfo& info) {
   kit::StatusOverlay::showWithStatus(kReadingText);
+  readingPhoto_ = true;
   // Turning and redrawing a 12-megapixel photo takes long: off the main thread, while the picker
   // goes away.
   dropStyling();
@@ -396,6 +408,7 @@ void VuskaroViewController::imagePickerControllerDidFinishPicking(kit::ImagePick
   auto show = [weak, generation, prepared, arrived, dismissed] {
     auto self = weak.lock();
     if (!self || !*arrived || !*dismissed || generation != self->stylingGeneration_) return;
+    self->readingPhoto_ = false;
     self->shownGeneration_ = generation;
     self->imageView_->setTransform(kit::AffineTransform::identity());
     self->originalImage_ = prepared->first;

@@ -34,6 +34,9 @@ class VuskaroViewController : public Vuskaro, public kit::ImagePickerControllerD
   static constexpr const char* kReadingText = "正在读取图片";
   static constexpr double kShutterDelay = 0.5;
   static constexpr int kOfferedFilters = 5;
+  // The most pixels a photo needs on its longer side: the composition it goes into is saved at
+  // 750 x 900, and a photo pinched to twice its cell still has a pixel for each one saved.
+  static constexpr int kLargestPhotoSide = 2048;
 
   VuskaroViewController();
   explicit VuskaroViewController(const kit::ImagePtr& image);
@@ -51,6 +54,8 @@ class VuskaroViewController : public Vuskaro, public kit::ImagePickerControllerD
   bool isTakePicing() const { return isTakePicing_; }
   // Whether the photo shown is still being worked out (smoothing, filter, a picked photo).
   bool isStyling() const { return stylingGeneration_ != shownGeneration_; }
+  // Whether a photo picked from the album is still on its way to the screen.
+  bool isReadingPhoto() const { return readingPhoto_; }
   const kit::ImagePtr& originalImage() const { return originalImage_; }
   const std::shared_ptr<kit::ImageView>& imageView() const { return imageView_; }
   const std::shared_ptr<kit::ScrollView>& menuView() const { return menuView_; }
@@ -108,6 +113,7 @@ class VuskaroViewController : public Vuskaro, public kit::ImagePickerControllerD
   // The latest generation, for the workers to see that theirs is stale.
   std::shared_ptr<std::atomic<std::uint64_t>> latestStyling_;
   bool handBackWaiting_ = false;
+  bool readingPhoto_ = false;
   kit::ImagePtr originalImage_;
   std::shared_ptr<kit::ImageView> imageView_;
   std::shared_ptr<kit::ScrollView> menuView_;

@@ -37,12 +37,22 @@ std::shared_ptr<WJUtility> WJUtility::sharedInstance() {
   static std::once_flag once;
   std::call_once(once, [] {
     auto utility = std::make_shared<WJUtility>();
-    const auto [x, y] = scaleFactorsForScreenBounds(kit::Screen::main().bounds());
-    utility->autoSizeScaleX_ = x;
-    utility->autoSizeScaleY_ = y;
+    utility->fixScaleFactors();
     instance = std::move(utility);
   });
   return instance;
+}
+
+void WJUtility::resetShared() {
+  auto utility = sharedInstance();
+  utility->currentNavigationController_.reset();
+  utility->fixScaleFactors();
+}
+
+void WJUtility::fixScaleFactors() {
+  const auto [x, y] = scaleFactorsForScreenBounds(kit::Screen::main().bounds());
+  autoSizeScaleX_ = x;
+  autoSizeScaleY_ = y;
 }
 
 std::pair<float, float> WJUtility::scaleFactorsForScreenBounds(const kit::Rect& bounds) {

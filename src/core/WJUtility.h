@@ -42,6 +42,10 @@ class WJUtility : public std::enable_shared_from_this<WJUtility> {
 
   // Made on the first call (thread-safe), which also fixes the scale factors for the run.
   static std::shared_ptr<WJUtility> sharedInstance();
+  // Tests, between app lives in one process: the shared utility forgets its navigation
+  // controller and fixes its scale factors again from the main screen as it is now, as a new
+  // run's first call would. The hooks installed on it stay.
+  static void resetShared();
 
   // The scale factors for a screen of those bounds: exactly 1 for a 667-point-high screen, else
   // width / 375 and height / 667 (worked out in double precision, kept as float).
@@ -87,6 +91,7 @@ class WJUtility : public std::enable_shared_from_this<WJUtility> {
 
  private:
   void hookWhatUNeed();
+  void fixScaleFactors();
 
   std::shared_ptr<kit::Storyboard> mainStoryBoard_;
   std::weak_ptr<kit::NavigationController> currentNavigationController_;

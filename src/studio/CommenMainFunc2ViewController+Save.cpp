@@ -31,7 +31,8 @@ void CommenMainFunc2ViewController::rightAction(kit::Responder*) {
     showToast(kTakePhotoFirstText);
     return;
   }
-  if (!commonMainFuctionModel_) {
+  // Without a template (none came, or their load failed) there is nothing laid out to save.
+  if (!commonMainFuctionModel_ || !formBoardModel_) {
     showToast(kRetryOnlineText);
     return;
   }
@@ -48,7 +49,10 @@ kit::ImagePtr CommenMainFunc2ViewController::captureComposition() {
   const kit::Rect frame = area.frame();
   area.setContentOffset({0, 0});
   area.setFrame(kit::Rect({0, 0}, area.contentSize()));
-  kit::ImagePtr picture = kit::renderToImage(area, kCaptureScale);
+  // Drawn over what the screen shows beneath the area: where the composition leaves it clear (a
+  // picture aspect-fit in a cell of another shape) the file shows what the screen does, not
+  // holes a white caption would vanish into.
+  kit::ImagePtr picture = kit::renderAsShown(area, kCaptureScale);
   area.setFrame(frame);
   area.setContentOffset(offset);
   return picture;

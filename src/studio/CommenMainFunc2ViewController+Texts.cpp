@@ -82,7 +82,6 @@ void CommenMainFunc2ViewController::shuHangWith(const std::string& text) {
   taiciTextView_->setTextColor(taiciLab_->textColor());
   taiciTextView_->setLineSpacing(0.5);
   taiciTextView_->setFirstLineHeadIndent(0);
-  taiciTextView_->setTextContainerInset({0, -10, 0, 0});
   taiciTextView_->setDelegate(std::weak_ptr<kit::TextViewDelegate>(weak.lock()));
   taiciTextView_->setScrollEnabled(false);
   taiciTextView_->setBackgroundColor(kit::Color::clear());
@@ -93,11 +92,15 @@ void CommenMainFunc2ViewController::shuHangWith(const std::string& text) {
     const double room = std::max(0.0, areaHeight - y);
     const double H = (oh + 1) * kCharactersPerLine < room ? (oh + 1) * kCharactersPerLine : room;
     labelFrame = text.empty() ? kit::Rect(x, y, ow + 1, H + 16) : kit::Rect(x, y, ow, H);
+    taiciTextView_->setTextContainerInset({0, -10, 0, 0});
     taiciTextView_->setVertical(true);
   } else {
     const double room = std::max(0.0, W - x - 4);
     const double A = (ow + 1) * kCharactersPerLine < W - x ? (ow + 1) * kCharactersPerLine : room;
     labelFrame = text.empty() ? kit::Rect(x, y, A, oh + 10) : kit::Rect(x, y, A, oh);
+    // The template places the box; a row starts at its left edge. A deeper inset would start it
+    // left of the box, which cuts off the first character.
+    taiciTextView_->setTextContainerInset({0, -kit::TextView::kLinePadding, 0, 0});
     taiciTextView_->setVertical(false);
   }
   taiciLab_->setFrame(labelFrame);

@@ -31,6 +31,23 @@ kit::Value storedList() {
   return list;
 }
 
+// Every save sends the whole list, and a server that keeps refusing to confirm would have it grow
+// without end: past the bound the oldest pictures go, the newest always stays.
+void bound(kit::Value& list) {
+  std::size_t bytes = 0;
+  for (const auto& item : list) bytes += item.get_binary().size();
+  std::size_t dropped = 0;
+  while (list.size() > 1 && (list.size() > CompositionUploader::kRetryListMaxCount ||
+                             bytes > CompositionUploader::kRetryListMaxBytes)) {
+    bytes -= list.front().get_binary().size();
+    list.erase(list.begin());
+    ++dropped;
+  }
+  if (dropped > 0)
+    kit::Log::line("composition upload: retry list full, the oldest " + std::to_string(dropped) +
+                   " composition(s) dropped unsent");
+}
+
 void storeList(const kit::Value& list) {
   auto& defaults = kit::UserDefaults::standard();
   if (list.empty())
@@ -75,14 +92,15 @@ std::optional<std::int64_t> integerCode(const kit::Value& code) {
   return std::stoll(text.substr(begin, end - begin));
 }
 
-// What a reply body means. Only a JSON object with an integer "code" is an answer; anything else
-// (a proxy's page, a cut-off body, {"code":"abc"}) says nothing about the pictures and counts as
-// a failed transport, so the retry list keeps them.
+// What a reply body means. A JSON object is an answer, and one without "code" is an acceptance;
+// anything else (a proxy's page, a cut-off body, {"code":"abc"}) says nothing about the pictures
+// and counts as a failed transport, so the retry list keeps them.
 CompositionUploader::Result readReply(const kit::Value& responseObject) {
   const kit::Value reply = kit::Value::parse(ReplyProcessor::body(responseObject), nullptr, false);
   CompositionUploader::Result result;
   if (!reply.is_object()) return result;
-  const auto code = integerCode(kit::valueForKey(reply, "code"));
+  const kit::Value& codeValue = kit::valueForKey(reply, "code");
+  const auto code = codeValue.is_null() ? std::optional<std::int64_t>(0) : integerCode(codeValue);
   if (!code) return result;
   result.outcome = *code == 0 ? CompositionUploader::Outcome::Accepted : CompositionUploader::Outcome::Refused;
   result.comment = kit::stringForKey(reply, "comment");
@@ -112,6 +130,7 @@ bool CompositionUploader::upload(std::shared_ptr<const kit::Bytes> png, std::str
   // Written ahead: the list holds the composition before any request can lose it.
   kit::Value list = storedList();
   list.push_back(kit::dataValue(*png));
+  bound(list);
   storeList(list);
   waiting_.push_back({std::move(png), std::move(movieid), std::move(templateId), std::move(type),
                       std::move(completion)});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -26,7 +27,8 @@ class HttpRequest;
 // - `type`: the form field "type". The field "id" is the defaults text `userid` ("" when absent).
 // - `completion` (main queue, may be empty): Accepted, Refused (a JSON reply whose "code" is an
 //   integer other than 0) or Failed (no reply, an HTTP error, or a body that is not a JSON object
-//   with an integer "code"), with the reply's "comment" when it has one.
+//   with an integer "code", or without one: that reads as 0), with the reply's "comment" when it
+//   has one.
 //
 // No composition is lost: before anything is sent it is appended to the retry list (defaults key
 // `uploadError`, PNG data items, oldest first) and the store is synchronized, so a process killed
@@ -34,6 +36,8 @@ class HttpRequest;
 // "img" 0.jpg, 1.jpg…; accepted, exactly the items it carried leave the list; refused, only this
 // save's item leaves it (the server said no to it); failed, everything stays. One request runs at a
 // time: a save made meanwhile is appended at once and its request goes next, carrying what is left.
+// The list keeps at most kRetryListMaxCount pictures and kRetryListMaxBytes bytes: a save past
+// either drops the oldest first, with a log line.
 //
 // Main thread only.
 class CompositionUploader {
@@ -41,6 +45,8 @@ class CompositionUploader {
   static constexpr const char* kPath = "/movie/uploadTemplatePic";
   static constexpr const char* kRetryListKey = "uploadError";
   static constexpr const char* kMissingParameterLog = "参数有空值，上传失败";
+  static constexpr std::size_t kRetryListMaxCount = 20;
+  static constexpr std::size_t kRetryListMaxBytes = std::size_t{200} << 20;
 
   enum class Outcome { Accepted, Refused, Failed };
   struct Result {

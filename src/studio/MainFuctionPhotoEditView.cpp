@@ -14,6 +14,7 @@
 #include "kit/ui/WebImage.h"
 #include "studio/AddressSearchViewController.h"
 #include "studio/N5NVerticalTextView.h"
+#include "studio/TemplateSpace.h"
 #include "ui/categories/NSDate+MTDLib.h"
 #include "ui/categories/UIColor+MTDLib.h"
 #include "ui/sheets/ChooseBirtherdayView.h"
@@ -62,7 +63,7 @@ std::weak_ptr<MainFuctionPhotoEditView> MainFuctionPhotoEditView::weakSelf() {
 double MainFuctionPhotoEditView::scale() { return kit::Screen::main().bounds().width() / 1242.0; }
 
 double MainFuctionPhotoEditView::number(const char* key) const {
-  return static_cast<float>(kit::doubleValue(kit::valueForKey(tempDic_, key)));
+  return static_cast<float>(TemplateReading::withinReach(kit::doubleValue(kit::valueForKey(tempDic_, key))));
 }
 
 const std::shared_ptr<kit::ImageView>& MainFuctionPhotoEditView::juzhaoImageView() {
@@ -186,8 +187,8 @@ void MainFuctionPhotoEditView::doTaici() {
   if (auto old = viewWithTag(kCaptionTag)) old->removeFromSuperview();
   if (!taici_) return;
   const double f = scale();
-  const double x = kit::doubleValue(kit::valueForKey(tempDic_, "linesx")) * f;
-  const double y = kit::doubleValue(kit::valueForKey(tempDic_, "linesy")) * f;
+  const double x = TemplateReading::withinReach(kit::doubleValue(kit::valueForKey(tempDic_, "linesx"))) * f;
+  const double y = TemplateReading::withinReach(kit::doubleValue(kit::valueForKey(tempDic_, "linesy"))) * f;
   const std::string word = kit::stringForKey(tempDic_, "linesword");
   if (kit::intValue(kit::valueForKey(tempDic_, "linesdirection")) == 1) {
     auto vertical = N5NVerticalTextView::create({x, y, 50, 100});
@@ -198,7 +199,7 @@ void MainFuctionPhotoEditView::doTaici() {
     return;
   }
   auto text = std::make_shared<kit::TextView>(kit::Rect(x, y, 100, 50));
-  text->setFont(kit::Font::systemFont(kit::doubleValue(kit::valueForKey(tempDic_, "linesfontsize")) * f));
+  text->setFont(kit::Font::systemFont(TemplateReading::withinReach(kit::doubleValue(kit::valueForKey(tempDic_, "linesfontsize"))) * f));
   text->setText(word);
   text->setTag(kCaptionTag);
   text->setUserInteractionEnabled(false);

@@ -183,7 +183,7 @@ void MainFuctionViewController::setupCamera() {
   view()->bringSubviewToFront(photoEditView_.get());
   captureManager_->switchCamera(true);
   captureManager_->session()->startRunning();
-  isFrontCamera_ = true;
+  isFrontCamera_ = captureManager_->isFilmingWithFrontCamera();
   if (!hasCamera()) {
     kit::StatusOverlay::showErrorWithStatus(kNoCameraLoadText);
     const double width = view()->bounds().width();
@@ -341,6 +341,8 @@ void MainFuctionViewController::moreButtonAction() {
 void MainFuctionViewController::movieSelectBtnClick(std::size_t index) {
   if (index >= commonMainFuctionModelArr_.size()) return;
   filmInex_ = index;
+  // A movie is chosen: the card that offered more of them has done its work.
+  if (moreBtnBgView_) moreBtnBgView_->setHidden(true);
   showMovie(index);
   startSession();
   photoImage_->setHidden(true);
@@ -445,8 +447,8 @@ void MainFuctionViewController::cameraAction(kit::Button& sender) {
       if (auto screen = weak.lock()) screen->takePicture();
     });
   } else if (tag == 2) {
-    isFrontCamera_ = sender.isSelected();
-    if (captureManager_) captureManager_->switchCamera(isFrontCamera_);
+    if (captureManager_) captureManager_->switchCamera(sender.isSelected());
+    isFrontCamera_ = captureManager_ ? captureManager_->isFilmingWithFrontCamera() : sender.isSelected();
     sender.setSelected(!sender.isSelected());
     takePicBtn_->setHidden(false);
   }
@@ -524,7 +526,11 @@ void MainFuctionViewController::screenShot() {
   kit::StatusOverlay::showWithStatus(kProcessingText);
   rightBtn()->setEnabled(false);
   photoEditView_->sendSubviewToBack(photoImage_.get());
+  // The "more movies" card lies over the area but is no part of the composition.
+  const bool cardShown = moreBtnBgView_ && !moreBtnBgView_->isHidden();
+  if (cardShown) moreBtnBgView_->setHidden(true);
   const kit::ImagePtr picture = kit::renderToImage(*photoEditView_, kit::Screen::main().scale());
+  if (cardShown) moreBtnBgView_->setHidden(false);
   // Encoded once: the same bytes go to the album, the share screen and the server.
   auto png = std::make_shared<const kit::Bytes>(picture ? picture->encodePNG() : kit::Bytes{});
   auto weak = weakSelf();

@@ -30,9 +30,28 @@ std::shared_ptr<N5NVerticalTextView> N5NVerticalTextView::create(const kit::Rect
 
 N5NVerticalTextView::~N5NVerticalTextView() = default;
 
+template <typename Edit>
+void N5NVerticalTextView::changing(bool text, Edit&& edit) {
+  // Held for the call: the delegate may drop itself from the view while it is told.
+  const auto delegate = inputDelegate_;
+  if (delegate) text ? delegate->textWillChange(*this) : delegate->selectionWillChange(*this);
+  edit();
+  if (delegate) text ? delegate->textDidChange(*this) : delegate->selectionDidChange(*this);
+}
+
 void N5NVerticalTextView::setText(std::string text) {
-  string_ = std::move(text);
-  textChanged();
+  changing(true, [&] {
+    string_ = std::move(text);
+    // A caret left where the old text had it may lie past the new end, where nothing can be typed
+    // or deleted.
+    selectedRange_ = {composedLength(), 0};
+    markedRange_ = {cc::kNotFound, 0};
+    textChanged();
+  });
+}
+
+void N5NVerticalTextView::setSelectedRange(kit::TextRange range) {
+  changing(false, [&] { selectedRange_ = range; });
 }
 
 kit::TextLayout N5NVerticalTextView::layout() const {
@@ -61,6 +80,10 @@ void N5NVerticalTextView::N5N_drawContentInRect(const kit::Rect&, kit::Context& 
 // --- Editing ---
 
 void N5NVerticalTextView::insertText(const std::string& text) {
+  changing(true, [&] { insert(text); });
+}
+
+void N5NVerticalTextView::insert(const std::string& text) {
   if (hasMarkedText()) {
     const std::size_t start = markedRange_.location;
     cc::replaceCharactersInComposedRange(string_, markedRange_, text);
@@ -75,6 +98,10 @@ void N5NVerticalTextView::insertText(const std::string& text) {
 }
 
 void N5NVerticalTextView::deleteBackward() {
+  changing(true, [&] { deleteBefore(); });
+}
+
+void N5NVerticalTextView::deleteBefore() {
   if (hasMarkedText()) {
     cc::deleteCharactersInComposedRange(string_, markedRange_);
     selectedRange_ = {markedRange_.location, 0};
@@ -92,6 +119,10 @@ void N5NVerticalTextView::deleteBackward() {
 }
 
 void N5NVerticalTextView::setMarkedText(const std::optional<std::string>& markedText, kit::TextRange selectedRange) {
+  changing(true, [&] { mark(markedText, selectedRange); });
+}
+
+void N5NVerticalTextView::mark(const std::optional<std::string>& markedText, kit::TextRange selectedRange) {
   const std::string text = markedText.value_or("");
   const kit::TextRange previous = selectedRange_;
   std::size_t start;
@@ -117,7 +148,7 @@ std::string N5NVerticalTextView::textInRange(const N5NTextRange& range) const {
 }
 
 void N5NVerticalTextView::replaceRange(const N5NTextRange& range, const std::string& text) {
-  cc::replaceCharactersInComposedRange(string_, range.range, text);
+  changing(true, [&] { cc::replaceCharactersInComposedRange(string_, range.range, text); });
 }
 
 // --- Positions ---
@@ -172,4 +203,29 @@ kit::Rect N5NVerticalTextView::caretRectForPosition(N5NTextPosition position) co
   const kit::Rect at = laidOut.caretRect(byte);
   const double originX = right - laidOut.size().width;
   return {originX + at.x(), at.y(), at.width(), 3};
+}
+
+std::optional<kit::Rect> N5NVerticalTextView::firstRectForRange(const N5NTextRange& range) const {
+  const kit::TextRange units = cc::decomposedRangeFromComposedRange(string_, range.range);
+  if (units.location == cc::kNotFound || units.length == 0) return std::nullopt;
+  const std::size_t start = kit::text::byteOffsetFromUtf16Offset(string_, units.location);
+  const std::size_t end = kit::text::byteOffsetFromUtf16Offset(string_, units.location + units.length);
+  const kit::TextLayout laidOut = layout();
+  const auto box = laidOut.firstRect(start, end);
+  if (!box) return std::nullopt;
+  // Drawn against the content's right edge, as N5N_drawContentInRect places it.
+  const double originX = contentView_->bounds().width() - laidOut.size().width;
+  return contentView_->convertRect(box->offsetBy(originX, 0), this);
+}
+
+// --- Tokenizer ---
+
+N5NTextRange N5NTextTokenizer::rangeEnclosingPosition(N5NTextPosition position) const {
+  const std::size_t length = cc::composedLength(view_.text());
+  if (length == 0) return {{0, 0}};
+  return {{std::min(position.index, length - 1), 1}};
+}
+
+std::optional<N5NTextPosition> N5NTextTokenizer::positionFromPosition(N5NTextPosition position, bool forward) const {
+  return view_.positionFromPosition(position, forward ? 1 : -1);
 }

@@ -11,7 +11,5 @@ kit::ImagePtr photoFromUserInfo(const kit::Notification& notification);
 bool isFrontCamera(const kit::Notification& notification);
 // The same bitmap shown flipped left to right, whatever its orientation.
 kit::ImagePtr mirrored(const kit::ImagePtr& image);
-// The orientation that shows a bitmap of `orientation` flipped left to right.
-kit::ImageOrientation mirroredOrientation(kit::ImageOrientation orientation);
 
 }  // namespace StudioPhoto

@@ -1,5 +1,7 @@
 #include "studio/TemplateCache.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "core/D3Util.h"
@@ -10,6 +12,17 @@
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/ImageCache.h"
 #include "studio/FormBoardModel.h"
+
+namespace {
+
+bool isCacheFileName(const std::string& name) {
+  const std::string prefix = TemplateCache::kFolderName;
+  if (name.size() <= prefix.size() || !name.starts_with(prefix)) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](unsigned char c) { return std::isdigit(c); });
+}
+
+}  // namespace
 
 std::filesystem::path TemplateCache::folder() { return kit::Paths::caches() / kFolderName; }
 
@@ -46,6 +59,8 @@ void TemplateCache::writeAfterLoad(const kit::Value& templateReply, bool automat
 std::vector<std::shared_ptr<FormBoardModel>> TemplateCache::readAll() {
   std::vector<std::shared_ptr<FormBoardModel>> records;
   for (const auto& file : kit::Paths::list(folder())) {
+    // Only the files this cache writes: a write cut off by a crash leaves a hidden one beside them.
+    if (!isCacheFileName(file.filename().string())) continue;
     const auto dictionary = WJUtility::returnDictionaryWithDataPath(file);
     if (!dictionary) continue;
     if (auto record = JsonRecord::make<FormBoardModel>(*dictionary)) records.push_back(std::move(record));

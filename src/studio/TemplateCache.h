@@ -32,7 +32,7 @@ class TemplateCache {
   // After an online load, off the main thread: every record in automatic mode, else the first.
   static void writeAfterLoad(const kit::Value& templateReply, bool automatic);
 
-  // Every file of the folder in the listing's order (by name: the file of index 10 before the one
+  // Every cache file of the folder (templateGeneral<i>, nothing else) in the listing's order (by name: the file of index 10 before the one
   // of 2), decoded; files that do not read back as a template are skipped.
   static std::vector<std::shared_ptr<FormBoardModel>> readAll();
 };

@@ -1,8 +1,11 @@
 #include "studio/TemplateSpace.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <limits>
 
+#include "kit/foundation/Log.h"
 #include "kit/foundation/Value.h"
 #include "ui/categories/NSString+MTDLib.h"
 
@@ -15,7 +18,20 @@ std::int32_t leadingInteger32(std::string_view text) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(kit::intValue(text), Limits::min(), Limits::max()));
 }
 
-float leadingNumber(std::string_view text) { return static_cast<float>(kit::doubleValue(text)); }
+bool isWithinReach(double value) {
+  // Sizes, positions and font sizes all live in the template's space; ten times its larger side
+  // either way is far beyond any layout, yet small enough that no product overflows a float.
+  constexpr double kReach = 10 * TemplateSpace::kHeight;
+  return std::isfinite(value) && std::fabs(value) <= kReach;
+}
+
+double withinReach(double value) {
+  if (isWithinReach(value)) return value;
+  kit::Log::line("template: the number " + std::to_string(value) + " is beyond any composition, read as 0");
+  return 0;
+}
+
+float leadingNumber(std::string_view text) { return static_cast<float>(withinReach(kit::doubleValue(text))); }
 
 }  // namespace TemplateReading
 
@@ -31,6 +47,18 @@ std::vector<std::string> splitAtCommas(const std::string& text) {
     start = comma + 1;
   }
   return parts;
+}
+
+bool isPointShaped(const std::string& text) {
+  const auto parts = splitAtCommas(text);
+  if (parts.size() != 2) return false;
+  return MTDLib::isPureFloat(parts[0]) && MTDLib::isPureFloat(parts[1]);
+}
+
+bool isPointWithinReach(const std::string& text) {
+  const auto parts = splitAtCommas(text);
+  return std::all_of(parts.begin(), parts.end(),
+                     [](const std::string& part) { return TemplateReading::isWithinReach(kit::doubleValue(std::string_view(part))); });
 }
 
 kit::Path rectanglePath(kit::Size size) {
@@ -58,9 +86,7 @@ kit::Rect TemplateSpace::mapRect(std::string_view x, std::string_view y, std::st
 }
 
 bool TemplateSpace::isPointText(const std::string& text) {
-  const auto parts = splitAtCommas(text);
-  if (parts.size() != 2) return false;
-  return MTDLib::isPureFloat(parts[0]) && MTDLib::isPureFloat(parts[1]);
+  return isPointShaped(text) && isPointWithinReach(text);
 }
 
 kit::Point TemplateSpace::mapPoint(const std::string& text) const {
@@ -105,9 +131,9 @@ TemplateSpace::Shape TemplateSpace::cellShape(const ShapeFields& fields, kit::Si
       if (!shape.path) shape.path = rectanglePath(cellSize);
       break;
     case static_cast<int>(ShapeKind::Circle):
-      if (!isPointText(fields.centre)) {
+      if (!isPointShaped(fields.centre)) {
         shape.path = rectanglePath(cellSize);
-      } else if (TemplateReading::leadingNumber(fields.centre) == 0) {
+      } else if (!isPointWithinReach(fields.centre) || TemplateReading::leadingNumber(fields.centre) == 0) {
         shape.messages.emplace_back(kBadCircleMessage);
         shape.path = rectanglePath(cellSize);
       } else {

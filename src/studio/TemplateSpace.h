@@ -15,8 +15,13 @@ namespace TemplateReading {
 std::int64_t leadingInteger(std::string_view text);
 // The same, saturated into 32 bits (the flags read the way a plain int reads them).
 std::int32_t leadingInteger32(std::string_view text);
-// Single precision, as the layout keeps it.
+// Single precision, as the layout keeps it. A number no composition has room for (not finite, or
+// beyond ten times the template's size either way) is refused like an unreadable text: it reads
+// as 0, with a log line.
 float leadingNumber(std::string_view text);
+// The same refusal for a number read by other means.
+double withinReach(double value);
+bool isWithinReach(double value);
 }  // namespace TemplateReading
 
 // The template's 1242 x 1490 space mapped onto the composer's composition area: W wide (the
@@ -62,7 +67,7 @@ class TemplateSpace {
   kit::Rect mapRect(std::string_view x, std::string_view y, std::string_view width, std::string_view height) const;
 
   // "x,y": exactly two parts split at ",", each passing the composer's digit test (a sign or a
-  // third part makes no point; blanks at the ends of a part are tolerated).
+  // third part makes no point; blanks at the ends of a part are tolerated) and within reach.
   static bool isPointText(const std::string& text);
   kit::Point mapPoint(const std::string& text) const;
 

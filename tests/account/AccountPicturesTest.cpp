@@ -7,6 +7,8 @@
 #include "account/AccountViewController.h"
 #include "account/LoginViewController.h"
 #include "account/MineViewController.h"
+#include "account/RegisterViewController.h"
+#include "kit/ui/TextField.h"
 #include "core/UserInfoUtil.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Image.h"
@@ -125,6 +127,32 @@ TEST_F(AccountPictures, AccountSecurityShowsBoundPlatformsInTheirColours) {
   EXPECT_EQ(screen->platformButton(1000)->currentTitle(), "绑定");
   const auto shot = app.screenshot();
   if (const char* folder = std::getenv("FILMFRAME_SHOTS")) shot->writePNG(std::string(folder) + "/account.png");
+}
+
+// On a 640 x 960 screen the form moves up for the lower fields and comes back down for the
+// upper ones: back to where it rested below the bar, with no strip opening under it.
+TEST_F(SmallScreenTest, TheRegistrationFormMovesUpForTheKeyboardAndBackWhereItWas) {
+  AccountFlow::presentLoginScreen();
+  app.advance(1);
+  ASSERT_TRUE(app.tapButton(LoginViewController::kRegisterTitle));
+  app.advance(1);
+  auto form = top<RegisterViewController>();
+  ASSERT_TRUE(form);
+  const auto inWindow = [](const kit::View& view) { return view.convertRect(view.bounds(), nullptr); };
+  const kit::Rect phoneAtRest = inWindow(*form->phoneText());
+  const kit::Rect formAtRest = inWindow(*form->view());
+  ASSERT_EQ(formAtRest.y(), 64) << "below the bar";
+
+  ASSERT_TRUE(app.tap(*form->rePswText()));
+  app.advance(1);
+  EXPECT_EQ(inWindow(*form->phoneText()).y(), phoneAtRest.y() - 80) << "moved up for the last field";
+
+  ASSERT_TRUE(app.tap(*form->phoneText()));
+  app.advance(1);
+  EXPECT_EQ(inWindow(*form->phoneText()), phoneAtRest) << "back where it was";
+  EXPECT_EQ(inWindow(*form->view()).maxY(), formAtRest.maxY()) << "nothing opens below the form";
+  form->view()->endEditing(true);
+  app.advance(1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/AppDelegate.h"
 #include "app/MainStoryboard.h"
 #include "core/WJNetworkManager.h"
+#include "core/WJUtility.h"
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/Reachability.h"
@@ -57,6 +58,7 @@ class StartUpTest : public ::testing::Test {
     kit::testing::sampleServer().clearRequests();
     kit::testing::sampleServer().clearFaults();
     kit::testing::sampleServer().clearReplies();
+    WJUtility::resetShared();
     kit::SocialService::setShared(social);
     MainStoryboard::registerScenes();
     // A new process: the network manager's monitor not started, waiting for the launch, and
@@ -79,6 +81,7 @@ class StartUpTest : public ::testing::Test {
     // A picture download still running writes into this test's home, not the next one's.
     kit::DispatchQueue::waitForBackgroundWork();
     kit::SocialService::setShared(nullptr);
+    WJUtility::resetShared();
     kit::testing::sampleServer().clearFaults();
     kit::testing::sampleServer().clearReplies();
   }

@@ -46,6 +46,7 @@ class CameraEntriesTest : public ::testing::Test {
     kit::CaptureDevice::setDevices({std::make_shared<kit::SyntheticCaptureDevice>(kit::CaptureDevicePosition::Back),
                                     std::make_shared<kit::SyntheticCaptureDevice>(kit::CaptureDevicePosition::Front)});
     MainStoryboard::registerScenes();
+    WJUtility::resetShared();
     WJUtility::sharedInstance()->setupAOPHooks();
     app.setRoot(kit::Storyboard::storyboardWithName(MainStoryboard::kName)->instantiateInitialViewController());
     app.advance(0.5);
@@ -61,6 +62,7 @@ class CameraEntriesTest : public ::testing::Test {
   void TearDown() override {
     kit::DispatchQueue::waitForBackgroundWork();
     app.drain();
+    WJUtility::resetShared();
   }
   bool settle(const std::function<bool()>& done) { return testsupport::settle(app, done); }
 

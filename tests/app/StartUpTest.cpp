@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <regex>
+#include <string_view>
+#include <vector>
 
 #include "app/GuideViewController.h"
 #include "app/LaunchViewController.h"
@@ -260,6 +263,34 @@ TEST_F(StartUpTest, BrokenActivityReplyChangesNothingButTheFlag) {
   ASSERT_TRUE(app.runUntil([&] { return defaults().hasKey("hasActivityKey"); }));
   EXPECT_FALSE(defaults().boolForKey("hasActivityKey"));
   EXPECT_FALSE(std::filesystem::exists(activityPicture()));
+}
+
+TEST_F(StartUpTest, TheLaunchSweepsWritesCutOffByAKilledProcessFromEveryCache) {
+  storeSameBuild();
+  const auto caches = app.home() / "Library" / "Caches";
+  struct Entry {
+    std::filesystem::path path;
+    bool kept;
+  };
+  const std::vector<Entry> entries = {
+      {caches / "templateGeneral" / "templateGeneral0", true},
+      {caches / "templateGeneral" / ".templateGeneral3.tmp-a1B2c3", false},
+      {caches / "homePage" / "homePage0", true},
+      {caches / "homePage" / ".homePage0.tmp-XyZ123", false},
+      {caches / "ImageCache" / ".5f3e.tmp-000aaa", false},
+      {caches / ".activity.jpg.tmp-k9k9k9", false},
+      // Not names an unfinished write has.
+      {caches / "homePage" / ".hidden", true},
+      {caches / "homePage" / "notes.tmp-abcdef", true},
+      {caches / "homePage" / ".notes.tmp-abc", true},
+  };
+  for (const auto& entry : entries) {
+    std::filesystem::create_directories(entry.path.parent_path());
+    ASSERT_TRUE(kit::Paths::writeAtomically(entry.path, std::string_view("a whole file")));
+  }
+  launch();
+  for (const auto& entry : entries)
+    EXPECT_EQ(std::filesystem::exists(entry.path), entry.kept) << entry.path.filename();
 }
 
 TEST_F(StartUpTest, GuideButtonHandsOverToTheMainScreens) {

@@ -69,6 +69,7 @@ class CameraScreenTest : public ::testing::Test {
  protected:
   explicit CameraScreenTest(kit::testing::App::Options options = {}) : app(options) {}
   void SetUp() override {
+    WJUtility::resetShared();
     // Installed once per process; a second call only logs that it is refused.
     WJUtility::sharedInstance()->setupAOPHooks();
     first = std::make_shared<kit::ViewController>();

@@ -277,6 +277,17 @@ class NoCameraTest : public HomeCameraTest {
 TEST_F(NoCameraTest, ShowsAPictureAndTheShutterOnlySaysSo) {
   open();
   EXPECT_EQ(kit::StatusOverlay::statusText(), "设备不支持拍照功能，给个妹纸给你喵喵T_T");
+  // The message is seen: taking it away changes what the window shows where it sits.
+  const auto withMessage = app.screenshot();
+  kit::StatusOverlay::dismiss();
+  app.advance(1);
+  const auto withoutMessage = app.screenshot();
+  int changed = 0;
+  const int cx = withMessage->pixelWidth() / 2, cy = withMessage->pixelHeight() / 2;
+  for (int y = cy - 60; y < cy + 60; y += 2)
+    for (int x = cx - 120; x < cx + 120; x += 2)
+      changed += withMessage->getPixel(x, y) == withoutMessage->getPixel(x, y) ? 0 : 1;
+  EXPECT_GT(changed, 100) << "the camera's screen covers the message";
   ASSERT_TRUE(screen->noCameraImageView());
   EXPECT_EQ(screen->noCameraImageView()->frame(), kit::Rect(0, 44, 375, 375));
   app.advance(5);

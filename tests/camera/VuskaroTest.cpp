@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,45 @@ TEST_F(VuskaroTest, AnAlbumPhotoComesAsPickedAndHandsBackZero) {
   camera->rightAction(nullptr);
   ASSERT_FALSE(handBack.posts.empty());
   EXPECT_EQ(handBack.posts[0].isFontCamera, "0");
+}
+
+// A big album photo takes a while to get ready after the album has gone: all that time the screen
+// says it is reading, keeps the live camera off and takes no filter; the photo is decoded no
+// larger than the screen will ever need.
+TEST_F(VuskaroTest, ABigAlbumPhotoKeepsTheReadingMessageUpUntilItIsIn) {
+  const auto picture = kit::Image::blank({4000, 3000}, kit::Color::fromRGBA8(200, 120, 30));
+  std::filesystem::create_directories(kit::PhotoAlbum::picturesDirectory() / "trips");
+  ASSERT_TRUE(picture->writeJPEG((kit::PhotoAlbum::picturesDirectory() / "trips" / "wide.jpg").string()));
+  open();
+  ASSERT_TRUE(app.tap(*camera->filterBtn()));
+  app.advance(1);
+  auto picker = camera->cameraUI();
+  ASSERT_TRUE(app.runUntil([&] { return picker->isListed(); }));
+  ASSERT_TRUE(app.tap(*picker->cellAtIndex(0)));
+  ASSERT_TRUE(settle([&] { return camera->isReadingPhoto(); }));
+  // The album goes away while the photo is worked out.
+  app.advance(1);
+  EXPECT_EQ(app.topViewController(), camera);
+  auto readingOrIn = [&] {
+    if (!camera->isReadingPhoto()) return !camera->imageView()->isHidden() && camera->originalImage() != nullptr;
+    const bool cameraOff = !camera->captureManager() || !camera->captureManager()->session()->isRunning();
+    return cameraOff && kit::StatusOverlay::isVisible() &&
+           kit::StatusOverlay::statusText() == VuskaroViewController::kReadingText;
+  };
+  EXPECT_TRUE(readingOrIn());
+  // The shared toast outlives the screen that showed it: none may be left from before.
+  if (alertView::isShowingAlert()) alertView::hideAlert(*camera);
+  ASSERT_TRUE(app.tap(*camera->filterItemViews()[2]));
+  EXPECT_FALSE(toastShown("请您先拍照！"));
+  EXPECT_TRUE(readingOrIn());
+
+  ASSERT_TRUE(settle([&] { return !camera->isReadingPhoto(); }));
+  app.advance(1);
+  EXPECT_FALSE(kit::StatusOverlay::isVisible());
+  ASSERT_TRUE(camera->originalImage());
+  // 4000 x 3000 read at five eighths: the smallest of the decoder's steps that keeps 2048.
+  EXPECT_EQ(camera->originalImage()->pixelWidth(), 2500);
+  EXPECT_EQ(camera->originalImage()->pixelHeight(), 1875);
 }
 
 // A photo many times the screen's size (picked, then filtered) comes with its copy for the

@@ -6,6 +6,8 @@
 #include "kit/foundation/DateFormat.h"
 #include "kit/ui/RefreshAutoFooter.h"
 #include "kit/ui/RefreshNormalHeader.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/Window.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/ScrollView.h"
 #include "ContentTestSupport.h"
@@ -67,6 +69,15 @@ TEST_F(FilmLibraryTest, DefaultTabPagesThroughTheLibraryToNoMoreData) {
   }
   EXPECT_EQ(shown, 320u);
   EXPECT_EQ(asked("page").back(), "23");
+  // At the end of the list the footer tells a person, in the interface's language, that the list
+  // is all there.
+  auto list = screen->collectionView();
+  list->setContentOffset(list->maximumContentOffset());
+  app.advance(1);
+  auto footerText = screen->refreshFooter()->stateViews().stateLabel();
+  EXPECT_EQ(footerText->text(), "已经全部加载完毕");
+  const kit::Rect seen = footerText->convertRect(footerText->bounds(), nullptr);
+  EXPECT_TRUE(app.window()->bounds().contains(seen.center())) << "the footer is in view at the end";
   EXPECT_EQ(screen->dataSorceArr()[0]->name, "长夜将尽");
   EXPECT_EQ(screen->dataSorceArr()[0]->filmId, "1001");
   // A movie opens the regular composer, coming back here.

@@ -116,6 +116,23 @@ TEST(WJUtilityScaleTest, TheSharedUtilityIsOneAndFixesItsFactorsOnce) {
   EXPECT_EQ(second->mainStoryBoard(), kit::Storyboard::storyboardWithName("Main"));
 }
 
+// One test process runs apps on several screens in turn: each starts from the factors of its own.
+TEST(WJUtilityScaleTest, AResetFixesTheFactorsOfTheScreenInForceAndForgetsTheNavigation) {
+  auto utility = WJUtility::sharedInstance();
+  auto navigation = std::make_shared<kit::NavigationController>(std::make_shared<kit::ViewController>());
+  utility->setCurrentNavigationController(navigation);
+  kit::Screen::main().setSize({414, 736});
+  WJUtility::resetShared();
+  EXPECT_EQ(WJUtility::sharedInstance(), utility);
+  EXPECT_EQ(utility->autoSizeScaleX(), 1.104f);
+  EXPECT_EQ(utility->autoSizeScaleY(), 1.1034483f);
+  EXPECT_EQ(utility->currentNavigationController(), nullptr);
+  kit::Screen::main().reset();
+  WJUtility::resetShared();
+  EXPECT_EQ(utility->autoSizeScaleX(), 1.0f);
+  EXPECT_EQ(utility->autoSizeScaleY(), 1.0f);
+}
+
 TEST(WJUtilityArchiveTest, AFileWrittenFromTheArchiveReadsBackEqual) {
   const kit::Value record = {{"code", "0"},
                              {"list", {{{"id", 12}, {"name", "电影"}}, {{"id", 13}, {"price", 2.5}}}},

@@ -8,6 +8,8 @@
 #include "kit/graphics/Image.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/NavigationBar.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/TableView.h"
 #include "mall/AddressCell.h"
 #include "mall/AddressModel.h"
@@ -319,6 +321,38 @@ TEST_F(AddressBookTest, ARowOpensTheFormWithItsAddress) {
   auto form = top<UpdateRecAddViewController>();
   ASSERT_TRUE(form);
   EXPECT_EQ(form->recPerson()->text(), "林大光");
+}
+
+// The form's "保存" sits at the right end of the bar, whole: its last glyph is not cut by the
+// window's edge.
+TEST_F(AddressBookTest, TheFormsSaveButtonShowsItsWholeTitle) {
+  logIn();
+  auto book = openBook();
+  ASSERT_TRUE(app.tap(*book->rightBtn()));
+  app.advance(1);
+  auto form = top<UpdateRecAddViewController>();
+  ASSERT_TRUE(form);
+  ASSERT_EQ(form->rightBtn()->currentTitle(), "保存");
+  const auto shot = app.screenshot();
+  const double scale = shot->scale();
+  const kit::Rect bar = form->navigationController()->navigationBar()->convertRect(
+      form->navigationController()->navigationBar()->bounds(), nullptr);
+  // The title is white on the bar's picture: the columns of its ink across the bar's right part.
+  int first = -1, last = -1;
+  for (int x = static_cast<int>(300 * scale); x < shot->pixelWidth(); ++x) {
+    for (int y = static_cast<int>(bar.y() * scale); y < static_cast<int>(bar.maxY() * scale); ++y) {
+      const kit::Color c = shot->getPixel(x, y);
+      if (c.red8() > 235 && c.green8() > 235 && c.blue8() > 235) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+    }
+  }
+  if (const char* folder = std::getenv("FILMFRAME_SHOTS")) shot->writePNG(std::string(folder) + "/address-form-bar.png");
+  ASSERT_GE(first, 0) << "no title drawn";
+  EXPECT_GE((last - first + 1) / scale, 24) << "both glyphs";
+  EXPECT_LE(last / scale, 375 - 4) << "clear of the window's edge, not cut by it";
 }
 
 }  // namespace

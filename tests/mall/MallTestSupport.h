@@ -33,7 +33,7 @@ inline constexpr const char* kUserId = "10001";
 inline constexpr const char* kShippedOrder = "b2f3c4d5-0003-4e6f-9071-goods0000003";
 inline constexpr const char* kWaitingOrder = "d4a5b6c7-0004-4f70-a182-goods0000004";
 
-// Each case runs in a process of its own (ctest), so it finds the seeded orders as they start.
+// Each case finds the seeded orders as they start: its app meets a freshly seeded sample server.
 // The order, address and account scenes registered with "Main" as the app registers them, the
 // navigation hooks on, a plain screen at the root of a navigation stack, the sample server
 // answering and the app online.

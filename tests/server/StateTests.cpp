@@ -278,6 +278,34 @@ TEST_F(StateTest, FeedbackIsKeptWhenItHasTextAndAContact) {
   EXPECT_EQ(server().feedback()[0]["contact"], "qq 1");
 }
 
+// One server serves a whole test process: a reset puts back what the data folder seeds, while it
+// keeps serving on the same port.
+TEST_F(StateTest, AResetBringsBackTheSeededStateOnTheSamePort) {
+  const int port = server().port();
+  ASSERT_TRUE(client().Get("/user/sendYzm?mobile=13744440001"));
+  ASSERT_TRUE(client().Get("/user/regist?mobile=13744440001&password=new"));
+  ASSERT_TRUE(client().Get("/set/sign?id=10001"));
+  ASSERT_TRUE(server().shipOrder("d4a5b6c7-0004-4f70-a182-goods0000004"));
+  ASSERT_EQ((*server().account("13800138000"))["integral"], "330");
+
+  ASSERT_TRUE(server().resetState());
+  EXPECT_EQ(server().port(), port);
+  EXPECT_FALSE(server().account("13744440001"));
+  EXPECT_EQ((*server().account("13800138000"))["integral"], "320");
+  EXPECT_EQ(getJson("/set/getMyIntegral", {{"id", "10001"}})["integral"], "320");
+  EXPECT_TRUE(server().shipOrder("d4a5b6c7-0004-4f70-a182-goods0000004")) << "waiting again";
+}
+
+TEST(StateFile, AStateKeptInAFileIsNotReset) {
+  TempDataDir folder;
+  Server server(Server::Options{.state = (folder.path() / "state.sqlite").string()});
+  ASSERT_TRUE(server.start());
+  httplib::Client client("127.0.0.1", server.port());
+  ASSERT_TRUE(client.Get("/set/sign?id=10001"));
+  EXPECT_FALSE(server.resetState());
+  EXPECT_EQ((*server.account("13800138000"))["integral"], "330");
+}
+
 TEST(StateFile, AccountsAndPointsSurviveARestartAndTheSeedIsUsedOnce) {
   TempDataDir folder;
   const std::string file = (folder.path() / "state.sqlite").string();

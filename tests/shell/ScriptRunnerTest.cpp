@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include <unistd.h>
@@ -103,6 +105,11 @@ TEST_F(ScriptRunnerTest, TapsByTextTagAndPointThenChecksWhatShows) {
   result = run("tap " + std::to_string(left.midX()) + "," + std::to_string(left.midY()));
   EXPECT_TRUE(result.ok) << result.message;
   EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusLeft);
+
+  const Rect right = demo->rightButton()->frame();
+  result = run("tap " + std::to_string(right.midX() / 3.75) + "%," + std::to_string(right.midY() / 6.67) + "%");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusRight);
 }
 
 TEST_F(ScriptRunnerTest, TwoTapsInARowAreTwoSingleTaps) {
@@ -156,6 +163,19 @@ TEST_F(ScriptRunnerTest, OnlyVisibleTouchableViewsMatch) {
     EXPECT_EQ(result.message, c.message);
     EXPECT_EQ(demo->statusLabel()->text(), DemoScreen::kStatusIdle);
   }
+}
+
+TEST_F(ScriptRunnerTest, ATapGoesToThePartOfAViewItsListLeavesInSight) {
+  // Most of the button lies above the list's top, cut away by the list; a person taps the strip
+  // that shows.
+  auto button = std::make_shared<kit::Button>(Rect(20, -35, 120, 40));
+  button->setTitle("半露");
+  int taps = 0;
+  button->addTarget([&](kit::Control&) { ++taps; }, kit::ControlEvents::TouchUpInside);
+  demo->list()->addSubview(button);
+  const auto result = run("tap \"半露\"");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(taps, 1);
 }
 
 TEST_F(ScriptRunnerTest, ALabelInsideSomethingTouchableCanBeTapped) {
@@ -220,6 +240,26 @@ TEST_F(ScriptRunnerTest, CheckListsEveryFindingAndTakesOnlyTheOnesAScriptAllows)
   EXPECT_TRUE(result.ok) << result.message;
   EXPECT_EQ(out.str(), "line 3: check allow covered \"无\" matched no finding: the screen may have been mended, and "
                        "the line can go\n");
+}
+
+TEST_F(ScriptRunnerTest, PinchesSpreadAndCloseTwoFingersWhereTheyAreSent) {
+  auto& pane = *demo->picturePane();
+  const Rect shown = pane.convertRect(pane.bounds(), nullptr);
+  const std::string at = std::to_string(shown.midX()) + "," + std::to_string(shown.midY());
+  auto result = run("pinch out " + at);
+  EXPECT_TRUE(result.ok) << result.message;
+  const double zoomed = pane.zoomScale();
+  EXPECT_GT(zoomed, 1.5);
+
+  result = run("pinch in " + at);
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_LT(pane.zoomScale(), zoomed);
+
+  // Away from the picture nothing zooms it.
+  const double before = pane.zoomScale();
+  result = run("pinch out 50%,95%");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(pane.zoomScale(), before);
 }
 
 TEST_F(ScriptRunnerTest, StopsAtTheFirstFailingLine) {
@@ -376,6 +416,54 @@ TEST_F(ScriptRunnerTest, BackUsesTheHostsHandlerWhenThereIsOne) {
   ScriptRunner runner(env, out);
   EXPECT_TRUE(runner.run(std::string_view("back\nback")).ok);
   EXPECT_EQ(backs, 2);
+}
+
+// A line runs once the screen has stopped moving, as a person waits before the next step; what
+// never stops (a spinner, a repeating animation) holds nothing up.
+TEST_F(ScriptRunnerTest, EachLineWaitsUntilTheScreenIsAtRest) {
+  struct Case {
+    const char* name;
+    std::function<void(kit::NavigationController&, HomeScreen&)> start;
+    double atLeast;  // seconds of the app's clock before the line may run
+  };
+  const Case cases[] = {
+      {"a push", [](kit::NavigationController& nav, HomeScreen&) { nav.pushViewController(std::make_shared<DetailScreen>(), true); },
+       kit::NavigationController::kTransitionDuration},
+      {"a presentation", [](kit::NavigationController&, HomeScreen& home) { home.presentViewController(std::make_shared<DetailScreen>(), true); },
+       kit::ViewController::kPresentationDuration},
+      {"a view animation", [](kit::NavigationController&, HomeScreen& home) {
+         kit::View::animate(1.5, [&home] { home.view()->setAlpha(0.5); });
+       }, 1.5},
+      {"a repeating animation", [](kit::NavigationController&, HomeScreen& home) {
+         kit::View::animate(0.5, 0, kit::AnimationOptions::Repeat, [&home] { home.view()->setAlpha(0.5); });
+       }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto home = std::make_shared<HomeScreen>();
+    auto nav = std::make_shared<kit::NavigationController>(home);
+    demo->window()->setRootViewController(nav);
+    kit::RunLoop::main().drain();
+    // A task posted now is run before the line too.
+    bool posted = false;
+    kit::RunLoop::main().post([&posted] { posted = true; });
+    const auto from = clock->now();
+    c.start(*nav, *home);
+    std::optional<double> ranAfter;
+    bool movingThen = true;
+    auto env = environment();
+    env.back = [&] {
+      ranAfter = std::chrono::duration<double>(clock->now() - from).count();
+      movingThen = nav->isTransitioning() || home->isPresentationTransitioning() || kit::Animator::shared().isSettling() || !posted;
+    };
+    ScriptRunner runner(env, out);
+    ASSERT_TRUE(runner.run(std::string_view("back")).ok);
+    ASSERT_TRUE(ranAfter);
+    EXPECT_GE(*ranAfter, c.atLeast);
+    EXPECT_LT(*ranAfter, c.atLeast + 1);
+    EXPECT_FALSE(movingThen);
+    kit::Animator::shared().reset();
+  }
 }
 
 TEST_F(ScriptRunnerTest, AStoppingHostEndsTheScriptBeforeItsNextLine) {

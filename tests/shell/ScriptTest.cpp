@@ -26,6 +26,7 @@ TEST(ScriptParse, ReadsEveryCommand) {
       {"tap #-3", Kind::TapTag, "", -3},
       {"tap 187,527", Kind::TapPoint, "", 0, {187, 527}},
       {"tap 10.5, 20", Kind::TapPoint, "", 0, {10.5, 20}},
+      {"tap 50%,80%", Kind::TapPoint, "", 0, {50, 80}},
       {"swipe left", Kind::Swipe, "", 0, {}, Direction::Left},
       {"swipe right", Kind::Swipe, "", 0, {}, Direction::Right},
       {"swipe up", Kind::Swipe, "", 0, {}, Direction::Up},
@@ -45,6 +46,9 @@ TEST(ScriptParse, ReadsEveryCommand) {
       {"check", Kind::Check, ""},
       {"key return", Kind::Key, "return"},
       {"key backspace", Kind::Key, "backspace"},
+      {"pinch out", Kind::Pinch, "out", -1},
+      {"pinch in 100,200", Kind::Pinch, "in", 0, {100, 200}},
+      {"pinch out 50%,40%", Kind::Pinch, "out", 0, {50, 40}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -75,6 +79,8 @@ TEST(ScriptParse, RejectsBadLinesNamingTheLineAndTheFault) {
       {"tap 12", "line 4: a point is two numbers"},
       {"tap -1,5", "line 4: a point is two numbers"},
       {"tap 1,nan", "line 4: a point is two numbers"},
+      {"tap 50%,80", "line 4: a point is two numbers, or two shares"},
+      {"tap 120%,5%", "line 4: a point's shares go from 0% to 100%"},
       {"swipe sideways", "line 4: swipe goes left, right, up or down"},
       {"swipe", "line 4: swipe goes"},
       {"type hello", "line 4: expected a text in double quotes"},
@@ -100,6 +106,9 @@ TEST(ScriptParse, RejectsBadLinesNamingTheLineAndTheFault) {
       {"check allow covered \"x\" becausey", "line 4: check allow needs a reason"},
       {"check allow covered \"x", "line 4: the text has no closing quote"},
       {"key", "line 4: key takes return or backspace"},
+      {"pinch", "line 4: pinch goes in or out"},
+      {"pinch wide", "line 4: pinch goes in or out"},
+      {"pinch out here", "line 4: pinch goes in or out"},
       {"key enter", "line 4: key takes return or backspace"},
   };
   for (const auto& [line, message] : cases) {

@@ -86,6 +86,10 @@ TEST(TemplateSpaceTest, MapsTheTemplateOntoTheArea) {
       {375, 1, "621", "745", "", "", {187.5, 225, 375, 375 * 1490.0 / 1242}},
       {414, tall, "0", "0", "1242", "1490", {0, 0, 414, static_cast<double>(450 * tall)}},
       {414, tall, "0", "0", "0", "0", {0, 0, 414, 414 * 1490.0 / 1242}},
+      // Numbers no composition has room for read as an unreadable text would.
+      {375, 1, "1e38", "-1e38", "1e999", "nan", {0, 0, 375, 375 * 1490.0 / 1242}},
+      {375, 1, "14901", "-14901", "99999999", "1e20", {0, 0, 375, 375 * 1490.0 / 1242}},
+      {375, 1, "-1242", "14900", "12420", "-1490", {-375, 4500, 3750, -450}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " " << c.x << "," << c.y << " " << c.w << "x" << c.h);
@@ -125,6 +129,11 @@ TEST(TemplateSpaceTest, CellShapesAndTheirMessages) {
       {"circle without radius", fields("2", "", "", "", "621,745", ""), true, {}, {187.5 + 600, 225}, {187.5 + 640, 225}},
       {"circle centre 0", fields("2", "", "", "", "0,745", "300"), true, {"服务器圆形信息传入错误"}, {370, 5}, {-1, -1}},
       {"circle centre no point", fields("2", "", "", "", "center", "300"), true, {}, {370, 5}, {-1, -1}},
+      {"corner beyond reach", fields("1", "0,0", "99999999999999999999,0", "0,1490"), true, {"传入数据不是点坐标！"},
+       {300, 400}, {-1, -1}},
+      {"circle centre beyond reach", fields("2", "", "", "", "621,99999999", "300"), true, {"服务器圆形信息传入错误"},
+       {370, 5}, {-1, -1}},
+      {"radius beyond reach", fields("2", "", "", "", "621,745", "1e38"), true, {}, {187.5 + 600, 225}, {187.5 + 640, 225}},
       {"kind 5", fields("5"), false, {}, {-1, -1}, {-1, -1}},
   };
   for (const auto& c : cases) {

@@ -143,6 +143,9 @@ TEST_F(ComposerTest, OfflineTemplatesComeFromTheCacheInListingOrder) {
   ASSERT_TRUE(TemplateCache::cacheRecord(all, 0));
   ASSERT_TRUE(TemplateCache::cacheRecord(all, 3));
   ASSERT_TRUE(kit::Paths::writeAtomically(TemplateCache::fileForIndex(7), std::string_view("not an archive")));
+  // A writer killed before its rename leaves a whole archive under a temporary name.
+  const auto leftover = TemplateCache::folder() / (kit::Paths::temporaryPrefix(TemplateCache::fileForIndex(5)) + "Q1w2E3");
+  ASSERT_TRUE(kit::Paths::writeAtomically(leftover, WJUtility::returnDataWithDictionary(all[5])));
 
   // The connection goes between the movie request and its reply.
   filmframe::server::Fault slow;

@@ -252,6 +252,25 @@ TEST_F(CompositionSaveTest, RefusedWithoutPhotoOrMovieAndTheButtonRestsTwoSecond
   EXPECT_TRUE(albumFiles().empty());
 }
 
+TEST_F(CompositionSaveTest, ASaveAfterTheTemplatesFailedIsRefusedAsOneWithoutATemplate) {
+  server().setFault(CommenMainFunc2ViewController::kTemplatePath, Fault{.status = 500});
+  auto composer = openMovie("1001");
+  ASSERT_TRUE(app.runUntil([] {
+    return kit::StatusOverlay::isVisible() && kit::StatusOverlay::style() == kit::StatusOverlay::Style::Error;
+  }));
+  kit::StatusOverlay::dismiss();
+  app.advance(1);
+  ASSERT_TRUE(composer->commonMainFuctionModel()) << "the movie is in; only the templates are missing";
+
+  ASSERT_TRUE(app.tapButton(CommenMainFunc2ViewController::kSaveTitle));
+  EXPECT_EQ(toastText(), CommenMainFunc2ViewController::kRetryOnlineText);
+  app.advance(0.5);
+  EXPECT_NE(app.statusOverlayText(), std::optional<std::string>("保存失败！"));
+  EXPECT_TRUE(albumFiles().empty());
+  EXPECT_TRUE(server().requests(CompositionUploader::kPath).empty());
+  alertView::hideAlert(*composer);
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,7 @@
 // be typed, and that every layout pass puts them back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "ComposerTestSupport.h"
 #include "SourceTree.h"
+#include "kit/foundation/Log.h"
 #include "kit/foundation/Text.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/TextField.h"
@@ -188,6 +190,38 @@ TEST_F(CompositionTextsTest, AtMostThirtyCharactersAndDoneEndsEditing) {
   EXPECT_FALSE(review->isFirstResponder());
 }
 
+TEST_F(CompositionTextsTest, NumbersBeyondAnyCompositionLeaveEveryTextOnTheArea) {
+  struct Case {
+    const char* name;
+    nlohmann::json fields;
+  };
+  const std::vector<Case> cases = {
+      {"overflowing", {{"timex", "1e999"}, {"timey", "1e38"}, {"timefontsize", "1e38"}, {"sitex", "-1e38"},
+                       {"linesfontsize", "1e38"}, {"stillswidth", "1e999"}, {"photographx", "1e38"}}},
+      {"far outside", {{"timex", "99999999"}, {"timey", "-99999999"}, {"sitefontsize", "99999999"},
+                       {"linesx", "99999999"}, {"stillsheight", "-99999999"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::LogCapture log;
+    auto composer = openWith("我们终将重逢", c.fields);
+    const kit::Rect area = composer->contentView()->bounds();
+    for (const auto& view : {std::static_pointer_cast<kit::View>(composer->shijianBtn()),
+                             std::static_pointer_cast<kit::View>(composer->addressBtn()),
+                             std::static_pointer_cast<kit::View>(composer->taiciTextView()),
+                             std::static_pointer_cast<kit::View>(composer->imageJzEditView()),
+                             std::static_pointer_cast<kit::View>(composer->imagePhotoView())}) {
+      const kit::Rect frame = view->frame();
+      for (const double v : {frame.x(), frame.y(), frame.width(), frame.height()}) EXPECT_TRUE(std::isfinite(v));
+      EXPECT_TRUE(frame.intersects(area));
+    }
+    EXPECT_TRUE(app.findButton(MTDLib::locationDateYMD())) << "the date can be seen";
+    EXPECT_TRUE(log.contains("is beyond any composition, read as 0"));
+    navigation->popToRootViewControllerAnimated(false);
+    app.advance(0.5);
+  }
+}
+
 TEST_F(CompositionTextsTest, EveryLayoutPassPutsTheTextsBack) {
   auto composer = openWith("我们终将重逢", {});
   const std::string today = MTDLib::locationDateYMD();
@@ -275,6 +309,28 @@ TEST_F(CompositionTextsTest, APlaceChosenInThePlaceSearchShowsOnTheButton) {
   EXPECT_EQ(composer->addressBtn()->currentTitle(), chosen);
   pick(false);
   EXPECT_EQ(composer->addressBtn()->currentTitle(), chosen) << "going back keeps the place";
+}
+
+}  // namespace
+
+namespace {
+
+// The edit marks beside the caption and the review show: a white pencil across a dark badge.
+TEST_F(CompositionTextsTest, TheEditMarksShowBesideTheCaptionAndTheReview) {
+  auto composer = openWith("我们终将重逢", nlohmann::json::object());
+  app.advance(1);
+  const kit::ImagePtr screen = app.screenshot();
+  for (const auto& mark : {composer->taiciEditImgView(), composer->ypImgView()}) {
+    ASSERT_TRUE(mark);
+    const kit::Rect shown = mark->convertRect(mark->bounds(), nullptr);
+    auto at = [&](double u, double v) {
+      return screen->getPixel(static_cast<int>((shown.x() + u * shown.width()) * 2),
+                              static_cast<int>((shown.y() + v * shown.height()) * 2));
+    };
+    const kit::Color pencil = at(0.6, 0.4), badge = at(0.65, 0.65);
+    EXPECT_GT(std::min({pencil.red8(), pencil.green8(), pencil.blue8()}), 225) << "the pencil";
+    EXPECT_LT(std::max({badge.red8(), badge.green8(), badge.blue8()}), 120) << "the badge";
+  }
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(CompositionUploaderTest, RetryListAfterEachKindOfAnswer) {
       {"not JSON", 2, Fault{.action = Fault::Action::NotJson}, std::nullopt, Outcome::Failed, true, true},
       {"cut off", 2, Fault{.action = Fault::Action::Truncated}, std::nullopt, Outcome::Failed, true, true},
       {"code abc", 2, std::nullopt, nlohmann::json{{"code", "abc"}}, Outcome::Failed, true, true},
-      {"no code", 0, std::nullopt, nlohmann::json{{"comment", "好"}}, Outcome::Failed, true, false},
+      {"no code", 2, std::nullopt, nlohmann::json{{"comment", "好"}}, Outcome::Accepted, false, false},
       {"code 1 (number)", 2, std::nullopt, nlohmann::json{{"code", 1}, {"comment", "不行"}}, Outcome::Refused, false,
        true},
       {"code 1 (text)", 0, std::nullopt, nlohmann::json{{"code", "1"}}, Outcome::Refused, false, false},
@@ -120,9 +120,8 @@ TEST_F(CompositionUploaderTest, RetryListAfterEachKindOfAnswer) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->outcome, c.outcome);
 
-    // The HTTP client tries a POST again once when a reused connection closes before the reply.
     const auto requests = server().requests(kPath);
-    ASSERT_GE(requests.size(), 1u);
+    ASSERT_EQ(requests.size(), 1u);
     const auto& request = requests.back();
     EXPECT_EQ(request.form.at("id"), "10001");
     EXPECT_EQ(request.form.at("movieid"), "1001");
@@ -145,7 +144,8 @@ TEST_F(CompositionUploaderTest, RetryListAfterEachKindOfAnswer) {
     EXPECT_EQ(stored(), expectedList);
     EXPECT_EQ(defaults().hasKey(CompositionUploader::kRetryListKey), !expectedList.empty());
     const auto uploads = server().uploads();
-    if (c.outcome == Outcome::Accepted) {
+    // A reply set in place of the server's own means the server stored nothing.
+    if (c.outcome == Outcome::Accepted && !c.reply) {
       ASSERT_EQ(uploads.size(), uploadsBefore + 1);
       EXPECT_EQ(uploads.back()["parts"].size(), c.storedBefore + 1);
     } else if (!c.reply) {
@@ -153,6 +153,56 @@ TEST_F(CompositionUploaderTest, RetryListAfterEachKindOfAnswer) {
       EXPECT_LE(uploads.size(), uploadsBefore + 1);
     }
   }
+}
+
+TEST_F(CompositionUploaderTest, EachSaveIsStoredOnceWhenTheServerDropsTheConnectionAfterStoringIt) {
+  store({});
+  // An accepted upload leaves its connection open, so the next one goes out on it.
+  const auto warm = upload(picture(0.2));
+  ASSERT_TRUE(warm);
+  ASSERT_EQ(warm->outcome, Outcome::Accepted);
+  const auto uploadsBefore = server().uploads().size();
+  server().clearRequests();
+
+  server().setFault(kPath, Fault{.action = Fault::Action::CloseAfter});
+  const auto lost = picture(0.5);
+  const auto dropped = upload(lost);
+  server().clearFaults();
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(dropped->outcome, Outcome::Failed);
+  EXPECT_EQ(server().requests(kPath).size(), 1u);
+  EXPECT_EQ(server().uploads().size(), uploadsBefore + 1);
+  EXPECT_EQ(stored(), std::vector<kit::Bytes>{*lost}) << "the client cannot tell it went through";
+
+  // The next save carries it again, as it must; that is still one stored upload for one save.
+  const auto next = upload(picture(0.7));
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->outcome, Outcome::Accepted);
+  EXPECT_EQ(server().requests(kPath).size(), 2u);
+  const auto uploads = server().uploads();
+  ASSERT_EQ(uploads.size(), uploadsBefore + 2);
+  EXPECT_EQ(uploads.back()["parts"].size(), 2u);
+  EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(CompositionUploaderTest, TheRetryListDropsItsOldestPastTwentyPictures) {
+  kit::LogCapture log;
+  std::vector<std::shared_ptr<const kit::Bytes>> old;
+  for (std::size_t i = 0; i < CompositionUploader::kRetryListMaxCount; ++i)
+    old.push_back(picture(static_cast<double>(i) / 40));
+  store(old);
+  server().setFault(kPath, Fault{.action = Fault::Action::Close});
+  const auto fresh = picture(0.9);
+  const auto result = upload(fresh);
+  server().clearFaults();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->outcome, Outcome::Failed);
+  std::vector<kit::Bytes> expected;
+  for (std::size_t i = 1; i < old.size(); ++i) expected.push_back(*old[i]);
+  expected.push_back(*fresh);
+  EXPECT_EQ(stored(), expected);
+  EXPECT_EQ(server().requests(kPath).back().files.size(), CompositionUploader::kRetryListMaxCount);
+  EXPECT_TRUE(log.contains("retry list full, the oldest 1 composition(s) dropped"));
 }
 
 TEST_F(CompositionUploaderTest, TheListIsOnDiskBeforeTheRequestLeaves) {

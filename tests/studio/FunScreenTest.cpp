@@ -333,6 +333,57 @@ TEST_F(FunScreenTest, TheSavedPictureIsTheMirroredShotUnderTheFrame) {
   EXPECT_EQ(screen->photoImage()->image(), nullptr);
 }
 
+// The "查看更多电影" card over the picture is no part of it: the saved file shows the shot, and
+// a movie chosen from the strip takes the card away from the screen too.
+TEST_F(FunScreenTest, TheMoreMoviesCardNeverReachesTheSavedPicture) {
+  struct Case {
+    const char* name;
+    bool chooseMovie;  // from the title's strip, after the card came up
+  };
+  const std::vector<Case> cases = {{"shot with the card up", false}, {"a movie chosen after the card", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = kit::PhotoAlbum::savedPhotos().size();
+    auto screen = openLoaded();
+    const kit::Rect area = onScreen(*screen->photoEditView());
+    const kit::Point middle = area.center();
+    // Past the last of the three movies: the card comes up.
+    for (int i = 0; i < 3; ++i) {
+      auto& window = *app.window();
+      window.sendTouch(1, kit::TouchPhase::Began, middle);
+      window.sendTouch(1, kit::TouchPhase::Moved, {middle.x - 60, middle.y});
+      window.sendTouch(1, kit::TouchPhase::Moved, {middle.x - 150, middle.y});
+      window.sendTouch(1, kit::TouchPhase::Ended, {middle.x - 150, middle.y});
+      app.drain();
+    }
+    auto whiteAt = [&](const kit::ImagePtr& picture, kit::Point p) {
+      const kit::Color colour = picture->getPixel(static_cast<int>(p.x * 2), static_cast<int>(p.y * 2));
+      return colour.red8() > 235 && colour.green8() > 235 && colour.blue8() > 235;
+    };
+    // A point of the picture the camera's target and the frame's band leave to its background.
+    const kit::Point background{area.width() * 0.3, area.height() * 0.75};
+    ASSERT_TRUE(whiteAt(app.screenshot(), {area.x() + background.x, area.y() + background.y})) << "the card is up";
+    if (c.chooseMovie) {
+      ASSERT_TRUE(app.tap(*screen->moreButton()));
+      app.advance(0.5);
+      ASSERT_TRUE(settle([&] { return screen->moreMovieScrollView() && !screen->moreMovieScrollView()->subviews().empty(); }));
+      ASSERT_TRUE(app.tap(*screen->moreMovieScrollView()->subviews().front()));
+      app.advance(0.5);
+      EXPECT_FALSE(whiteAt(app.screenshot(), {area.x() + background.x, area.y() + background.y})) << "the card went";
+    }
+    ASSERT_TRUE(shoot(*screen));
+    ASSERT_TRUE(app.tapButton("保存"));
+    ASSERT_TRUE(settle([&] { return std::dynamic_pointer_cast<ShareViewController>(navigation->topViewController()) != nullptr; }));
+    auto album = kit::PhotoAlbum::savedPhotos();
+    ASSERT_EQ(album.size(), before + 1);
+    auto saved = album.back().image();
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(whiteAt(saved, background)) << "the shot, not the card";
+    navigation->popToRootViewControllerAnimated(false);
+    app.advance(1);
+  }
+}
+
 TEST_F(FunScreenTest, AnAlbumFailureKeepsThePhotoAndOpensNothing) {
   auto screen = openLoaded();
   ASSERT_TRUE(shoot(*screen));

@@ -129,4 +129,92 @@ TEST_F(VerticalTextViewTest, TextLongerThanAColumnWidensTheContent) {
       << "a closing line break adds a line";
 }
 
+TEST_F(VerticalTextViewTest, ANewTextPutsTheCaretAtItsEndSoTypingAndDeletingGoOn) {
+  struct Case {
+    const char* name;
+    std::string typedBefore;  // leaves the caret at its end
+    std::string newText;
+    std::string afterTyping;  // once "好" is typed
+    std::string afterDeleting;  // then two characters deleted
+  };
+  const std::vector<Case> cases = {
+      {"shorter than the caret's place", "电影院线", "电", "电好", ""},
+      {"emptied", "电影", "", "好", ""},
+      {"longer", "", "我们终将重逢", "我们终将重逢好", "我们终将重"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto view = N5NVerticalTextView::create({0, 0, 50, 100});
+    view->insertText(c.typedBefore);
+    view->setMarkedText(std::string("ha"), {2, 0});
+    view->setText(c.newText);
+    EXPECT_EQ(view->selectedRange(), (kit::TextRange{cc::composedLength(c.newText), 0}));
+    EXPECT_EQ(view->markedRange().location, cc::kNotFound);
+    view->insertText("好");
+    EXPECT_EQ(view->text(), c.afterTyping);
+    view->deleteBackward();
+    view->deleteBackward();
+    EXPECT_EQ(view->text(), c.afterDeleting);
+  }
+}
+
+TEST_F(VerticalTextViewTest, TheFirstRectOfARangeIsItsPartOfTheFirstColumn) {
+  auto view = N5NVerticalTextView::create({0, 0, 50, 100});
+  view->setFont(kit::Font::systemFont(20));
+  // A 100-point column holds fewer than six characters at size 20: two columns.
+  view->setText("电影电影院线");
+  const auto column = view->firstRectForRange({{0, 6}});
+  const auto firstTwo = view->firstRectForRange({{0, 2}});
+  const auto second = view->firstRectForRange({{5, 1}});
+  ASSERT_TRUE(column && firstTwo && second);
+  const kit::Rect content = view->contentView()->frame();
+  EXPECT_NEAR(column->maxX(), content.maxX(), 1) << "the first column is at the right";
+  EXPECT_NEAR(column->y(), 0, 1);
+  EXPECT_LE(column->maxY(), 100);
+  EXPECT_GT(column->height(), 3 * 20 - 1) << "a whole column of several characters";
+  EXPECT_EQ(firstTwo->x(), column->x());
+  EXPECT_NEAR(firstTwo->height(), 2 * second->height(), 1) << "two characters of the column";
+  EXPECT_LT(firstTwo->height(), column->height());
+  EXPECT_LT(second->maxX(), column->x() + 1) << "the last character is in the next column, to the left";
+  EXPECT_FALSE(view->firstRectForRange({{2, 0}})) << "an empty range";
+  EXPECT_FALSE(view->firstRectForRange({{9, 1}})) << "beyond the text";
+}
+
+// Records what the view tells its input delegate, in order.
+struct InputLog : N5NTextInputDelegate {
+  std::vector<std::string> calls;
+  void selectionWillChange(N5NVerticalTextView&) override { calls.push_back("selection will"); }
+  void selectionDidChange(N5NVerticalTextView&) override { calls.push_back("selection did"); }
+  void textWillChange(N5NVerticalTextView& view) override { calls.push_back("text will " + view.text()); }
+  void textDidChange(N5NVerticalTextView& view) override { calls.push_back("text did " + view.text()); }
+};
+
+TEST_F(VerticalTextViewTest, TheInputDelegateHearsOfEveryChangeAndTheTokenizerStepsByComposedCharacter) {
+  auto view = N5NVerticalTextView::create({0, 0, 50, 100});
+  auto log = std::make_shared<InputLog>();
+  view->setInputDelegate(log);
+  view->insertText("电影");
+  view->setMarkedText(std::string("y"), {1, 0});
+  view->deleteBackward();
+  view->setSelectedTextRange({{0, 1}});
+  view->setText("院");
+  EXPECT_EQ(log->calls, (std::vector<std::string>{"text will ", "text did 电影", "text will 电影", "text did 电影y",
+                                                  "text will 电影y", "text did 电影", "selection will",
+                                                  "selection did", "text will 电影", "text did 院"}));
+
+  view->setText("中" + flags("CN") + flags("CA"));
+  const auto& tokenizer = view->tokenizer();
+  EXPECT_EQ(tokenizer.rangeEnclosingPosition({1}).range, (kit::TextRange{1, 1}));
+  EXPECT_EQ(view->textInRange(tokenizer.rangeEnclosingPosition({1})), flags("CN")) << "the flag is one step";
+  EXPECT_EQ(tokenizer.positionFromPosition({1}, true)->index, 2u);
+  EXPECT_EQ(tokenizer.positionFromPosition({4}, true), std::nullopt) << "C, A: two steps, then the end";
+  EXPECT_EQ(tokenizer.positionFromPosition({0}, false), std::nullopt);
+
+  view->setBaseWritingDirection(N5NWritingDirection::LeftToRight, {{0, 4}});
+  EXPECT_EQ(view->baseWritingDirectionForPosition({0}, N5NVerticalTextView::TextLayoutDirection::Up),
+            N5NWritingDirection::RightToLeft)
+      << "columns run right to left whatever is asked";
+  EXPECT_EQ(view->text(), "中" + flags("CN") + flags("CA"));
+}
+
 }  // namespace

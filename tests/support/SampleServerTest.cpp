@@ -23,6 +23,9 @@ kit::testing::App::Options SampleServerTest::options(kit::Size screen) {
 }
 
 void SampleServerTest::SetUp() {
+  // The layout scale factors of this case's screen, not of the screen of the case that first
+  // asked for the navigation utility.
+  WJUtility::resetShared();
   server().clearRequests();
   server().clearFaults();
   server().clearReplies();
@@ -30,6 +33,7 @@ void SampleServerTest::SetUp() {
 
 void SampleServerTest::TearDown() {
   StatusOverlayBridge::install({});
+  WJUtility::resetShared();
   server().clearFaults();
   server().clearReplies();
 }
@@ -52,11 +56,15 @@ std::shared_ptr<BaseViewController> SampleServerTest::showPlainHome() {
 }
 
 bool SampleServerTest::until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto deadline = std::chrono::steady_clock::now() + kit::testing::scaled(limit);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    app.advance(0.05);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (kit::testing::requestsInFlight()) {
+      app.runUntil(done, std::chrono::milliseconds(2));
+    } else {
+      app.advance(0.05);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
   return true;
 }

@@ -46,7 +46,8 @@ class SampleServerTest : public ::testing::Test {
   std::shared_ptr<BaseViewController> showPlainHome();
 
   // Lets time pass (the manual clock, animations, replies arriving on real threads) until
-  // `done()` holds; false after `limit` of real time.
+  // `done()` holds; false after `limit` of real time (scaled). The clock stands still while a
+  // request is on the wire.
   bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
   // Waits until the status overlay shows `text` (five seconds of real time); with `clockMoves`
   // false only replies and posted work run meanwhile, the screens' timers wait.

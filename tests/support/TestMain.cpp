@@ -1,13 +1,53 @@
-// Every test process starts with its own empty app home, so suites never see each other's
-// defaults or caches, and with the main run loop bound to the thread that runs the tests.
+// Every test starts with its own empty app home, so no test sees the defaults, caches or album
+// another one left, whatever order they run in; the main run loop is bound to the thread that
+// runs the tests.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/UserDefaults.h"
+
+namespace {
+
+std::filesystem::path makeFolder(const std::filesystem::path& under, const std::string& prefix) {
+  std::string pattern = (under / (prefix + "-XXXXXX")).string();
+  const char* made = mkdtemp(pattern.data());
+  return made ? std::filesystem::path(made) : std::filesystem::path();
+}
+
+class HomePerTest : public ::testing::EmptyTestEventListener {
+ public:
+  explicit HomePerTest(std::filesystem::path processHome) : processHome_(std::move(processHome)) {}
+
+  void OnTestStart(const ::testing::TestInfo&) override {
+    home_ = makeFolder(processHome_.empty() ? std::filesystem::temp_directory_path() : processHome_, "test");
+    if (!home_.empty()) setenv("FILMFRAME_HOME", home_.c_str(), 1);
+    kit::UserDefaults::resetStandard();
+  }
+
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    // Saves still under way on background queues write into this home; let them land first.
+    kit::DispatchQueue::waitForBackgroundWork();
+    kit::UserDefaults::resetStandard();
+    if (!processHome_.empty()) setenv("FILMFRAME_HOME", processHome_.c_str(), 1);
+    if (!home_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(home_, ignored);
+    }
+    home_.clear();
+  }
+
+ private:
+  std::filesystem::path processHome_;
+  std::filesystem::path home_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -17,16 +57,15 @@ int main(int argc, char** argv) {
   setenv("FILMFRAME_SOURCE_DIR", FILMFRAME_SOURCE_TREE, 0);
 #endif
 
-  std::string pattern = (std::filesystem::temp_directory_path() / "filmframe-test-XXXXXX").string();
-  const char* home = mkdtemp(pattern.data());
-  if (home) setenv("FILMFRAME_HOME", home, 1);
+  const std::filesystem::path home = makeFolder(std::filesystem::temp_directory_path(), "filmframe-test");
+  if (!home.empty()) setenv("FILMFRAME_HOME", home.c_str(), 1);
   // Dates in tests are read in one fixed zone, whatever the machine's.
   setenv("TZ", "Asia/Shanghai", 1);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new HomePerTest(home));
 
   const int result = RUN_ALL_TESTS();
-  // Saves still under way on background queues write into the home; let them land first.
   kit::DispatchQueue::waitForBackgroundWork();
-  if (home) {
+  if (!home.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
   }

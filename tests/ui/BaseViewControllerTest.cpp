@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "ScreenTestSupport.h"
 #include "core/HttpRequest+WJNetwork.h"
@@ -140,15 +141,38 @@ TEST_F(BaseScreenTest, OnlyThePlainScreenClearsALeftOverStatusOverlay) {
   EXPECT_FALSE(kit::StatusOverlay::isVisible());
 }
 
-TEST_F(BaseScreenTest, AnimatingDownAfterUpPutsTheViewBackAtTheTop) {
-  auto screen = pushed<BaseViewController>();
-  const kit::Rect before = screen->view()->frame();
-  screen->animateup(-60);
-  EXPECT_EQ(screen->view()->frame().y(), before.y() - 60);
+// Under the bar a screen's view rests 64 points down; moving it up for the keyboard and back
+// leaves it there, not at the top of the window under the bar with a strip open below it.
+template <typename Screen>
+void expectUpAndBackDown(Screen& screen, const std::function<void(double)>& advance) {
+  const auto inWindow = [&] { return screen.view()->convertRect(screen.view()->bounds(), nullptr); };
+  const kit::Rect rest = inWindow();
+  ASSERT_EQ(rest, kit::Rect(0, 64, 375, 603));
+  screen.animateup(-60);
+  EXPECT_EQ(inWindow().y(), 4);
   advance(0.15);
-  screen->animatedown();
+  screen.animateup(-40);  // a lower field: further up from where it is
+  EXPECT_EQ(inWindow().y(), -36);
+  advance(0.15);
+  screen.animatedown();
   advance(1);
-  EXPECT_EQ(screen->view()->frame(), kit::Rect(0, 0, 375, before.height()));
+  EXPECT_EQ(inWindow(), rest);
+  // Down without having moved up stays put.
+  screen.animatedown();
+  advance(1);
+  EXPECT_EQ(inWindow(), rest);
+}
+
+TEST_F(BaseScreenTest, AnimatingDownAfterUpPutsTheViewBackWhereItRested) {
+  const auto step = [this](double seconds) { advance(seconds); };
+  {
+    SCOPED_TRACE("plain screen");
+    expectUpAndBackDown(*pushed<BaseViewController>(), step);
+  }
+  {
+    SCOPED_TRACE("table screen");
+    expectUpAndBackDown(*pushed<BaseTableViewController>(), step);
+  }
 }
 
 TEST_F(BaseScreenTest, TheKeyboardHeightComesFromTheEndFrame) {

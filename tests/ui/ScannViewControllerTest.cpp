@@ -9,6 +9,8 @@
 #include "../kit/ui/UiTestSupport.h"
 #include "ScreenTestSupport.h"
 #include "SourceTree.h"
+#include "kit/media/CaptureDevice.h"
+#include "kit/media/PictureCaptureDevice.h"
 #include "kit/media/PictureFrameSource.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
@@ -121,6 +123,40 @@ TEST_F(ScannViewControllerTest, WebAddressesAreOpenedAndEverythingElseIsShownWhi
     ASSERT_TRUE(alert);
     alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
     screen->readerView()->stop();
+  }
+}
+
+TEST_F(ScannViewControllerTest, ReadsWhatTheBackCameraSees) {
+  // The machine's cameras are chosen again for the tests after this one.
+  struct CamerasBack {
+    ~CamerasBack() { kit::CaptureDevice::resetDevices(); }
+  } camerasBack;
+  auto url = kit::Image::fromFile(fixture("qr-url.png"));
+  auto text = kit::Image::fromFile(fixture("qr-text.png"));
+  ASSERT_TRUE(url && text);
+  struct Case {
+    const char* name;
+    std::vector<kit::CaptureDevicePtr> cameras;
+  };
+  const std::vector<Case> cases = {
+      {"a pictures camera", {std::make_shared<kit::PictureCaptureDevice>(std::vector<kit::ImagePtr>{url})}},
+      {"the back one of two",
+       {std::make_shared<kit::PictureCaptureDevice>(std::vector<kit::ImagePtr>{text}, kit::CaptureDevicePosition::Front),
+        std::make_shared<kit::PictureCaptureDevice>(std::vector<kit::ImagePtr>{url})}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::CaptureDevice::setDevices(c.cameras);
+    opened.clear();
+    auto scanner = std::make_shared<ScannViewController>();
+    navigation->pushViewController(scanner, false);
+    advance(3 * kFrameSeconds);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/films/42?from=scan"});
+    EXPECT_FALSE(kit::AlertView::visibleAlert());
+    scanner->readerView()->start();  // as after the person came back from the opened page
+    navigation->popViewControllerAnimated(false);
+    advance(kFrameSeconds);
+    EXPECT_FALSE(scanner->readerView()->isScanning()) << "the camera goes with the screen";
   }
 }
 

@@ -2,13 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <utility>
+
 #include "ScreenTestSupport.h"
 #include "kit/graphics/Image.h"
+#include "kit/ui/Renderer.h"
 #include "ui/categories/UIColor+MTDLib.h"
 
 namespace {
 
 using screentest::ScreenTest;
+
+kit::Rect inWindow(const kit::View& view) { return view.convertRect(view.bounds(), nullptr); }
+
+// The rows, in window points, of the longest run of `fill` down the window's column `x`: where a
+// person sees a box of that colour begin and end.
+std::pair<double, double> runOf(const kit::Image& shot, double x, kit::Color fill) {
+  const int column = static_cast<int>(x * shot.scale());
+  int best = 0, bestStart = 0, start = 0, length = 0;
+  for (int y = 0; y < shot.pixelHeight(); ++y) {
+    const kit::Color c = shot.getPixel(column, y);
+    const bool same = std::abs(c.red8() - fill.red8()) <= 2 && std::abs(c.green8() - fill.green8()) <= 2 &&
+                      std::abs(c.blue8() - fill.blue8()) <= 2;
+    length = same ? length + 1 : 0;
+    if (length == 1) start = y;
+    if (length > best) best = length, bestStart = start;
+  }
+  return {bestStart / shot.scale(), (bestStart + best) / shot.scale()};
+}
 
 void expectNear(const kit::Rect& actual, const kit::Rect& expected) {
   EXPECT_NEAR(actual.x(), expected.x(), 1e-9);
@@ -63,7 +86,7 @@ TEST_F(SharedAlertTest, AQuestionShowsOverAMaskAndItsButtonsRunTheBlocks) {
 
   // The zero frame: 300 x 150 in the middle of the screen's view.
   EXPECT_EQ(box->bounds().size, (kit::Size{300, 150}));
-  EXPECT_EQ(box->center(), root->view()->center());
+  EXPECT_EQ(inWindow(*box).center(), inWindow(*root->view()).center());
   EXPECT_EQ(box->cornerRadius(), 10);
   const double buttonWidth = (300 - 10) / 3.0;
   expectNear(box->cancelBtn()->frame(), kit::Rect(130 - buttonWidth, 93, buttonWidth, 30));
@@ -120,10 +143,7 @@ TEST_F(SharedAlertTest, TheToastIsGreyWhiteAndGoneAfterTwoSeconds) {
   EXPECT_TRUE(onScreen(toast));
   EXPECT_EQ(toast->backgroundColor(), MTDLib::colorWithHexString("cccccc", 1)) << "whatever colour is passed";
   EXPECT_EQ(toast->bounds().size, (kit::Size{200, 100}));
-  // In the middle of the screen as it shows in the window.
-  const kit::Rect area = root->view()->convertRect(root->view()->bounds(), nullptr);
-  const kit::Rect box = toast->convertRect(toast->bounds(), nullptr);
-  EXPECT_EQ((kit::Point{box.midX(), box.midY()}), (kit::Point{area.midX(), area.midY()}));
+  EXPECT_EQ(inWindow(*toast).center(), inWindow(*root->view()).center());
   EXPECT_EQ(toast->titleLbl()->textColor(), kit::Color::white());
   EXPECT_EQ(toast->titleLbl()->center().y, 50);
   EXPECT_FALSE(toast->cancelBtn());
@@ -150,7 +170,7 @@ TEST_F(SharedAlertTest, OnlyTheSizeOfAFrameCounts) {
   ask(*root, kit::Rect(-40, 500, 193, 73));
   auto box = alertView::sharedAlert();
   EXPECT_EQ(box->bounds().size, (kit::Size{193, 73}));
-  EXPECT_EQ(box->center(), root->view()->center());
+  EXPECT_EQ(inWindow(*box).center(), inWindow(*root->view()).center());
 }
 
 TEST_F(SharedAlertTest, TheOneButtonFormCentresItsConfirmButton) {
@@ -203,6 +223,43 @@ TEST_F(SharedAlertTest, AToastOfAPoppedScreenStillGoesAndKeepsItsScreenUntilThen
   EXPECT_TRUE(weak.expired());
 }
 
+// Left up by a screen that went (a question nobody answered before going back, or a window torn
+// down), an alert shows nowhere and keeps no later alert away, on any screen.
+TEST_F(SharedAlertTest, AnAlertLeftOnAScreenThatWentBlocksNothing) {
+  struct Case {
+    const char* name;
+    bool toast;
+    bool keepScreen;  // the screen outlives its leaving (held by someone), or goes with it
+  };
+  const Case cases[] = {{"question, screen freed", false, false},
+                        {"question, screen kept", false, true},
+                        {"toast, screen kept by its pending hide", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto screen = std::make_shared<kit::ViewController>();
+    navigation->pushViewController(screen, false);
+    advance(1);
+    if (c.toast) {
+      alertView::showAlertNoButtnWithBackgroundColor(*screen, std::nullopt, "已收藏", {});
+    } else {
+      alertView::showAlertWithBackgroundColor(*screen, std::nullopt, "离开吗？", "取消", "确定", {}, {}, {});
+    }
+    ASSERT_TRUE(alertView::isShowingAlert());
+    navigation->popViewControllerAnimated(false);
+    advance(0.5);
+    if (!c.keepScreen) screen.reset();
+    EXPECT_FALSE(alertView::isShowingAlert());
+    ask(*root);
+    auto question = alertView::sharedAlert();
+    EXPECT_TRUE(onScreen(question));
+    EXPECT_TRUE(onScreen(alertView::sharedMask()));
+    tap(*question->confirmBtn());
+    EXPECT_FALSE(alertView::isShowingAlert());
+    advance(2);
+  }
+  EXPECT_EQ(confirms, 3);
+}
+
 TEST_F(SharedAlertTest, AToastsPendingHideLeavesALaterQuestionAlone) {
   alertView::showAlertNoButtnWithBackgroundColor(*root, std::nullopt, "已保存", {});
   // Hidden early by the screen, then a question comes up within the toast's two seconds.
@@ -216,6 +273,44 @@ TEST_F(SharedAlertTest, AToastsPendingHideLeavesALaterQuestionAlone) {
   EXPECT_TRUE(onScreen(alertView::sharedMask()));
   tap(*question->confirmBtn());
   EXPECT_EQ(confirms, 1);
+}
+
+// Under a navigation bar the screen's view starts 64 points down; every shared box sits in the
+// middle of what that view shows, not 64 points lower.
+TEST_F(SharedAlertTest, EveryFormIsDrawnInTheMiddleOfTheScreenBelowTheBar) {
+  const kit::Rect visible = inWindow(*root->view());
+  ASSERT_EQ(visible.y(), 64) << "the screen's view starts below the bar";
+  const kit::Color toastGrey = MTDLib::colorWithHexString("cccccc", 1);
+  const struct {
+    const char* name;
+    std::function<void()> show;
+    kit::Color fill;
+  } cases[] = {
+      {"question", [&] { ask(*root); }, kit::Color::white()},
+      {"question with a picture",
+       [&] {
+         alertView::showAlertWithBackgroundColor(*root, kit::Color::white(), kit::Image::blank({40, 40}, kit::Color::red()),
+                                                 "兑换商品", "取消", "兑换", {}, {}, {});
+       },
+       kit::Color::white()},
+      {"one button",
+       [&] { alertView::showAlertOneButtnWithBackgroundColor(*root, kit::Color::white(), "已兑换", "好", {}, {}); },
+       kit::Color::white()},
+      {"toast", [&] { alertView::showAlertNoButtnWithBackgroundColor(*root, std::nullopt, "已收藏", {}); }, toastGrey},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.show();
+    auto box = alertView::sharedAlert();
+    ASSERT_TRUE(box);
+    const auto shot = kit::renderToImage(*window, 2);
+    // Down a column just inside the box's left edge, past its rounded corners and clear of its texts.
+    const auto [top, bottom] = runOf(*shot, inWindow(*box).x() + 12, c.fill);
+    EXPECT_NEAR(bottom - top, box->bounds().height(), 1) << "the box's own run";
+    EXPECT_NEAR((top + bottom) / 2, visible.midY(), 1);
+    if (const char* folder = std::getenv("FILMFRAME_SHOTS")) shot->writePNG(std::string(folder) + "/alert-" + c.name + ".png");
+    alertView::hideAlert(*root);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "kit/foundation/DispatchQueue.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -28,8 +29,8 @@ class LabelScope {
 const std::string kMainLabel = "com.apple.main-thread";
 const std::string kGlobalLabel = "com.apple.root.default-qos";
 
-// Worker threads shared by the global queue and every serial queue. Never destroyed: work may
-// still be under way when the process exits.
+// Worker threads shared by the global queue and every serial queue. Never destroyed; once closed
+// (the app quitting) it takes no more work, so its threads are idle when `main` returns.
 class Pool {
  public:
   static Pool& shared() {
@@ -40,15 +41,25 @@ class Pool {
   void submit(std::function<void()> job) {
     {
       std::lock_guard lock(mutex_);
-      jobs_.push_back(std::move(job));
-      ++outstanding_;
+      if (!closed_) {
+        jobs_.push_back(std::move(job));
+        ++outstanding_;
+      }
     }
+    // A refused job goes here, outside the lock: its captures may submit again as they go.
+    job = nullptr;
     cv_.notify_one();
   }
 
   void waitIdle() {
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [&] { return outstanding_ == 0; });
+  }
+
+  bool close(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    closed_ = true;
+    return idle_.wait_for(lock, limit, [&] { return outstanding_ == 0; });
   }
 
  private:
@@ -79,6 +90,7 @@ class Pool {
   std::condition_variable idle_;
   std::deque<std::function<void()>> jobs_;
   std::size_t outstanding_ = 0;
+  bool closed_ = false;
 };
 
 class MainQueue final : public DispatchQueue {
@@ -201,5 +213,7 @@ void DispatchQueue::after(Clock::Duration delay, Task task) {
 }
 
 void DispatchQueue::waitForBackgroundWork() { Pool::shared().waitIdle(); }
+
+bool DispatchQueue::shutdown(std::chrono::milliseconds limit) { return Pool::shared().close(limit); }
 
 }  // namespace kit

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,11 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
 
   // Waits until every task posted to the serial queues and the pool so far has run (tests).
   static void waitForBackgroundWork();
+  // The app quitting: the serial queues and the pool take no more work from now on (what is
+  // posted to them is dropped), and what was already posted runs to its end, waited for up to
+  // `limit`. True when nothing runs any more; the process can then end without a worker thread
+  // touching what its exit tears down. For good: the queues stay closed.
+  static bool shutdown(std::chrono::milliseconds limit);
 
  protected:
   explicit DispatchQueue(std::string label) : label_(std::move(label)) {}

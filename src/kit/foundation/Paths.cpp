@@ -108,6 +108,26 @@ bool Paths::ensureDirectory(const fs::path& dir) {
 
 std::string Paths::temporaryPrefix(const fs::path& file) { return "." + file.filename().string() + ".tmp-"; }
 
+std::size_t Paths::sweepTemporaryFiles(const fs::path& dir) {
+  // ".<name>.tmp-" and the six characters mkostemp put in place of "XXXXXX".
+  const auto isLeftover = [](const std::string& name) {
+    const auto marker = name.rfind(".tmp-");
+    return name.size() > 1 && name[0] == '.' && marker != std::string::npos && marker > 1 &&
+           name.size() == marker + 5 + 6;
+  };
+  std::size_t removed = 0;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, error), end;
+       !error && it != end; it.increment(error)) {
+    if (!it->is_regular_file(error) || !isLeftover(it->path().filename().string())) continue;
+    std::error_code removeError;
+    if (fs::remove(it->path(), removeError)) ++removed;
+    else if (removeError) logFailure("remove", it->path(), removeError.value());
+  }
+  if (removed > 0) Log::line("Paths: removed " + std::to_string(removed) + " unfinished write(s) under " + dir.string());
+  return removed;
+}
+
 bool Paths::writeAtomically(const fs::path& file, std::span<const std::uint8_t> bytes, bool createFolders) {
   const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
   if (createFolders && !ensureDirectory(dir)) return false;

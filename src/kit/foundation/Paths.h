@@ -46,6 +46,10 @@ class Paths {
   // killed mid-write carry it).
   static std::string temporaryPrefix(const std::filesystem::path& file);
 
+  // Removes, anywhere under `dir`, the temporary files `writeAtomically` leaves when its process
+  // dies mid-write; nothing else. Only while nothing writes there (at start). Returns how many went.
+  static std::size_t sweepTemporaryFiles(const std::filesystem::path& dir);
+
   // The whole file, or nothing when it cannot be read (missing, a folder, no permission).
   static std::optional<Bytes> readFile(const std::filesystem::path& file);
   static std::optional<std::string> readText(const std::filesystem::path& file);

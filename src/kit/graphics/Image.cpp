@@ -134,7 +134,7 @@ struct JpegDecode {
 };
 
 // Returns false with `job.err.message` set on failure.
-bool decodeJpeg(JpegDecode& job, const unsigned char* bytes, std::size_t size) {
+bool decodeJpeg(JpegDecode& job, const unsigned char* bytes, std::size_t size, int maxSide) {
   jpeg_decompress_struct& cinfo = job.cinfo;
   cinfo.err = jpeg_std_error(&job.err.mgr);
   job.err.mgr.error_exit = jpegErrorExit;
@@ -161,6 +161,14 @@ bool decodeJpeg(JpegDecode& job, const unsigned char* bytes, std::size_t size) {
   }
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : kNativeXRGB;
+  const JDIMENSION longest = std::max(cinfo.image_width, cinfo.image_height);
+  if (maxSide > 0 && longest > static_cast<JDIMENSION>(maxSide)) {
+    // The decoder scales by eighths as it goes: the smallest one that still gives maxSide.
+    unsigned eighths = 1;
+    while (eighths < 8 && (longest * eighths + 7) / 8 < static_cast<JDIMENSION>(maxSide)) ++eighths;
+    cinfo.scale_num = eighths;
+    cinfo.scale_denom = 8;
+  }
   // Checked before decoding starts: progressive files allocate for the whole picture up front.
   jpeg_calc_output_dimensions(&cinfo);
   if (!acceptableSize(cinfo.output_width, cinfo.output_height)) {
@@ -361,6 +369,21 @@ AffineTransform orientationTransform(ImageOrientation o, double W, double H) {
   return {};
 }
 
+ImageOrientation mirroredOrientation(ImageOrientation o) {
+  // Flipping the upright picture left to right: the mirrored form of each orientation and back.
+  switch (o) {
+    case ImageOrientation::Up: return ImageOrientation::UpMirrored;
+    case ImageOrientation::UpMirrored: return ImageOrientation::Up;
+    case ImageOrientation::Down: return ImageOrientation::DownMirrored;
+    case ImageOrientation::DownMirrored: return ImageOrientation::Down;
+    case ImageOrientation::Left: return ImageOrientation::RightMirrored;
+    case ImageOrientation::RightMirrored: return ImageOrientation::Left;
+    case ImageOrientation::Right: return ImageOrientation::LeftMirrored;
+    case ImageOrientation::LeftMirrored: return ImageOrientation::Right;
+  }
+  return ImageOrientation::UpMirrored;
+}
+
 // ---- Image -----------------------------------------------------------------------------------
 
 Image::Image(Private, cairo_surface_t* surface, double scale, ImageOrientation orientation, bool hasAlpha)
@@ -375,7 +398,7 @@ Image::~Image() {
   if (surface_) cairo_surface_destroy(surface_);
 }
 
-ImagePtr Image::fromFile(const std::string& path, double scale) {
+ImagePtr Image::fromFile(const std::string& path, double scale, int maxSide) {
   // A folder opens as a stream on Linux and only fails (by throwing) once read.
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
@@ -395,22 +418,23 @@ ImagePtr Image::fromFile(const std::string& path, double scale) {
     return nullptr;
   }
   if (scale <= 0) scale = scaleFromFileName(path);
-  ImagePtr image = fromData(bytes, scale);
+  ImagePtr image = fromData(bytes, scale, maxSide);
   if (!image) Log::line("Image: cannot read " + path);
   return image;
 }
 
-ImagePtr Image::fromData(const std::string& bytes, double scale) {
-  return fromData(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), scale);
+ImagePtr Image::fromData(const std::string& bytes, double scale, int maxSide) {
+  return fromData(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), scale,
+                  maxSide);
 }
 
-ImagePtr Image::fromData(std::span<const std::uint8_t> bytes, double scale) {
+ImagePtr Image::fromData(std::span<const std::uint8_t> bytes, double scale, int maxSide) {
   if (scale <= 0) scale = 1;
   const unsigned char* b = bytes.data();
   const std::size_t n = bytes.size();
   if (isJpeg(b, n)) {
     auto job = std::make_unique<JpegDecode>();
-    if (!decodeJpeg(*job, b, n)) {
+    if (!decodeJpeg(*job, b, n, maxSide)) {
       Log::line(std::string("Image: broken JPEG data: ") + (job->err.truncated ? "truncated" : job->err.message));
       return nullptr;
     }

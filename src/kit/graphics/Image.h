@@ -34,6 +34,8 @@ int exifFromOrientation(ImageOrientation orientation);
 // Maps bitmap coordinates (pixels, y down) of a `bitmapWidth` x `bitmapHeight` bitmap to the
 // upright picture's coordinates (pixels, y down): what drawing the picture upright does.
 AffineTransform orientationTransform(ImageOrientation orientation, double bitmapWidth, double bitmapHeight);
+// The orientation that shows a bitmap of `orientation` flipped left to right.
+ImageOrientation mirroredOrientation(ImageOrientation orientation);
 
 enum class InterpolationQuality { Default, None, Low, Medium, High };
 
@@ -48,9 +50,12 @@ class Image {
   // Decoders: JPEG (honouring the EXIF orientation tag) and PNG. Unreadable, broken or truncated
   // data gives nullptr and a log line. A scale of 0 takes it from the file name ("name@2x.png"
   // is 2, "name@3x.png" 3, else 1).
-  static ImagePtr fromFile(const std::string& path, double scale = 0);
-  static ImagePtr fromData(std::span<const std::uint8_t> bytes, double scale = 1);
-  static ImagePtr fromData(const std::string& bytes, double scale = 1);
+  // With `maxSide`, a JPEG whose longer side is beyond it decodes straight to the smallest of the
+  // decoder's eighths that is still at least that long, never holding the whole picture; other
+  // formats decode whole.
+  static ImagePtr fromFile(const std::string& path, double scale = 0, int maxSide = 0);
+  static ImagePtr fromData(std::span<const std::uint8_t> bytes, double scale = 1, int maxSide = 0);
+  static ImagePtr fromData(const std::string& bytes, double scale = 1, int maxSide = 0);
   // A picture of `size` points filled with `color`; nullptr for an empty size.
   static ImagePtr blank(Size size, Color color, double scale = 1);
   // Wraps premultiplied ARGB32 words, row after row without padding (`pixels.size()` must be

@@ -80,6 +80,13 @@ TextLayout& TextLayout::operator=(const TextLayout& o) {
 
 void TextLayout::invalidate() { impl_.reset(); }
 
+bool TextLayout::laysOutLike(const TextLayout& o) const {
+  return text_ == o.text_ && font_ == o.font_ && maxWidth_ == o.maxWidth_ && maxHeight_ == o.maxHeight_ &&
+         alignment_ == o.alignment_ && lineBreakMode_ == o.lineBreakMode_ && numberOfLines_ == o.numberOfLines_ &&
+         lineSpacing_ == o.lineSpacing_ && firstLineHeadIndent_ == o.firstLineHeadIndent_ &&
+         letterSpacing_ == o.letterSpacing_ && vertical_ == o.vertical_ && runs_ == o.runs_;
+}
+
 void TextLayout::setRuns(std::vector<TextRun> runs) {
   runs_ = std::move(runs);
   invalidate();
@@ -245,30 +252,36 @@ std::unique_ptr<TextLayout::Impl> TextLayout::layOutHorizontally() const {
       break;
   }
 
-  // How many lines may show: the line limit, and in the horizontal form the lines that fit in the
-  // height (at least one, as a label shows its first line even when it is too short for it).
-  const int total = pango_layout_get_line_count(layout);
-  int limit = numberOfLines_ > 0 ? std::min(numberOfLines_, total) : total;
-  if (maxHeight_ > 0) {
-    int fit = 1;
-    while (fit < limit && lineBottom(layout, fit) <= maxHeight_ + 1e-6) ++fit;
-    limit = std::min(limit, fit);
-  }
-  impl->totalLines = total;
-  if (limit < total && truncates(lineBreakMode_) && lineLength > 0) {
-    pango_layout_set_ellipsize(layout, ellipsizeFor(lineBreakMode_));
-    pango_layout_set_height(layout, -limit);
-    impl->visibleLines = std::min(limit, pango_layout_get_line_count(layout));
-    impl->truncated = true;
-  } else if (truncates(lineBreakMode_) && lineLength > 0 && numberOfLines_ == 1) {
-    // One line that may be too long for the width.
+  if (numberOfLines_ == 1 && truncates(lineBreakMode_) && lineLength > 0) {
+    // One line that may be too long for the width (most labels): laid out once, already cut, as
+    // laying it out wrapped only to count its lines would shape the text twice. A text with line
+    // breaks still shows only its first line.
     pango_layout_set_ellipsize(layout, ellipsizeFor(lineBreakMode_));
     pango_layout_set_height(layout, -1);
-    impl->visibleLines = pango_layout_get_line_count(layout);
-    impl->truncated = pango_layout_is_ellipsized(layout);
+    const int lines = pango_layout_get_line_count(layout);
+    impl->totalLines = lines;
+    impl->visibleLines = std::min(lines, 1);
+    impl->truncated = lines > 1 || pango_layout_is_ellipsized(layout);
   } else {
-    impl->visibleLines = limit;
-    impl->truncated = limit < total;
+    // How many lines may show: the line limit, and in the horizontal form the lines that fit in the
+    // height (at least one, as a label shows its first line even when it is too short for it).
+    const int total = pango_layout_get_line_count(layout);
+    int limit = numberOfLines_ > 0 ? std::min(numberOfLines_, total) : total;
+    if (maxHeight_ > 0) {
+      int fit = 1;
+      while (fit < limit && lineBottom(layout, fit) <= maxHeight_ + 1e-6) ++fit;
+      limit = std::min(limit, fit);
+    }
+    impl->totalLines = total;
+    if (limit < total && truncates(lineBreakMode_) && lineLength > 0) {
+      pango_layout_set_ellipsize(layout, ellipsizeFor(lineBreakMode_));
+      pango_layout_set_height(layout, -limit);
+      impl->visibleLines = std::min(limit, pango_layout_get_line_count(layout));
+      impl->truncated = true;
+    } else {
+      impl->visibleLines = limit;
+      impl->truncated = limit < total;
+    }
   }
   if (text_.empty()) impl->visibleLines = 0;  // nothing to show takes no room, as a label sizes it
   impl->width = widestLine(layout, impl->visibleLines);
@@ -520,6 +533,42 @@ Rect TextLayout::caretRect(std::size_t index) const {
   PangoRectangle strong;
   pango_layout_get_cursor_pos(i.layout, static_cast<int>(index), &strong, nullptr);
   return {fromPango(strong.x), fromPango(strong.y), 0, fromPango(strong.height)};
+}
+
+std::optional<Rect> TextLayout::firstRect(std::size_t start, std::size_t end) const {
+  const Impl& i = impl();
+  end = std::min(end, text_.size());
+  if (start >= end) return std::nullopt;
+  if (vertical_) {
+    double right = i.height;
+    for (const auto& column : i.columns) {
+      const auto first = std::find_if(column.cells.begin(), column.cells.end(),
+                                      [&](const auto& cell) { return cell.index >= start; });
+      if (first != column.cells.end() && first->index < end) {
+        auto last = first;
+        while (std::next(last) != column.cells.end() && std::next(last)->index < end) ++last;
+        return Rect(right - i.columnWidth, first->pos, i.columnWidth, last->pos + i.advance - first->pos);
+      }
+      // A range that starts at the end of this column continues in the next one.
+      right -= i.columnWidth + lineSpacing_;
+    }
+    return std::nullopt;
+  }
+  int line = 0, startX = 0, endLine = 0, endX = 0;
+  pango_layout_index_to_line_x(i.layout, static_cast<int>(start), false, &line, &startX);
+  const PangoLayoutLine* laid = pango_layout_get_line_readonly(i.layout, line);
+  if (!laid) return std::nullopt;
+  const std::size_t lineEnd = static_cast<std::size_t>(laid->start_index + laid->length);
+  if (start >= lineEnd) return std::nullopt;
+  pango_layout_index_to_line_x(i.layout, static_cast<int>(std::min(end, lineEnd)), false, &endLine, &endX);
+  if (endLine != line) {
+    PangoRectangle logical;
+    pango_layout_line_get_extents(const_cast<PangoLayoutLine*>(laid), nullptr, &logical);
+    endX = logical.x + logical.width;
+  }
+  PangoRectangle at;
+  pango_layout_index_to_pos(i.layout, static_cast<int>(start), &at);
+  return Rect(fromPango(std::min(startX, endX)), fromPango(at.y), fromPango(std::abs(endX - startX)), fromPango(at.height));
 }
 
 std::size_t TextLayout::indexAtPoint(Point p) const {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,9 @@ class TextLayout {
   double letterSpacing() const { return letterSpacing_; }
   void setLetterSpacing(double spacing);
   bool isVertical() const { return vertical_; }
+  // Whether `other` lays its text out the same way (everything but the colour, which only the
+  // drawing uses), so this one's laid-out lines serve for it.
+  bool laysOutLike(const TextLayout& other) const;
   void setVertical(bool vertical);
 
   // The laid-out size: widest line by total height of the visible lines (vertical form: total
@@ -107,6 +111,9 @@ class TextLayout {
   // origin. In the vertical form the caret is a bar across the column.
   Rect caretRect(std::size_t index) const;
   std::size_t indexAtPoint(Point p) const;
+  // The box around the part of [start, end) on the line (column) where `start` lies; none when no
+  // line holds `start` or the range is empty.
+  std::optional<Rect> firstRect(std::size_t start, std::size_t end) const;
 
   // Shorthands.
   static Size measure(const std::string& text, const Font& font, double maxWidth = 0);

@@ -1,5 +1,9 @@
 #include "kit/media/BarcodeReaderView.h"
 
+#include <string>
+
+#include "kit/foundation/Log.h"
+#include "kit/media/CaptureDevice.h"
 #include "kit/media/PictureFrameSource.h"
 #include "kit/ui/ImageView.h"
 
@@ -11,7 +15,18 @@ BarcodeReaderView::BarcodeReaderView(const Rect& frame)
   setClipsToBounds(true);
   preview_->setContentMode(ContentMode::AspectFill);
   addSubview(preview_);
-  setFrameSource(std::make_shared<PictureFrameSource>());
+  setFrameSource(defaultSource());
+}
+
+std::shared_ptr<CaptureFrameSource> BarcodeReaderView::defaultSource() {
+  // A scanner looks away from the person holding it: the back camera first, as the other camera
+  // screens open it.
+  if (const auto device = CaptureDevice::defaultDevice()) {
+    std::string why;
+    if (device->canOpen(&why)) return device->makeFrameSource();
+    Log::line("BarcodeReaderView: cannot open " + device->localizedName() + ": " + why);
+  }
+  return std::make_shared<PictureFrameSource>();
 }
 
 BarcodeReaderView::~BarcodeReaderView() {

@@ -23,8 +23,8 @@ class BarcodeReaderViewDelegate {
 
 // A live camera picture that reads the codes in it: it shows each frame of its source and, while
 // scanning, decodes it and reports the codes found to its delegate (on the main queue, where the
-// frames arrive). Without a camera on this machine its default source is a picture source with no
-// pictures; tests and hosts hand it another source. Main thread only.
+// frames arrive). Its default source is the machine's camera (the back one first); without one it
+// is a picture source with no pictures. Main thread only.
 class BarcodeReaderView : public View {
  public:
   enum class TorchMode { Off, On, Auto };
@@ -56,6 +56,7 @@ class BarcodeReaderView : public View {
 
  private:
   void onFrame(const ImagePtr& frame);
+  static std::shared_ptr<CaptureFrameSource> defaultSource();
 
   std::shared_ptr<CaptureFrameSource> source_;
   std::weak_ptr<BarcodeReaderViewDelegate> delegate_;

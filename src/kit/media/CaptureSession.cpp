@@ -147,6 +147,7 @@ CaptureDevicePtr CaptureSession::videoDevice() const {
 void CaptureSession::addPreview(const std::shared_ptr<CaptureVideoPreviewView>& preview) {
   KIT_ASSERT_MAIN_THREAD();
   previews_.push_back(preview);
+  preview->setVideoMirrored(sourceDevice_ && sourceDevice_->position() == CaptureDevicePosition::Front);
   if (auto frame = latestFrame()) preview->showFrame(frame);
 }
 
@@ -183,6 +184,10 @@ void CaptureSession::applyOnMain() {
   if (running && device && !source_) {
     source_ = device->makeFrameSource();
     sourceDevice_ = device;
+    std::erase_if(previews_, [](const auto& weak) { return weak.expired(); });
+    for (const auto& weak : previews_) {
+      if (auto preview = weak.lock()) preview->setVideoMirrored(device->position() == CaptureDevicePosition::Front);
+    }
     if (source_) {
       // The source lives no longer than the session, which detaches it on the way out.
       source_->setFrameHandler([this](const ImagePtr& frame) { deliver(frame); });

@@ -27,7 +27,12 @@ void CaptureVideoPreviewView::setVideoGravity(VideoGravity gravity) {
                                                          : ContentMode::AspectFill);
 }
 
-void CaptureVideoPreviewView::showFrame(const ImagePtr& frame) { setImage(frame); }
+void CaptureVideoPreviewView::showFrame(const ImagePtr& frame) {
+  setImage(frame && mirrored_ ? frame->withOrientation(mirroredOrientation(frame->orientation())) : frame);
+}
+
+// Takes effect with the next frame, which comes from the camera that asked for it.
+void CaptureVideoPreviewView::setVideoMirrored(bool mirrored) { mirrored_ = mirrored; }
 
 void CaptureVideoPreviewView::draw(Context& context, const Rect& rect) {
   const ImagePtr frame = displayedImage();

@@ -10,7 +10,9 @@ namespace kit {
 enum class VideoGravity { Resize, ResizeAspect, ResizeAspectFill };
 
 // The live picture of a session: the latest frame, filling the view (aspect-fill unless told
-// otherwise) and cut at its edges. A zoom is its transform. Main thread only.
+// otherwise) and cut at its edges. A zoom is its transform. A front camera's picture shows
+// mirrored, as a phone shows it: the person sees themselves as in a mirror, while stills stay as
+// the camera sees. Main thread only.
 class CaptureVideoPreviewView : public ImageView {
  public:
   explicit CaptureVideoPreviewView(std::shared_ptr<CaptureSession> session, const Rect& frame = {});
@@ -21,6 +23,9 @@ class CaptureVideoPreviewView : public ImageView {
   void setVideoGravity(VideoGravity gravity);
   // Called by the session with each new frame.
   void showFrame(const ImagePtr& frame);
+  // Set by the session from the camera it films with: frames show flipped left to right.
+  bool isVideoMirrored() const { return mirrored_; }
+  void setVideoMirrored(bool mirrored);
 
   // Black where no frame covers the view.
   void draw(Context& context, const Rect& rect) override;
@@ -28,6 +33,7 @@ class CaptureVideoPreviewView : public ImageView {
  private:
   std::shared_ptr<CaptureSession> session_;
   VideoGravity gravity_ = VideoGravity::ResizeAspectFill;
+  bool mirrored_ = false;
 };
 
 }  // namespace kit

@@ -179,8 +179,8 @@ void ImagePickerController::pickAsset(std::size_t index) {
   busy_ = true;
   std::weak_ptr<ImagePickerController> weak = std::static_pointer_cast<ImagePickerController>(sharedViewController());
   const PhotoAsset asset = assets_[index];
-  DispatchQueue::global()->async([weak, asset] {
-    auto picture = upright(asset.image());
+  DispatchQueue::global()->async([weak, asset, maxSide = maximumImageSide_] {
+    auto picture = upright(asset.image(maxSide));
     DispatchQueue::main()->async([weak, picture] {
       auto self = weak.lock();
       if (!self) return;

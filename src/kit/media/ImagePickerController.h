@@ -59,6 +59,10 @@ class ImagePickerController : public ViewController {
   void setSourceType(ImagePickerSourceType type);
   bool allowsEditing() const { return allowsEditing_; }
   void setAllowsEditing(bool allows) { allowsEditing_ = allows; }
+  // The longest side, in pixels, a picked album photo needs to have for the screen that asked for
+  // it: a larger one is decoded straight to about that size. 0 (the default) keeps it whole.
+  int maximumImageSide() const { return maximumImageSide_; }
+  void setMaximumImageSide(int pixels) { maximumImageSide_ = pixels; }
   std::shared_ptr<ImagePickerControllerDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<ImagePickerControllerDelegate> delegate) { delegate_ = std::move(delegate); }
 
@@ -86,6 +90,7 @@ class ImagePickerController : public ViewController {
 
   ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;
   bool allowsEditing_ = false;
+  int maximumImageSide_ = 0;
   std::weak_ptr<ImagePickerControllerDelegate> delegate_;
   std::vector<PhotoAsset> assets_;
   bool listed_ = false;

@@ -1,5 +1,7 @@
 #include "kit/media/PhotoAlbum.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -40,9 +42,9 @@ bool newerFirstLess(const PhotoAsset& a, const PhotoAsset& b) {
 
 }  // namespace
 
-ImagePtr PhotoAsset::image() const {
+ImagePtr PhotoAsset::image(int maxSide) const {
   if (isVideo) return nullptr;
-  return Image::fromFile(path.string(), 1);
+  return Image::fromFile(path.string(), 1, maxSide);
 }
 
 ImagePtr PhotoAsset::thumbnail(int side) const {
@@ -59,7 +61,10 @@ ImagePtr PhotoAsset::thumbnail(int side) const {
 
 fs::path PhotoAlbum::picturesDirectory() {
   if (const char* home = std::getenv("FILMFRAME_HOME"); home && *home) return fs::path(home) / "Pictures";
-  if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && *xdg) return xdg;
+  // Where the desktop keeps pictures (user-dirs.dirs, translated names and all), as its own
+  // programs ask for it.
+  if (const gchar* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES); pictures && *pictures)
+    return pictures;
   if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / "Pictures";
   return fs::path("Pictures");
 }

@@ -23,16 +23,18 @@ struct PhotoAsset {
   std::string groupName;
 
   // The picture at scale 1, whatever its file name says ("x@2x.jpg" too); null for a video or an
-  // unreadable file. Decodes; keep it off the main thread for big pictures.
-  ImagePtr image() const;
+  // unreadable file. Decodes; keep it off the main thread for big pictures. With `maxSide`, a
+  // JPEG is decoded no larger than needed to keep that many pixels on its longer side.
+  ImagePtr image(int maxSide = 0) const;
   // A square thumbnail `side` pixels wide: the picture covering it, centred.
   ImagePtr thumbnail(int side = 150) const;
   friend bool operator==(const PhotoAsset&, const PhotoAsset&) = default;
 };
 
 // The photo album: folders under the user's Pictures folder ($FILMFRAME_HOME/Pictures when
-// FILMFRAME_HOME is set, else $XDG_PICTURES_DIR, else ~/Pictures). The app's own saved photos are
-// <pictures>/filmframe; loose files in Pictures and every other folder are other albums. Newest
+// FILMFRAME_HOME is set, else the desktop's Pictures folder as GLib reads it from user-dirs.dirs,
+// else ~/Pictures). The app's own saved photos are <pictures>/filmframe; loose files in Pictures
+// and every other folder are other albums. Newest
 // means the latest modification time (nanoseconds), then the greater file name. Access may be
 // refused through the authorisation state (the files' own permissions cannot refuse a root user).
 // Listing and decoding may run on any thread; the asynchronous calls report on the main queue.

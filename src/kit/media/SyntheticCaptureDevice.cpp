@@ -12,7 +12,10 @@ SyntheticCaptureDevice::SyntheticCaptureDevice(CaptureDevicePosition position, s
     : CaptureDevice(name.empty() ? (position == CaptureDevicePosition::Front ? "Synthetic front camera"
                                                                              : "Synthetic back camera")
                                  : std::move(name),
-                    position) {}
+                    position) {
+  // Like every camera this machine can have: a test that needs a flash gives it one.
+  setHasFlash(false);
+}
 
 Color SyntheticCaptureDevice::backgroundColor(CaptureDevicePosition position) {
   return position == CaptureDevicePosition::Front ? Color::fromRGBA8(200, 120, 60) : Color::fromRGBA8(40, 90, 160);

@@ -14,8 +14,9 @@ namespace kit {
 // picture's top-left corner (so a mirrored or turned picture is told from a straight one), a
 // centred black-on-white target (so a zoom shows as a larger target) and a green bar that moves
 // with the frame index. Stills are drawn like frame 0 at kStillWidth x kStillHeight upright,
-// stored as a landscape bitmap with orientation Right, as a phone camera hands them over. Tests
-// set the zoom limit, the flash and failures of the lock, the input and the capture.
+// stored as a landscape bitmap with orientation Right, as a phone camera hands them over. No
+// flash, as no camera of this machine has one. Tests set the zoom limit, the flash and failures of
+// the lock, the input and the capture.
 class SyntheticCaptureDevice : public CaptureDevice {
  public:
   static constexpr int kFrameWidth = 240, kFrameHeight = 320;

@@ -130,6 +130,22 @@ filmframe::server::Server& sampleServer() {
   return server;
 }
 
+std::chrono::milliseconds scaled(std::chrono::milliseconds limit) {
+#if defined(__SANITIZE_ADDRESS__)
+  return limit * 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return limit * 4;
+#else
+  return limit;
+#endif
+#else
+  return limit;
+#endif
+}
+
+bool requestsInFlight() { return HttpEngine::isStarted() && HttpEngine::shared().pendingCount() > 0; }
+
 TemporaryDirectory::TemporaryDirectory(const std::string& prefix) {
   std::random_device random;
   const auto base = std::filesystem::temp_directory_path();
@@ -158,6 +174,9 @@ App::App(Options options) : options_(options), home_("filmframe-home") {
   if (options_.useSampleServer) {
     previousApiBase_ = environment(kApiBaseVariable);
     setenv(kApiBaseVariable, sampleServer().baseUrl().c_str(), 1);
+    // The server lives for the whole test process; each app meets it as freshly seeded, not with
+    // the orders, points and accounts an earlier test left.
+    EXPECT_TRUE(sampleServer().resetState()) << "the sample server's state was not reset";
   }
   UserDefaults::resetStandard();
 
@@ -233,7 +252,7 @@ void App::advance(double s) {
 }
 
 bool App::runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const bool held = RunLoop::main().runUntil(done, limit);
+  const bool held = RunLoop::main().runUntil(done, scaled(limit));
   window_->layoutIfNeeded();
   return held;
 }

@@ -54,6 +54,15 @@ namespace kit::testing {
 // The process's sample server, started on first use (a failure to start fails the test).
 filmframe::server::Server& sampleServer();
 
+// A cap on a wait for real work (replies, decodes, files): the same in an ordinary build, four
+// times as long in a sanitizer build, whose code runs several times slower.
+std::chrono::milliseconds scaled(std::chrono::milliseconds limit);
+
+// Whether a request of the app is on the wire. A test that moves the manual clock while it waits
+// holds it still meanwhile: a reply takes real time, and the clock running ahead would time the
+// request out (or fire the screens' timers) long before the server could answer.
+bool requestsInFlight();
+
 // A folder made for the test and removed with everything in it at the end.
 class TemporaryDirectory {
  public:
@@ -74,7 +83,8 @@ class App {
     double screenScale = 2;
     // False keeps the system clock (for tests that wait on real network replies with timeouts).
     bool manualClock = true;
-    // Points the app's API base (FILMFRAME_API_BASE) at the sample server for the App's lifetime.
+    // Points the app's API base (FILMFRAME_API_BASE) at the sample server for the App's lifetime,
+    // its state back to the seeded one.
     bool useSampleServer = false;
   };
   App();
@@ -96,7 +106,8 @@ class App {
   // Moves the manual clock forward, firing the timers and animation steps due on the way, then
   // runs what that posted. Without a manual clock, only runs what is ready.
   void advance(double seconds);
-  // Runs the main loop (posted work, timers) until `done()` holds; false after `limit` of real time.
+  // Runs the main loop (posted work, timers) until `done()` holds; false after `limit` of real time
+  // (scaled()).
   bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
   // Runs everything that is ready now.
   void drain();

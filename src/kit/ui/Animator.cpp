@@ -173,6 +173,15 @@ void Animator::finish(const std::shared_ptr<AnimationGroup>& group, bool finishe
   }
 }
 
+bool Animator::isSettling() const {
+  const auto now = Clock::current()->now();
+  for (const auto& weak : running_) {
+    auto g = weak.lock();
+    if (g && !g->finished && std::isfinite(g->totalDuration()) && g->progress(now)) return true;
+  }
+  return false;
+}
+
 bool Animator::isAnimating() const {
   if (continuous_ > 0) return true;
   const auto now = Clock::current()->now();

@@ -100,6 +100,9 @@ class Animator {
   }
   // Whether anything on screen is moving now (the host redraws every frame while it is).
   bool isAnimating() const;
+  // Whether a view animation that comes to an end is under way: what a person waits out before
+  // touching the screen (spinners and repeating animations never end, and are not waited for).
+  bool isSettling() const;
 
   // Interpolation used by presentation values; `p` already eased.
   static AnimatedValue interpolate(const AnimatedValue& from, const AnimatedValue& to, double p);

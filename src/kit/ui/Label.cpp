@@ -176,7 +176,15 @@ Rect Label::inkRect() const {
 
 void Label::draw(Context& context, const Rect& rect) {
   if (text_.empty() || rect.width() <= 0 || rect.height() <= 0) return;
-  const TextLayout layout = layoutForBounds(rect);
+  // A label drawn again as it was keeps its laid-out lines: shaping the text anew in every frame
+  // of a scroll or an animation costs more than drawing it.
+  TextLayout wanted = layoutForBounds(rect);
+  if (drawn_ && drawn_->laysOutLike(wanted)) {
+    drawn_->setColor(wanted.color());
+  } else {
+    drawn_ = std::move(wanted);
+  }
+  const TextLayout& layout = *drawn_;
   const Point origin = textOrigin(layout, rect);
   if (shadowColor_ && shadowColor_->a > 0) {
     TextLayout shadow = layout;

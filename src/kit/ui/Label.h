@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "kit/graphics/AttributedString.h"
@@ -94,6 +95,7 @@ class Label : public View {
   bool vertical_ = false;
   bool adjustsFontSize_ = false;
   double minimumScaleFactor_ = 0;
+  std::optional<TextLayout> drawn_;  // as last drawn
 };
 
 }  // namespace kit

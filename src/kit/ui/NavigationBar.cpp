@@ -122,14 +122,13 @@ void NavigationBar::layoutSubviews() {
   const Rect b = bounds();
   background_->setFrame(Rect(0, -extension_, b.width(), b.height() + extension_));
   if (!top_) return;
-  // A negative spacer pulls an entry up to the bar's edge, never past it, where part of it could
-  // not be touched.
   auto place = [&](View& view, double x) {
     const Size size = view.bounds().size;
-    x = std::max(0.0, std::min(x, b.width() - size.width));
     view.setFrame(Rect(x, (b.height() - size.height) / 2, size.width, size.height));
   };
 
+  // A negative fixed space pulls the items next to it towards the bar's edge, up to the edge and
+  // no further: what lay past it would be cut off, a button's title with it.
   double leftEnd = kMargin;
   if (backButton()) {
     place(*backButton_, leftEnd);
@@ -140,6 +139,7 @@ void NavigationBar::layoutSubviews() {
       if (item->isFixedSpace()) {
         leftEnd += item->width();
       } else if (const auto& view = item->customView()) {
+        leftEnd = std::max(leftEnd, 0.0);
         place(*view, leftEnd);
         leftEnd += view->bounds().width();
       }
@@ -151,7 +151,7 @@ void NavigationBar::layoutSubviews() {
     if (item->isFixedSpace()) {
       rightStart -= item->width();
     } else if (const auto& view = item->customView()) {
-      rightStart -= view->bounds().width();
+      rightStart = std::min(rightStart, b.width()) - view->bounds().width();
       place(*view, rightStart);
     }
   }

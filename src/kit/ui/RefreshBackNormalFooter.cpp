@@ -3,11 +3,11 @@
 namespace kit {
 
 RefreshBackNormalFooter::RefreshBackNormalFooter()
-    : views_({{RefreshState::Idle, "Pull up to load more"},
-              {RefreshState::Pulling, "Release to load more"},
-              {RefreshState::Refreshing, "Loading more..."},
-              {RefreshState::WillRefresh, "Loading more..."},
-              {RefreshState::NoMoreData, "No more data"}},
+    : views_({{RefreshState::Idle, "上拉可以加载更多"},
+              {RefreshState::Pulling, "松开立即加载更多"},
+              {RefreshState::Refreshing, "正在加载更多的数据..."},
+              {RefreshState::WillRefresh, "正在加载更多的数据..."},
+              {RefreshState::NoMoreData, "已经全部加载完毕"}},
              /*arrowUpWhenReady=*/false) {}
 
 void RefreshBackNormalFooter::prepare() {

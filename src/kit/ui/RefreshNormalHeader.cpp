@@ -3,10 +3,10 @@
 namespace kit {
 
 RefreshNormalHeader::RefreshNormalHeader()
-    : views_({{RefreshState::Idle, "Pull down to refresh"},
-              {RefreshState::Pulling, "Release to refresh"},
-              {RefreshState::Refreshing, "Refreshing..."},
-              {RefreshState::WillRefresh, "Refreshing..."}},
+    : views_({{RefreshState::Idle, "下拉可以刷新"},
+              {RefreshState::Pulling, "松开立即刷新"},
+              {RefreshState::Refreshing, "正在刷新数据中..."},
+              {RefreshState::WillRefresh, "正在刷新数据中..."}},
              /*arrowUpWhenReady=*/true) {}
 
 void RefreshNormalHeader::prepare() {

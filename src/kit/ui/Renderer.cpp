@@ -12,9 +12,16 @@
 namespace kit {
 namespace {
 
-void drawBody(View& view, Context& ctx, double alpha);
+// The chain of views from an ancestor down to the view drawn as shown (see renderAsShown).
+// Along it only what lies beneath the next view of the chain is drawn.
+struct Beneath {
+  const std::vector<View*>& chain;
+  std::size_t depth;  // chain[depth] is the view being drawn
+};
 
-void drawChild(View& view, Context& ctx) {
+void drawBody(View& view, Context& ctx, double alpha, std::optional<Beneath> beneath = std::nullopt);
+
+void drawChild(View& view, Context& ctx, std::optional<Beneath> beneath = std::nullopt) {
   if (view.isHidden()) return;
   const double alpha = view.presentationAlpha();
   if (alpha <= 0) return;
@@ -29,7 +36,7 @@ void drawChild(View& view, Context& ctx) {
   }
   ctx.save();
   ctx.concat(toParent);
-  drawBody(view, ctx, alpha);
+  drawBody(view, ctx, alpha, beneath);
   ctx.restore();
 }
 
@@ -55,13 +62,14 @@ bool coversOpaquely(View& sub, const Rect& area) {
 
 // Whether subview `i` draws nothing that shows: it keeps to its bounds and one of the few
 // siblings drawn after it covers them opaquely (a camera's live picture under the photo taken).
-bool buried(const std::vector<std::shared_ptr<View>>& subviews, std::size_t i) {
+// `partial`, when given, is drawn only in part (beneath a view it holds) and covers nothing.
+bool buried(const std::vector<std::shared_ptr<View>>& subviews, std::size_t i, const View* partial = nullptr) {
   constexpr std::size_t kSiblingsLooked = 8;
   View& sub = *subviews[i];
   if (!sub.clipsToBounds()) return false;
   const Rect drawn = sub.presentationTransformToSuperview().apply(sub.presentationBounds());
   for (std::size_t j = i + 1; j < subviews.size() && j <= i + kSiblingsLooked; ++j) {
-    if (coversOpaquely(*subviews[j], drawn)) return true;
+    if (subviews[j].get() != partial && coversOpaquely(*subviews[j], drawn)) return true;
   }
   return false;
 }
@@ -87,7 +95,7 @@ std::optional<Rect> paintedArea(View& view, int& budget) {
   return area;
 }
 
-void drawBody(View& view, Context& ctx, double alpha) {
+void drawBody(View& view, Context& ctx, double alpha, std::optional<Beneath> beneath) {
   auto keep = view.weak_from_this().lock();  // drawing code may remove the view
   const Rect b = view.presentationBounds();
   const bool group = alpha < 1;
@@ -106,7 +114,16 @@ void drawBody(View& view, Context& ctx, double alpha) {
   if (const auto& mask = view.maskPath()) ctx.clipToPath(*mask);
   const double radius = std::min(view.cornerRadius(), std::min(b.width(), b.height()) / 2);
   const Path shape = radius > 0 ? Path::roundedRect(b, radius) : Path::rect(b);
-  const auto subviews = view.subviews();
+  auto subviews = view.subviews();
+  // Drawing beneath a view of the chain: the subviews in front of its branch are left out.
+  View* branch = beneath ? beneath->chain[beneath->depth + 1] : nullptr;
+  // The chain's last view is drawn whole; an ancestor of it only beneath it, so it hides nothing.
+  const bool branchWhole = branch && beneath->depth + 2 == beneath->chain.size();
+  const View* partial = branchWhole ? nullptr : branch;
+  if (branch) {
+    const auto at = std::find_if(subviews.begin(), subviews.end(), [&](const auto& sub) { return sub.get() == branch; });
+    if (at != subviews.end()) subviews.erase(at + 1, subviews.end());
+  }
   // A screen pushed or presented over another hides it: what lies under the last subview that
   // covers everything left to draw with an opaque colour is not drawn at all.
   std::size_t first = 0;
@@ -116,7 +133,7 @@ void drawBody(View& view, Context& ctx, double alpha) {
     const Rect area = ctx.clipBounds();
     ctx.restore();
     for (std::size_t i = subviews.size(); i-- > 0;) {
-      if (coversOpaquely(*subviews[i], area)) {
+      if (subviews[i].get() != partial && coversOpaquely(*subviews[i], area)) {
         first = i + 1;
         break;
       }
@@ -135,16 +152,22 @@ void drawBody(View& view, Context& ctx, double alpha) {
     ctx.restore();
   }
   for (std::size_t i = first; i < subviews.size(); ++i) {
-    if (!buried(subviews, i)) drawChild(*subviews[i], ctx);
+    if (subviews[i].get() == branch) {
+      drawChild(*subviews[i], ctx, branchWhole ? std::nullopt : std::optional<Beneath>(Beneath{beneath->chain, beneath->depth + 1}));
+    } else if (!buried(subviews, i, partial)) {
+      drawChild(*subviews[i], ctx);
+    }
   }
-  ctx.save();
-  view.drawOverlay(ctx, b);
-  ctx.restore();
+  if (!branch) {
+    ctx.save();
+    view.drawOverlay(ctx, b);
+    ctx.restore();
+  }
   ctx.restore();
 
   // The border lies on top of the content and the subviews, inside the bounds.
   const double w = view.borderWidth();
-  if (w > 0 && !view.borderColor().isClear()) {
+  if (!branch && w > 0 && !view.borderColor().isClear()) {
     const Rect inner = b.insetBy(w / 2, w / 2);
     const double r = std::max(radius - w / 2, 0.0);
     ctx.strokePath(r > 0 ? Path::roundedRect(inner, r) : Path::rect(inner), view.borderColor(), w);
@@ -173,6 +196,26 @@ ImagePtr renderToImage(View& view, double scale) {
   view.layoutIfNeeded();
   Context ctx = Context::forSize(view.bounds().size, scale > 0 ? scale : 1);
   renderView(view, ctx);
+  return ctx.takeImage();
+}
+
+ImagePtr renderAsShown(View& view, double scale) {
+  std::vector<View*> chain;
+  for (View* v = &view; v; v = v->superviewPtr()) chain.insert(chain.begin(), v);
+  if (chain.size() < 2) return renderToImage(view, scale);
+  View& root = *chain.front();
+  root.layoutIfNeeded();
+  Context ctx = Context::forSize(view.bounds().size, scale > 0 ? scale : 1);
+  if (root.isHidden() || root.presentationAlpha() <= 0) return ctx.takeImage();
+  // The view's bounds in the root's coordinates, so the root is drawn where it lies under them.
+  AffineTransform toRoot = AffineTransform::identity();
+  for (std::size_t i = chain.size() - 1; i > 0; --i) toRoot = toRoot.concat(chain[i]->presentationTransformToSuperview());
+  const Rect b = view.presentationBounds();
+  ctx.save();
+  ctx.translate(-b.x(), -b.y());
+  ctx.concat(toRoot.inverted());
+  drawBody(root, ctx, root.presentationAlpha(), Beneath{chain, 0});
+  ctx.restore();
   return ctx.takeImage();
 }
 

@@ -42,6 +42,8 @@ constexpr double kSlack = 0.5;
 constexpr double kCentreSlack = 1;
 // Overlaps smaller than this (in square points) are a shared edge, not a view drawn over another.
 constexpr double kOverlapArea = 1;
+// A layer over the whole window at least this opaque holds the screen behind it.
+constexpr double kLayerAlpha = 0.1;
 
 constexpr double kFar = std::numeric_limits<double>::max() / 4;
 const Rect kEverywhere(-kFar, -kFar, 2 * kFar, 2 * kFar);
@@ -116,10 +118,16 @@ std::optional<std::string> textOf(const View& view) {
   return std::nullopt;
 }
 
-// How a finding names a view: its text, its tag, the first text inside it, its class.
-std::string nameOf(const View& view) {
+// How a finding names a view: its text, its tag, for a control or a row the first text inside it
+// (what a person reads on it), else its class.
+// A message box is named by what it says too.
+std::string nameOf(const View& view, bool readInside = false) {
   if (auto text = textOf(view); text && !text->empty()) return *text;
   if (view.tag() != 0) return "#" + std::to_string(view.tag());
+  if (!readInside && !dynamic_cast<const Control*>(&view) && !dynamic_cast<const TableViewCell*>(&view) &&
+      !dynamic_cast<const CollectionViewCell*>(&view)) {
+    return ScreenChecker::className(typeid(view));
+  }
   std::string inner;
   const std::function<bool(const View&)> find = [&](const View& v) {
     for (const auto& sub : v.subviews()) {
@@ -162,6 +170,23 @@ Rect reachableContent(const ScrollView& list) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// Whether a view puts anything on the screen of its own (not only through its subviews).
+bool paints(const View& view);
+
+// What a view and its subviews draw, in window coordinates (a label's glyphs, not its box).
+Rect drawnRect(const View& view) {
+  if (view.isHidden() || view.alpha() < kVisibleAlpha) return {};
+  Rect drawn;
+  if (auto* label = dynamic_cast<const Label*>(&view)) {
+    const Rect ink = label->inkRect();
+    if (!ink.isEmpty()) drawn = label->convertRect(ink, nullptr);
+  } else if (paints(view)) {
+    drawn = view.convertRect(view.bounds(), nullptr);
+  }
+  for (const auto& sub : view.subviews()) drawn = drawn.unite(drawnRect(*sub));
+  return drawn;
+}
+
 struct Unreachable {
   View* view;
   Rect frame;
@@ -182,7 +207,13 @@ std::optional<Unreachable> unreachable(View& view, const Rect& windowBounds) {
     }
     return unreachable(*a, windowBounds);
   }
-  if (auto why = overrun(frame, windowBounds, "the window")) return Unreachable{&view, frame, *why};
+  if (auto why = overrun(frame, windowBounds, "the window")) {
+    // A control whose touch area only runs past the edge, with all it draws inside, looks whole.
+    const Rect drawn = drawnRect(view);
+    if (drawn.isEmpty() || !frame.intersects(windowBounds) || overrun(drawn, windowBounds, "")) {
+      return Unreachable{&view, frame, *why};
+    }
+  }
   return std::nullopt;
 }
 
@@ -192,7 +223,6 @@ bool isTarget(const Seen& seen) {
   return dynamic_cast<const TableViewCell*>(seen.view) || dynamic_cast<const CollectionViewCell*>(seen.view);
 }
 
-// Whether a view puts anything on the screen of its own (not only through its subviews).
 bool paints(const View& view) {
   if (view.backgroundColor().a > kVisibleAlpha || view.borderWidth() > 0) return true;
   if (auto* label = dynamic_cast<const Label*>(&view)) return !label->text().empty();
@@ -232,7 +262,8 @@ std::optional<Message> messageAt(const std::vector<Seen>& seen, std::size_t i) {
 std::string describe(const View& view) { return ScreenChecker::className(typeid(view)) + " \"" + nameOf(view) + "\""; }
 
 ScreenFinding finding(Kind kind, const View& view, const Rect& frame, std::string detail) {
-  return {kind, ScreenChecker::className(typeid(view)), nameOf(view), frame, std::move(detail)};
+  const bool message = kind == Kind::HiddenMessage || kind == Kind::OffCentre;
+  return {kind, ScreenChecker::className(typeid(view)), nameOf(view, message), frame, std::move(detail)};
 }
 
 }  // namespace
@@ -361,17 +392,27 @@ std::vector<ScreenFinding> ScreenChecker::check() {
         if (std::abs(dx) > kCentreSlack) {
           where += (where.empty() ? "" : " and ") + number(std::abs(dx)) + " pt " + (dx > 0 ? "right of" : "left of");
         }
-        if (std::abs(dy) > kCentreSlack && std::abs(dx) <= kCentreSlack) where += " of";
         findings.push_back(finding(Kind::OffCentre, *box, frame,
                                    where + " the middle of " + className(typeid(holderView)) + " " + number(area.midX()) +
                                        "," + number(area.midY())));
       }
     }
   }
-  // Under a message that holds the screen only the message can be reached.
+  // Under a message that holds the screen only the message can be reached; so too under a layer
+  // laid over the whole window (an advert, a dimmed sheet), only the layer.
   std::optional<std::pair<std::size_t, std::size_t>> reachable;
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    const Seen& s = seen[i];
+    const Rect shown = s.frame.intersection(s.clip);
+    if (s.interactive && s.view->backgroundColor().a >= kLayerAlpha &&
+        shown.insetBy(-kSlack, -kSlack).intersection(windowBounds) == windowBounds) {
+      reachable = std::pair{i, s.end};
+    }
+  }
   for (const Message& message : messages) {
-    if (message.blocks) reachable = std::pair{message.outer, seen[message.outer].end};
+    if (message.blocks && (!reachable || message.outer > reachable->first)) {
+      reachable = std::pair{message.outer, seen[message.outer].end};
+    }
   }
   const auto insideMessage = [&](const View* view) {
     return std::any_of(messages.begin(), messages.end(), [&](const Message& m) {

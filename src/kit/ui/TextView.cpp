@@ -126,6 +126,11 @@ void TextView::updateContentSize() {
 void TextView::boundsSizeDidChange(Size old) {
   ScrollView::boundsSizeDidChange(old);
   if (old.width != bounds().width() || (vertical_ && old.height != bounds().height())) updateContentSize();
+  // Grown to hold more of the text, the view shows it from where it now may: an offset that
+  // followed the caret in a smaller view would hide the first lines.
+  const Point offset = contentOffset(), min = minimumContentOffset(), max = maximumContentOffset();
+  const Point kept{std::clamp(offset.x, min.x, std::max(min.x, max.x)), std::clamp(offset.y, min.y, std::max(min.y, max.y))};
+  if (kept.x != offset.x || kept.y != offset.y) setContentOffset(kept);
 }
 
 void TextView::layoutSubviews() {
@@ -179,8 +184,9 @@ void TextView::replace(TextRange range, const std::string& text) {
   text_ = utf16::replace(text_, range, text);
   selection_ = {range.location + utf16::length(text), 0};
   updateContentSize();
-  // Follow the caret when the text grows past the bottom.
-  if (contentSize().height > bounds().height() && selection_.location == utf16::length(text_)) {
+  // Follow the caret when the text grows past the bottom; a view that does not scroll keeps its
+  // first line in place (its owner sizes it to the text).
+  if (isScrollEnabled() && contentSize().height > bounds().height() && selection_.location == utf16::length(text_)) {
     setContentOffset(maximumContentOffset());
   }
   setNeedsDisplay();

@@ -37,6 +37,9 @@ inline constexpr const char* kTextViewTextDidEndEditingNotification = "UITextVie
 // then scrolls sideways. The caret is a bar across the column.
 class TextView : public ScrollView, public TextInput {
  public:
+  // Space on either side of each line, within the text container's insets.
+  static constexpr double kLinePadding = 5;
+
   TextView();
   explicit TextView(const Rect& frame);
 
@@ -95,7 +98,6 @@ class TextView : public ScrollView, public TextInput {
   void boundsSizeDidChange(Size old) override;
 
  private:
-  static constexpr double kLinePadding = 5;
   TextLayout layoutForSize(Size size) const;
   // The width the content needs in the vertical form.
   double verticalContentWidth(Size size) const;

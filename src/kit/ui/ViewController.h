@@ -105,6 +105,8 @@ class ViewController : public Responder {
 
   // --- Appearance, driven by containers, windows and presentations ---
   AppearState appearState() const { return appearState_; }
+  // A presentation or dismissal this screen runs as the presenter is under way.
+  bool isPresentationTransitioning() const { return transition_ != nullptr; }
   bool isVisible() const { return appearState_ == AppearState::Appeared; }
   // Starts coming on (true) or going off (false) screen: viewWillAppear / viewWillDisappear,
   // passed on to the children that are shown.

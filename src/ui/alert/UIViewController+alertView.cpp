@@ -16,11 +16,22 @@ struct SharedAlert {
   bool showing = false;
   std::shared_ptr<kit::View> mask;
   std::shared_ptr<KNVAlertView> alert;
+  // Whether the screen was on screen when the alert came up.
+  bool hostInWindow = false;
 };
 
 SharedAlert& shared() {
   static SharedAlert state;
   return state;
+}
+
+// An alert left up on a screen that has gone (popped with its question open, or a whole window
+// torn down) no longer shows anywhere, and must not keep every later alert of the app away.
+bool stillShowing(SharedAlert& state) {
+  if (!state.showing) return false;
+  const bool shown = state.alert && state.alert->superviewPtr() && (!state.hostInWindow || state.alert->window());
+  if (!shown) state.showing = false;
+  return shown;
 }
 
 void hideShared() {
@@ -39,15 +50,16 @@ kit::Rect effectiveFrame(const kit::Rect& frame) {
 void showMasked(kit::ViewController& controller, const kit::Rect& frame,
                 const std::function<std::shared_ptr<KNVAlertView>(const kit::Rect&)>& make, bool oneButton) {
   auto& state = shared();
-  if (state.showing) return;
+  if (stillShowing(state)) return;
   const kit::Rect boxFrame = effectiveFrame(frame);
   auto view = controller.view();
+  state.hostInWindow = view->window() != nullptr;
   state.mask = std::make_shared<kit::View>(view->bounds());
   state.mask->setBackgroundColor(kit::Color::black());
   state.mask->setAlpha(0.7);
   state.alert = make(boxFrame);
   state.showing = true;
-  state.alert->setCenter(view->center());
+  state.alert->setCenter(view->bounds().center());
   view->addSubview(state.mask);
   view->addSubview(state.alert);
   if (oneButton) state.alert->hiddenButtonWithCount(1);
@@ -98,16 +110,14 @@ void showAlertOneButtnWithBackgroundColor(kit::ViewController& controller, std::
 void showAlertNoButtnWithBackgroundColor(kit::ViewController& controller, std::optional<kit::Color> /*color*/,
                                          const std::string& title, const kit::Rect& frame) {
   auto& state = shared();
-  if (state.showing) return;
+  if (stillShowing(state)) return;
   auto toast = KNVAlertView::alertWithBackgroundColor(MTDLib::colorWithHexString("cccccc", 1.0), title, std::nullopt,
                                                       std::nullopt, {}, {}, effectiveFrame(frame));
   state.alert = toast;
   state.showing = true;
   auto view = controller.view();
-  // The middle of the screen's own area: the view's centre is in its holder's coordinates, a bar's
-  // height too low under a navigation bar.
-  const kit::Rect area = view->bounds();
-  toast->setCenter({area.midX(), area.midY()});
+  state.hostInWindow = view->window() != nullptr;
+  toast->setCenter(view->bounds().center());
   view->addSubview(toast);
   toast->hiddenButtonWithCount(2);
 
@@ -127,7 +137,7 @@ void showAlertNoButtnWithBackgroundColor(kit::ViewController& controller, std::o
 
 void hideAlert(kit::ViewController&) { hideShared(); }
 
-bool isShowingAlert() { return shared().showing; }
+bool isShowingAlert() { return stillShowing(shared()); }
 std::shared_ptr<KNVAlertView> sharedAlert() { return shared().alert; }
 std::shared_ptr<kit::View> sharedMask() { return shared().mask; }
 

@@ -13,7 +13,8 @@
 
 // The one shared alert of the app, shown over any screen's view. While it shows, every further
 // alert or toast is dropped (its blocks never run). Only the size of a frame counts: the box is
-// always centred on the screen's view; the zero frame means 300 x 150. The question forms stay
+// always centred in the screen's view, on the part of the screen that view covers (below the bar,
+// where there is one); the zero frame means 300 x 150. The question forms stay
 // until a block calls hideAlert; the toast hides itself after 2 seconds. Main thread only.
 namespace alertView {
 

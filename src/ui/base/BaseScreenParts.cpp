@@ -104,7 +104,8 @@ void inAnimation(const std::function<void()>& changes) {
 
 }  // namespace
 
-void animateUp(kit::View& view, float distance) {
+void animateUp(kit::View& view, float distance, std::optional<double>& restY) {
+  if (!restY) restY = view.frame().y();
   inAnimation([&] {
     kit::Rect frame = view.frame();
     frame.origin.y += distance;
@@ -112,9 +113,13 @@ void animateUp(kit::View& view, float distance) {
   });
 }
 
-void animateDown(kit::View& view) {
+// The top of the screen is no place to return to: a screen's view starts below the bar, not
+// under it, and moving it to y 0 would slide it under the bar and open a strip below it.
+void animateDown(kit::View& view, std::optional<double>& restY) {
+  const double y = restY.value_or(view.frame().y());
+  restY.reset();
   inAnimation([&] {
-    view.setFrame(kit::Rect(0, 0, kit::Screen::main().bounds().width(), view.frame().height()));
+    view.setFrame(kit::Rect(0, y, kit::Screen::main().bounds().width(), view.frame().height()));
   });
 }
 

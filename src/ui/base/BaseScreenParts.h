@@ -54,9 +54,10 @@ std::optional<KeyboardChange> keyboardChange(const kit::Notification& notificati
 std::string rectText(const kit::Rect& rect);
 
 // Moves the view vertically by `distance` in a 0.3 s animation named "anim" that begins from the
-// current state.
-void animateUp(kit::View& view, float distance);
-// Puts the view back at the top of the screen, full screen width, in the same kind of animation.
-void animateDown(kit::View& view);
+// current state. `restY` keeps where the view rested before its first move (below the bar, where
+// its screen has one).
+void animateUp(kit::View& view, float distance, std::optional<double>& restY);
+// Puts the view back where it rested, full screen width, in the same kind of animation.
+void animateDown(kit::View& view, std::optional<double>& restY);
 
 }  // namespace BaseScreenParts

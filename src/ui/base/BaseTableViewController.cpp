@@ -61,6 +61,6 @@ void BaseTableViewController::keyboardWillShowHide(const kit::Notification& noti
   if (auto change = BaseScreenParts::keyboardChange(notification)) keyboardHeight_ = change->height;
 }
 
-void BaseTableViewController::animateup(float distance) { BaseScreenParts::animateUp(*view(), distance); }
+void BaseTableViewController::animateup(float distance) { BaseScreenParts::animateUp(*view(), distance, restY_); }
 
-void BaseTableViewController::animatedown() { BaseScreenParts::animateDown(*view()); }
+void BaseTableViewController::animatedown() { BaseScreenParts::animateDown(*view(), restY_); }

@@ -56,4 +56,5 @@ class BaseTableViewController : public kit::TableViewController,
   std::shared_ptr<kit::Label> navTitleLabel_;
   float keyboardHeight_ = 0;
   std::optional<kit::Value> pageQueryData_;
+  std::optional<double> restY_;
 };

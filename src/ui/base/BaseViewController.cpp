@@ -76,6 +76,6 @@ void BaseViewController::keyboardWillShowHide(const kit::Notification& notificat
                  height);
 }
 
-void BaseViewController::animateup(float distance) { BaseScreenParts::animateUp(*view(), distance); }
+void BaseViewController::animateup(float distance) { BaseScreenParts::animateUp(*view(), distance, restY_); }
 
-void BaseViewController::animatedown() { BaseScreenParts::animateDown(*view()); }
+void BaseViewController::animatedown() { BaseScreenParts::animateDown(*view(), restY_); }

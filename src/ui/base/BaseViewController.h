@@ -64,7 +64,7 @@ class BaseViewController : public kit::ViewController,
   void keyboardWillShowHide(const kit::Notification& notification);
   // Moves the view up (negative) or down by `distance`, animated.
   void animateup(float distance);
-  // Puts the view back at the top, full width, animated.
+  // Puts the view back where it rested before it moved up, full width, animated.
   void animatedown();
 
  private:
@@ -74,4 +74,5 @@ class BaseViewController : public kit::ViewController,
   std::shared_ptr<kit::Label> navTitleLabel_;
   float keyboardHeight_ = 0;
   std::optional<kit::Value> pageQueryData_;
+  std::optional<double> restY_;
 };

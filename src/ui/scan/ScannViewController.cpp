@@ -35,6 +35,22 @@ void ScannViewController::viewDidLoad() {
   readerView_->start();
 }
 
+void ScannViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  if (!stoppedByLeaving_ || !readerView_) return;
+  stoppedByLeaving_ = false;
+  readerView_->start();
+}
+
+void ScannViewController::viewDidDisappear(bool animated) {
+  BaseViewController::viewDidDisappear(animated);
+  // The camera is let go with the screen: a reader left running would go on reading codes
+  // nobody sees, and hold the camera from the next screen that opens it.
+  if (!readerView_ || !readerView_->isScanning()) return;
+  readerView_->stop();
+  stoppedByLeaving_ = true;
+}
+
 kit::Rect ScannViewController::getScanCropWithScanRect(const kit::Rect& scanRect, const kit::Rect& readerBounds) {
   const double x = scanRect.x(), y = scanRect.y(), w = scanRect.width(), h = scanRect.height();
   const double Wb = readerBounds.width(), Hb = readerBounds.height();

@@ -22,6 +22,8 @@ class ScannViewController : public BaseViewController, public kit::BarcodeReader
   const std::shared_ptr<XHScanningView>& scanningView();
 
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
 
   // The reader's crop for the window `scanRect` over a reader of `readerBounds`: the camera image
   // lies a quarter turn against the screen, so the axes swap; the third and fourth numbers are the
@@ -38,4 +40,5 @@ class ScannViewController : public BaseViewController, public kit::BarcodeReader
  private:
   std::shared_ptr<kit::BarcodeReaderView> readerView_;
   std::shared_ptr<XHScanningView> scanningView_;
+  bool stoppedByLeaving_ = false;
 };

@@ -124,6 +124,37 @@ TEST(ImageTest, JpegQualityTradesSizeForError) {
   EXPECT_EQ(highBack->pixel(0, 0) >> 24, 0xffu);
 }
 
+TEST(ImageTest, AJpegDecodesNoLargerThanAskedInEighths) {
+  const ImagePtr image = gradient(800, 600);
+  const auto jpeg = image->encodeJPEG(0.9);
+  const auto png = image->encodePNG();
+  struct Case {
+    const std::vector<std::uint8_t>* bytes;
+    int maxSide;
+    int width, height;
+  };
+  const Case cases[] = {
+      {&jpeg, 0, 800, 600},      // no limit
+      {&jpeg, 1000, 800, 600},   // already small enough
+      {&jpeg, 800, 800, 600},
+      {&jpeg, 200, 200, 150},    // 2/8
+      {&jpeg, 201, 300, 225},    // 3/8: 2/8 would fall short
+      {&jpeg, 1, 100, 75},       // 1/8 is the smallest step
+      {&png, 200, 800, 600},     // PNG has no scaled decode
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.bytes == &png ? "png " : "jpeg ") << c.maxSide);
+    const ImagePtr back = Image::fromData(std::span<const std::uint8_t>(*c.bytes), 1, c.maxSide);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixelWidth(), c.width);
+    EXPECT_EQ(back->pixelHeight(), c.height);
+    // The same picture, only smaller: its middle keeps its colour.
+    const Color middle = back->getPixel(c.width / 2, c.height / 2), expected = image->getPixel(400, 300);
+    EXPECT_NEAR(middle.r, expected.r, 0.06);
+    EXPECT_NEAR(middle.g, expected.g, 0.06);
+  }
+}
+
 TEST(ImageTest, JpegCarriesEveryOrientationThroughExif) {
   const ImagePtr bitmap = gradient(8, 4);
   for (int o = 0; o < 8; ++o) {

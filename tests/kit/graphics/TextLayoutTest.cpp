@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "kit/graphics/Context.h"
 #include "kit/graphics/TextLayout.h"
@@ -302,6 +303,27 @@ TEST(TextLayoutTest, VerticalFormTurnsBracketsAndDashesAndLiftsCommas) {
     ASSERT_GT(ink.width(), 0);
     EXPECT_GT(ink.midX(), 20);
     EXPECT_LT(ink.midY(), 20);
+  }
+}
+
+// What a person may type that the two pinned faces lack takes a fallback face, not a box of hex
+// digits per character, which would take several characters' room.
+TEST(TextLayoutTest, TextThePinnedFacesLackTakesAFallbackNotHexBoxes) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* sameRoomAs;
+  };
+  const std::vector<Case> cases = {
+      {"Hangul typed as its letters", "\u1112\u1161\u11ab\u1100\u1173\u11af", "\ud55c\uae00"},
+      {"a letter in an enclosing circle", "A\u20dd", "A"},
+  };
+  const Font font = Font::systemFont(20);
+  for (const auto& c : cases) {
+    const double width = TextLayout::measure(c.text, font).width;
+    const double reference = TextLayout::measure(c.sameRoomAs, font).width;
+    EXPECT_LT(width, reference * 1.3) << c.name;
+    EXPECT_GT(width, 0) << c.name;
   }
 }
 

@@ -115,6 +115,7 @@ TEST_F(CameraChoiceTest, TheCameraVariableChoosesTheBackend) {
     const auto devices = CaptureDevice::devices();
     ASSERT_EQ(devices.size(), c.count);
     for (const auto& d : devices) {
+      EXPECT_FALSE(d->hasFlash()) << "no camera of this machine has a flash";
       switch (c.kind) {
         case Synthetic: EXPECT_NE(dynamic_cast<SyntheticCaptureDevice*>(d.get()), nullptr); break;
         case Picture: EXPECT_NE(dynamic_cast<PictureCaptureDevice*>(d.get()), nullptr); break;

@@ -7,7 +7,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
+#include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 #include <curl/curl.h>
@@ -457,6 +460,113 @@ TEST_F(HttpClientTest, LoadContentsWaitsForTheBodyAndGivesNothingOnFailure) {
   EXPECT_EQ(loaded, "/echo?x=1");
   EXPECT_EQ(missing, std::nullopt);
   EXPECT_EQ(HttpClient::loadContents("file:///etc/passwd"), std::nullopt);
+}
+
+// A peer that keeps connections open between requests (as most servers do) and acts on a request
+// to "/drop" but closes its connection without a reply: the client cannot tell whether it went
+// through. httplib cannot stage that, so this is a few plain sockets.
+class DroppingPeer {
+ public:
+  DroppingPeer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 8);
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] { acceptLoop(); });
+  }
+  ~DroppingPeer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    acceptor_.join();
+    {
+      std::lock_guard lock(mutex_);
+      for (const int fd : open_) ::shutdown(fd, SHUT_RDWR);
+    }
+    for (auto& thread : connections_) thread.join();
+    ::close(listener_);
+  }
+
+  std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int arrivals(const std::string& requestLine) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count(seen_.begin(), seen_.end(), requestLine));
+  }
+
+ private:
+  void acceptLoop() {
+    for (;;) {
+      const int fd = ::accept(listener_, nullptr, nullptr);
+      if (fd < 0) return;
+      std::lock_guard lock(mutex_);
+      open_.insert(fd);
+      connections_.emplace_back([this, fd] { serve(fd); });
+    }
+  }
+
+  void serve(int fd) {
+    std::string buffer;
+    char chunk[4096];
+    for (;;) {
+      std::size_t headEnd;
+      while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0) return hangUp(fd);
+        buffer.append(chunk, static_cast<std::size_t>(got));
+      }
+      std::size_t bodyLength = 0;
+      if (const auto at = buffer.find("Content-Length: "); at != std::string::npos && at < headEnd)
+        bodyLength = std::stoul(buffer.substr(at + 16));
+      while (buffer.size() < headEnd + 4 + bodyLength) {
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0) return hangUp(fd);
+        buffer.append(chunk, static_cast<std::size_t>(got));
+      }
+      const std::string requestLine = buffer.substr(0, buffer.find(" HTTP/"));
+      buffer.erase(0, headEnd + 4 + bodyLength);
+      {
+        std::lock_guard lock(mutex_);
+        seen_.push_back(requestLine);
+      }
+      if (requestLine.ends_with(" /drop")) return hangUp(fd);
+      const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok";
+      if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) < 0) return hangUp(fd);
+    }
+  }
+
+  void hangUp(int fd) {
+    std::lock_guard lock(mutex_);
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+    open_.erase(fd);
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread acceptor_;
+  std::vector<std::thread> connections_;
+  mutable std::mutex mutex_;
+  std::set<int> open_;
+  std::vector<std::string> seen_;
+};
+
+TEST(HttpClientResend, ARequestNotSafeToRepeatGoesOutOnceWhenItsConnectionDrops) {
+  DroppingPeer peer;
+  HttpClient client(peer.baseUrl());
+  // A finished request leaves its connection open for the next one, as in the app.
+  Outcome warm;
+  client.get("/warm", nullptr, warm.success(), warm.failure());
+  ASSERT_TRUE(warm.wait());
+  ASSERT_TRUE(warm.succeeded);
+
+  Outcome dropped;
+  client.post("/drop", {{"save", "1"}}, dropped.success(), dropped.failure());
+  ASSERT_TRUE(dropped.wait(5000ms));
+  EXPECT_FALSE(dropped.succeeded);
+  EXPECT_EQ(peer.arrivals("POST /drop"), 1);
 }
 
 struct CurlCase {

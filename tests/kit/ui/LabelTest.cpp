@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "UiTestSupport.h"
+#include "kit/graphics/AttributedString.h"
 #include "kit/graphics/TextLayout.h"
 #include "kit/ui/ActivityIndicator.h"
 #include "kit/ui/Label.h"
@@ -199,4 +202,53 @@ TEST_F(LabelTest, AttributedRunsColourAndStrikeOnlyTheirBytes) {
   EXPECT_EQ(pixelsNear(kit::renderToImage(*label), blue, Rect(0, 0, 200, 30)), 0);
   label->setAttributedText(kit::AttributedString("abc").addColor(red, 2, 50).addColor(red, 99, 3));
   EXPECT_GT(pixelsNear(kit::renderToImage(*label), red, Rect(0, 0, 200, 30)), 0);
+}
+
+// A label keeps its laid-out lines from one frame to the next; whatever changes in between shows
+// in the next frame just as in a label that never drew before.
+TEST_F(LabelTest, AChangeBetweenTwoFramesDrawsAsAFreshLabelWould) {
+  using Change = std::function<void(Label&)>;
+  const char* kLong = "第一部电影 The First Film";
+  const struct {
+    const char* name;
+    Change change;
+    const char* text = nullptr;  // the long one when not given
+  } cases[] = {
+      {"text", [](Label& l) { l.setText("胶片相框 Film"); }},
+      {"font", [](Label& l) { l.setFont(kit::Font::boldSystemFont(20)); }},
+      {"colour", [](Label& l) { l.setTextColor(kit::Color::red()); }},
+      {"alignment", [](Label& l) { l.setTextAlignment(kit::TextAlignment::Right); }, "电影"},
+      {"lines", [](Label& l) { l.setNumberOfLines(0); }},
+      {"frame", [](Label& l) { l.setFrame(Rect(0, 0, 90, 60)); }},
+      {"runs", [](Label& l) {
+         kit::AttributedString text("第一部电影 The First Film");
+         text.addColor(kit::Color::blue(), 0, 15);  // the five Chinese characters
+         l.setAttributedText(text);
+       }},
+  };
+  const auto make = [&](const char* text) {
+    auto label = std::make_shared<Label>(Rect(0, 0, 160, 60));
+    label->setFont(kit::Font::systemFont(15));
+    label->setText(text ? text : kLong);
+    return label;
+  };
+  const auto same = [](const kit::ImagePtr& a, const kit::ImagePtr& b) {
+    if (a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight()) return false;
+    for (int y = 0; y < a->pixelHeight(); ++y) {
+      for (int x = 0; x < a->pixelWidth(); ++x) {
+        if (a->pixel(x, y) != b->pixel(x, y)) return false;
+      }
+    }
+    return true;
+  };
+  for (const auto& c : cases) {
+    auto drawnBefore = make(c.text);
+    const auto before = kit::renderToImage(*drawnBefore, 2);
+    c.change(*drawnBefore);
+    auto fresh = make(c.text);
+    c.change(*fresh);
+    const auto after = kit::renderToImage(*drawnBefore, 2);
+    EXPECT_TRUE(same(after, kit::renderToImage(*fresh, 2))) << c.name;
+    EXPECT_FALSE(same(after, before)) << c.name << " shows";
+  }
 }

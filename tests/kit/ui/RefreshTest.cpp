@@ -68,7 +68,7 @@ TEST_F(RefreshTest, PullingDownPastTheHeaderAndLettingGoRefreshesUntilTheEnd) {
   pull(200, false);
   EXPECT_EQ(header->state(), RefreshState::Pulling);
   EXPECT_GT(header->pullingPercent(), 1);
-  EXPECT_EQ(header->stateViews().stateLabel()->text(), "Release to refresh");
+  EXPECT_EQ(header->stateViews().stateLabel()->text(), "松开立即刷新");
   up(1, {150, 400});
   EXPECT_EQ(header->state(), RefreshState::Refreshing);
   EXPECT_EQ(scroll->contentInset().top, 54);
@@ -83,7 +83,7 @@ TEST_F(RefreshTest, PullingDownPastTheHeaderAndLettingGoRefreshesUntilTheEnd) {
   EXPECT_EQ(scroll->contentInset().top, 0);
   settle();
   EXPECT_NEAR(scroll->contentOffset().y, 0, 1e-9);
-  EXPECT_EQ(header->stateViews().stateLabel()->text(), "Pull down to refresh");
+  EXPECT_EQ(header->stateViews().stateLabel()->text(), "下拉可以刷新");
   EXPECT_FALSE(header->stateViews().spinner()->isAnimating());
   EXPECT_EQ(headerRefreshes, 1);
 }
@@ -169,7 +169,7 @@ TEST_F(RefreshTest, PullingUpPastTheEndLoadsMoreUntilThereIsNoMoreData) {
   scroll->setContentOffset({0, 1600});
   pull(-200, false);
   EXPECT_EQ(footer->state(), RefreshState::Pulling);
-  EXPECT_EQ(footer->stateViews().stateLabel()->text(), "Release to load more");
+  EXPECT_EQ(footer->stateViews().stateLabel()->text(), "松开立即加载更多");
   up(1, {150, 0});
   EXPECT_EQ(footer->state(), RefreshState::Refreshing);
   EXPECT_EQ(scroll->contentInset().bottom, 44);
@@ -192,7 +192,7 @@ TEST_F(RefreshTest, PullingUpPastTheEndLoadsMoreUntilThereIsNoMoreData) {
   EXPECT_EQ(footerRefreshes, 2);
   footer->endRefreshingWithNoMoreData();
   EXPECT_EQ(footer->state(), RefreshState::NoMoreData);
-  EXPECT_EQ(footer->stateViews().stateLabel()->text(), "No more data");
+  EXPECT_EQ(footer->stateViews().stateLabel()->text(), "已经全部加载完毕");
   EXPECT_EQ(scroll->contentInset().bottom, 0);
   settle();
   EXPECT_NEAR(scroll->contentOffset().y, 2000, 1e-9);

@@ -565,3 +565,32 @@ TEST_F(RenderTest, ABigPhotoHandedWithItsCopyShowsSmoothAtOnce) {
   image = kit::renderToImage(*view, scale);
   for (double x : {6.0, 20.0, 32.0}) EXPECT_FALSE(isPurple(image, px(x), px(10))) << x;
 }
+
+// A view drawn as the screen shows it: what lies beneath it shows where it is clear, what lies in
+// front of it never does, also when a clear wrapper on the way holds an opaque view in front.
+TEST_F(RenderTest, AViewAsShownHasWhatLiesBeneathItAndNothingInFront) {
+  auto root = box(Rect(0, 0, 40, 40), kWhite);
+  auto behind = box(Rect(0, 0, 20, 40), kRed);  // under the left half of the area
+  auto wrapper = View::create(Rect(0, 10, 40, 30));  // clear, as a screen's view may be
+  auto area = View::create(Rect(10, 0, 20, 20));     // clear, at (10, 10) on the root
+  auto inside = box(Rect(15, 0, 5, 5), kBlue);       // the area's own content, top right
+  auto cover = box(Rect(0, 0, 40, 30), kGreen);      // in front of the area, inside the wrapper
+  auto hint = box(Rect(0, 0, 40, 40), kGreen);       // in front of everything
+  hint->setAlpha(0.5);
+  root->addSubview(behind);
+  root->addSubview(wrapper);
+  wrapper->addSubview(area);
+  area->addSubview(inside);
+  wrapper->addSubview(cover);
+  root->addSubview(hint);
+
+  auto image = kit::renderAsShown(*area, 2);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixelWidth(), 40);
+  EXPECT_EQ(image->pixelHeight(), 40);
+  EXPECT_TRUE(pixelIs(image, 4, 30, kRed)) << "the red view beneath the area's left half";
+  EXPECT_TRUE(pixelIs(image, 24, 30, kWhite)) << "the root beneath its right half";
+  EXPECT_TRUE(pixelIs(image, 36, 4, kBlue)) << "the area's own content";
+  // Drawn alone, the area leaves its clear parts clear.
+  EXPECT_TRUE(pixelIs(kit::renderToImage(*area, 2), 4, 30, Color::clear()));
+}

@@ -12,8 +12,9 @@ namespace filmframe::server {
 //   Fault{.action = Fault::Action::Close}      close the connection without a reply
 //   Fault{.action = Fault::Action::CloseAfter} handle the request (its changes stay), then close
 //   the connection without a reply: the client cannot tell whether it went through. libcurl
-//   sends a request again by itself (a few times) when a reused connection dies before any
-//   reply, so for the app to see the drop leave the fault in force (times 0) and clear it after.
+//   sends a repeatable request (GET) again by itself when a reused connection dies before any
+//   reply, so for the app to see such a drop leave the fault in force (times 0) and clear it
+//   after.
 //   Fault{.action = Fault::Action::NotJson}    a 200 reply whose body is not JSON
 //   Fault{.action = Fault::Action::Truncated}  the normal reply's headers, half its body, then
 //   close

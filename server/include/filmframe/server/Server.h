@@ -54,6 +54,10 @@ class Server {
   // Interrupts injected delays, waits for the requests in progress and frees the port.
   void stop();
   bool running() const;
+  // Back to the state the data folder seeds (accounts, members' orders and points, no uploads),
+  // as a fresh server would start: for a test that must not meet what an earlier one changed.
+  // Only a ":memory:" state is reset (false otherwise); requests in progress finish first.
+  bool resetState();
 
   int port() const;             // 0 before start()
   std::string baseUrl() const;  // "http://127.0.0.1:PORT"
