@@ -1,6 +1,26 @@
 #include "FaultTable.h"
 
+#include "UrlCodec.h"
+
 namespace filmframe::server {
+
+namespace {
+
+// Whether a narrowed key ("path?name=value&...") names this path and every parameter it lists
+// has that value in the request.
+bool narrowedMatch(const std::string& key, const std::string& path,
+                   const std::map<std::string, std::string>& params) {
+  if (key.size() <= path.size() + 1 || key.compare(0, path.size(), path) != 0 ||
+      key[path.size()] != '?')
+    return false;
+  for (const auto& [name, value] : parseFormEncoded(key.substr(path.size() + 1))) {
+    auto it = params.find(name);
+    if (it == params.end() || it->second != value) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 void FaultTable::set(const std::string& path, Fault fault) {
   std::lock_guard lock(mutex_);
@@ -17,9 +37,19 @@ void FaultTable::clearAll() {
   faults_.clear();
 }
 
-std::optional<Fault> FaultTable::take(const std::string& path) {
+std::optional<Fault> FaultTable::take(const std::string& path,
+                                      const std::map<std::string, std::string>& params) {
   std::lock_guard lock(mutex_);
-  auto it = faults_.find(path);
+  auto it = faults_.end();
+  for (auto candidate = faults_.lower_bound(path + "?");
+       candidate != faults_.end() && candidate->first.compare(0, path.size() + 1, path + "?") == 0;
+       ++candidate) {
+    if (narrowedMatch(candidate->first, path, params)) {
+      it = candidate;
+      break;
+    }
+  }
+  if (it == faults_.end()) it = faults_.find(path);
   if (it == faults_.end()) it = faults_.find("*");
   if (it == faults_.end()) return std::nullopt;
   Fault fault = it->second;

@@ -10,7 +10,9 @@
 
 namespace filmframe::server {
 
-// The faults set per path; "*" stands for every path without a fault of its own.
+// The faults set per path; "*" stands for every path without a fault of its own. A path may be
+// narrowed by parameters ("/found/foundAdvert?page=1"): that fault spoils only the requests that
+// carry every one of them, and beats the plain path's.
 class FaultTable {
  public:
   void set(const std::string& path, Fault fault);
@@ -18,7 +20,8 @@ class FaultTable {
   void clearAll();
 
   // The fault that spoils this request, if any; a fault with a count uses one up.
-  std::optional<Fault> take(const std::string& path);
+  std::optional<Fault> take(const std::string& path,
+                            const std::map<std::string, std::string>& params = {});
 
   nlohmann::json describe() const;
   // Whether a fault with that action waits on any path.

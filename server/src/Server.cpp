@@ -402,7 +402,7 @@ void Server::Impl::handle(const httplib::Request& request, httplib::Response& re
   // that reuses connections (libcurl does) would resend a request whose reused connection closed
   // before any byte, and never meet the loss.
   if (faults.awaits(Fault::Action::CloseAfter)) response.set_header("Connection", "close");
-  const std::optional<Fault> fault = faults.take(request.path);
+  const std::optional<Fault> fault = faults.take(request.path, params);
   if (fault && fault->delay.count() > 0 && !sleepUnlessStopping(fault->delay)) {
     response.status = 503;
     return;

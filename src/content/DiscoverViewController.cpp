@@ -44,7 +44,10 @@ void DiscoverViewController::buildTable() {
   if (tableView_) return;
   const kit::Rect screen = kit::Screen::main().bounds();
   auto self = std::static_pointer_cast<DiscoverViewController>(sharedViewController());
-  tableView_ = std::make_shared<kit::TableView>(kit::Rect(0, 0, screen.width(), screen.height()));
+  // The screen's view starts below the bar: a table the screen's full height would reach past
+  // the bottom by the bar's height, and its last row and footer could never be scrolled to.
+  tableView_ = std::make_shared<kit::TableView>(view()->bounds());
+  tableView_->setAutoresizingMask(kit::AutoresizingMask::FlexibleWidth | kit::AutoresizingMask::FlexibleHeight);
   tableView_->setDataSource(std::static_pointer_cast<kit::TableViewDataSource>(self));
   tableView_->setDelegate(std::static_pointer_cast<kit::TableViewDelegate>(self));
   tableView_->setTableFooterView(std::make_shared<kit::View>());
@@ -106,6 +109,7 @@ void DiscoverViewController::reloadDatas() {
           });
   page_ = "1";
   pagesize_ = kPageSize;
+  startNewList();
   loadAdverts();
 }
 
@@ -131,27 +135,45 @@ void DiscoverViewController::loadButtons() {
 
 void DiscoverViewController::loadAdverts() {
   auto screen = std::static_pointer_cast<DiscoverViewController>(sharedViewController());
-  const bool firstPage = kit::intValue(std::string_view(page_)) == 1;
+  const int page = kit::intValue(std::string_view(page_));
+  const std::uint64_t generation = listGeneration_;
   runStep("/found/foundAdvert", "foundAdvert", kit::Value{{"id", userId()}, {"page", page_}, {"pagesize", pagesize_}},
-          firstPage, [screen](const std::optional<kit::Value>& reply, const ApiError* error) {
-            if (error) {
-              kit::StatusOverlay::showErrorWithStatus(error->domain);
+          page == 1, [screen, page, generation](const std::optional<kit::Value>& reply, const ApiError* error) {
+            // Asked for before a pull-down: its rows belong to a list no longer shown.
+            if (generation != screen->listGeneration_) return;
+            const kit::Value* records = reply ? kit::findValue(*reply, "allRecord") : nullptr;
+            if (!records || !records->is_array()) {
+              // A transport error or a reply without rows (not JSON, a server error): the page
+              // is asked again by the next load-more, and neither control is left spinning.
+              if (error) kit::StatusOverlay::showErrorWithStatus(error->domain);
+              screen->failedPages_.insert(page);
               screen->header_->endRefreshing();
-              screen->footer_->endRefreshing();
+              if (screen->footer_->state() != kit::RefreshState::NoMoreData) screen->footer_->endRefreshing();
               return;
             }
-            const kit::Value* records = kit::findValue(*reply, "allRecord");
-            if (!records || !records->is_array()) return;
-            auto page = JsonRecord::makeArray<DiscoverTableModel>(*records);
-            screen->tableDataArr_.insert(screen->tableDataArr_.end(), page.begin(), page.end());
-            if (screen->tableDataArr_.empty()) screen->tableView_->setTableFooterView(std::make_shared<kit::View>());
-            screen->tableView_->reloadData();
-            screen->header_->endRefreshing();
-            if (page.empty())
-              screen->footer_->endRefreshingWithNoMoreData();
-            else
-              screen->footer_->endRefreshing();
+            screen->showAdvertPage(page, JsonRecord::makeArray<DiscoverTableModel>(*records));
           });
+}
+
+void DiscoverViewController::showAdvertPage(int page, std::vector<std::shared_ptr<DiscoverTableModel>> rows) {
+  const bool empty = rows.empty();
+  // Pages go out together and their replies come back in any order; rows are shown in page order,
+  // so a page waits here until every page before it has been shown.
+  arrivedPages_[page] = std::move(rows);
+  for (auto next = arrivedPages_.find(shownPages_ + 1); next != arrivedPages_.end();
+       next = arrivedPages_.find(shownPages_ + 1)) {
+    tableDataArr_.insert(tableDataArr_.end(), next->second.begin(), next->second.end());
+    arrivedPages_.erase(next);
+    ++shownPages_;
+  }
+  if (tableDataArr_.empty()) tableView_->setTableFooterView(std::make_shared<kit::View>());
+  tableView_->reloadData();
+  header_->endRefreshing();
+  // The end of the adverts, unless a page before it is still to be asked again.
+  if (empty && failedPages_.empty())
+    footer_->endRefreshingWithNoMoreData();
+  else if (footer_->state() != kit::RefreshState::NoMoreData)
+    footer_->endRefreshing();
 }
 
 void DiscoverViewController::loadNewData() {
@@ -163,11 +185,19 @@ void DiscoverViewController::loadNewData() {
   }
   page_ = "1";
   pagesize_ = kPageSize;
+  startNewList();
   // Rows follow the list, so emptying it empties the table at once.
-  tableDataArr_.clear();
   tableView_->reloadData();
   footer_->resetNoMoreData();
   loadAdverts();
+}
+
+void DiscoverViewController::startNewList() {
+  ++listGeneration_;
+  tableDataArr_.clear();
+  arrivedPages_.clear();
+  failedPages_.clear();
+  shownPages_ = 0;
 }
 
 void DiscoverViewController::loadMoreData() {
@@ -177,8 +207,18 @@ void DiscoverViewController::loadMoreData() {
     footer_->endRefreshing();
     return;
   }
-  page_ = std::to_string(kit::intValue(std::string_view(page_)) + 1);
   pagesize_ = kPageSize;
+  if (!failedPages_.empty()) {
+    // A page that failed comes before any new one: without it the rows after it would wait for good.
+    const int retry = *failedPages_.begin();
+    failedPages_.erase(failedPages_.begin());
+    const std::string last = page_;
+    page_ = std::to_string(retry);
+    loadAdverts();
+    page_ = last;
+    return;
+  }
+  page_ = std::to_string(kit::intValue(std::string_view(page_)) + 1);
   loadAdverts();
 }
 

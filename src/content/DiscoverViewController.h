@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,9 @@ class DiscoverViewController : public BaseViewController,
   void buildTable();
   void loadButtons();
   void loadAdverts();
+  void showAdvertPage(int page, std::vector<std::shared_ptr<DiscoverTableModel>> rows);
+  // An empty list from page 1, dropping whatever was asked for the list before.
+  void startNewList();
   std::string userId() const;
 
   std::shared_ptr<kit::TableView> tableView_;
@@ -73,6 +78,12 @@ class DiscoverViewController : public BaseViewController,
   std::vector<std::shared_ptr<DiscoverTableModel>> tableDataArr_;
   std::string page_ = "1";
   std::string pagesize_ = kPageSize;
+  // Bumped by every new list: a reply asked for before it is dropped.
+  std::uint64_t listGeneration_ = 0;
+  // Pages shown so far (1 to this), pages come back ahead of their turn, pages to ask again.
+  int shownPages_ = 0;
+  std::map<int, std::vector<std::shared_ptr<DiscoverTableModel>>> arrivedPages_;
+  std::set<int> failedPages_;
   std::shared_ptr<kit::RefreshNormalHeader> header_;
   std::shared_ptr<kit::RefreshAutoFooter> footer_;
 };

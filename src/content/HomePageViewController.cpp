@@ -61,14 +61,16 @@ void HomePageViewController::viewDidLoad() {
   view()->addSubview(homeScrollView_);
   buildBottomBar();
 
-  // The Sign-in dot rides on the personal-centre button's picture.
-  redTipLab_ = std::make_shared<kit::Label>(kit::Rect(-10, 5, 7, 7));
+  // The Sign-in dot sits at the top right of "我的": the button shows a title and no picture, so
+  // a dot on its picture would have no room to be seen.
+  redTipLab_ = std::make_shared<kit::Label>(kit::Rect(0, 0, 7, 7));
   redTipLab_->setBackgroundColor(kit::Color::fromHex("ff0000"));
   redTipLab_->setCornerRadius(3.5);
   redTipLab_->setClipsToBounds(true);
-  auto mineImage = mineBtn_->imageView();
-  redTipLab_->setCenter({mineImage->frame().width() - 7, redTipLab_->center().y});
-  mineImage->addSubview(redTipLab_);
+  mineBtn_->layoutIfNeeded();
+  const kit::Rect mineTitle = mineBtn_->titleLabel()->frame();
+  redTipLab_->setFrame(kit::Rect(mineTitle.maxX() + 1, mineTitle.y() - 3, 7, 7));
+  mineBtn_->addSubview(redTipLab_);
   redTipLab_->setHidden(true);
 
   buildTiles();
@@ -133,6 +135,7 @@ void HomePageViewController::viewDidLoad() {
     auto screen = weakSelf.lock();
     if (!screen) return;
     screen->loadAD();
+    screen->failureShown_ = false;
     screen->loadBanner();
     screen->loadBigPic();
   });
@@ -213,6 +216,12 @@ void HomePageViewController::runStep(const std::string& path, const std::string&
       [screen, cacheName, handle](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
                                   kit::Value reply, const std::shared_ptr<kit::HttpRequest>&) {
         if (error) {
+          // Every step of a load meets the same unreachable server: one word is enough, and
+          // without it the page would stay empty with nothing said.
+          if (!cacheName.empty() && !screen->failureShown_) {
+            screen->failureShown_ = true;
+            kit::StatusOverlay::showErrorWithStatus(error->domain);
+          }
           handle(std::nullopt);
           return;
         }
@@ -317,11 +326,17 @@ void HomePageViewController::moveMoreFilmBelow(double bottom, double gap) {
   moreFilmBtn_->setFrame(frame);
 }
 
+double HomePageViewController::tilesBottom() const {
+  return contentTop() + 8 + HomeView::unitsForWidth(screenWidth()).d;
+}
+
 void HomePageViewController::loadTwoPic() {
   auto screen = self();
   runStep("/main/twoPic", "twoPic", [screen](const std::optional<kit::Value>& reply) {
     if (reply) screen->showTwoPic(*reply);
-    const double bottom = screen->imageView1_->frame().maxY();
+    // Where the tiles stand, whether or not they came: without them the mosaic would start at
+    // the top of the page, over the banner and the poster.
+    const double bottom = screen->tilesBottom();
     screen->homeScrollView_->setContentSize({screenWidth(), bottom + 40});
     screen->moveMoreFilmBelow(bottom, 10);
     screen->loadMosaic();
@@ -368,7 +383,7 @@ void HomePageViewController::showMosaic(const kit::Value& reply) {
   const kit::Value& records = kit::arrayForKey(reply, "allRecord");
   if (records.empty()) return;
   homeView_->setDataArr(records);
-  homeView_->showInView(*homeScrollView_, static_cast<float>(imageView1_->frame().maxY()));
+  homeView_->showInView(*homeScrollView_, static_cast<float>(tilesBottom()));
   std::weak_ptr<HomePageViewController> weakSelf = self();
   kit::DispatchQueue::main()->after(std::chrono::seconds(1), [weakSelf] {
     auto screen = weakSelf.lock();
@@ -420,6 +435,7 @@ void HomePageViewController::refreshContent() {
     header_->endRefreshing();
     return;
   }
+  failureShown_ = false;
   loadBanner();
   loadBigPic();
 }
@@ -430,10 +446,15 @@ void HomePageViewController::loadMoreTriggered() {
   char line[96];
   std::snprintf(line, sizeof line, "%f=== %f", offset, height);
   kit::Log::line(line);
+  // How far the page has been dragged beyond where it rests at its end: the end of the content
+  // and the load-more footer under it at the bottom of the scroll area (the bottom bar hides the
+  // rest of the screen). A page shorter than the area rests at its top, so a pull down on an
+  // empty page is never past its end, and a fling's bounce at the end stays well short of it.
+  const double pastEnd = offset - homeScrollView_->maximumContentOffset().y;
   // One drag may bring the footer round several times; only the first opens the library.
   auto navigation = navigationController();
   const bool onTop = navigation && navigation->topViewController().get() == this;
-  if (onTop && height - screenHeight() - offset < -kMoreFilmPull) {
+  if (onTop && pastEnd > kMoreFilmPull) {
     WJUtility::sharedInstance()->pushControllerWithIdentifier(ContentRoutes::kFilmLibrary, std::nullopt);
   }
   footer_->endRefreshing();

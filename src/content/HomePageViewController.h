@@ -39,7 +39,7 @@ class HomePageViewController : public BaseViewController,
   static constexpr const char* kFunTitle = "趣味";
   static constexpr const char* kMineTitle = "我的";
   static constexpr double kBottomBarHeight = 50;
-  // Dragging the end of the content this far above the screen's bottom opens the film library.
+  // Dragging the end of the content this far above the scroll area's bottom opens the film library.
   static constexpr double kMoreFilmPull = 155;
 
   HomePageViewController() = default;
@@ -109,6 +109,8 @@ class HomePageViewController : public BaseViewController,
   void showMosaic(const kit::Value& reply);
   double posterBottom() const;
   double contentTop() const;
+  // The bottom of the two tiles as laid out (also when their step failed).
+  double tilesBottom() const;
   void moveMoreFilmBelow(double bottom, double gap);
   void pushWebPage(const std::string& url, const std::string& title, const BannerModel* share, bool hideShare);
 
@@ -131,4 +133,6 @@ class HomePageViewController : public BaseViewController,
   std::shared_ptr<BigPicModel> bigPicModel_;
   std::vector<std::shared_ptr<TwoPicModel>> twoPicModelArr_;
   std::shared_ptr<TwoPicModel> twoPicModel_;
+  // A content step of the current load (set-up or pull-down) has shown why it failed.
+  bool failureShown_ = false;
 };

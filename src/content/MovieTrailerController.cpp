@@ -78,6 +78,7 @@ void MovieTrailerController::refreshMovieTrailerData() {
 
 void MovieTrailerController::loadMoreMovieTrailerData() {
   auto screen = std::static_pointer_cast<MovieTrailerController>(sharedViewController());
+  const std::int64_t asked = shopNetwork()->movieTotalPage() + 1;
   shopNetwork()->loadMoreMovieTrailerDataWithUrlString(
       kPath, kit::Value::object(),
       [screen](const std::vector<std::shared_ptr<MovieTrailerModel>>& trailers) {
@@ -89,7 +90,13 @@ void MovieTrailerController::loadMoreMovieTrailerData() {
         screen->movieArray_ = trailers;
         screen->tableView_->reloadData();
       },
-      [screen](const kit::HttpError*) { screen->stopLoad(); });
+      [screen, asked](const kit::HttpError*) {
+        // The request object counts the failed page as asked; stepping back makes the next
+        // load-more ask for it again instead of leaving its trailers out for good. A first page
+        // asked since then has set the counter anew and is left alone.
+        if (screen->shopNetwork()->movieTotalPage() == asked) screen->shopNetwork()->setMovieTotalPage(asked - 1);
+        screen->stopLoad();
+      });
 }
 
 std::int64_t MovieTrailerController::numberOfRowsInSection(kit::TableView&, std::int64_t) {

@@ -157,6 +157,9 @@ void PiankuViewController::btnClick(kit::Button& sender) {
   currentPage_ = "1";
   ++listGeneration_;
   dataSorceArr_.clear();
+  // The new list starts at its top: left where the old one was scrolled to, the grid would show
+  // white below its few rows and the footer, still past their end, would ask page after page.
+  collectionView_->setContentOffset({0, -collectionView_->contentInset().top}, false);
   footer_->endRefreshing();
   collectionView_->reloadData();
   loadData();

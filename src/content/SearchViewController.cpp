@@ -9,6 +9,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/NavigationItem.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/StatusOverlay.h"
 #include "kit/ui/TableViewCell.h"
@@ -50,10 +51,27 @@ void SearchViewController::viewDidLoad() {
         if (auto screen = weakSelf.lock()) screen->cancelBUttonClick();
       },
       kit::ControlEvents::TouchUpInside);
+  // The wider target carries the "取消" a person reads, where the bar's own showed it: the one
+  // under it could be seen but never touched.
+  cancelButton_->setTitle(std::string(kit::SearchBar::kCancelTitle));
+  cancelButton_->setTitleColor(kit::Color::white());
+  cancelButton_->setTitleColor(kit::Color::white(), kit::ControlState::Highlighted);
+  cancelButton_->titleLabel()->setFont(mySearchBar_->cancelButton()->titleLabel()->font());
+  const kit::Rect under = cancel.offsetBy(mySearchBar_->frame().x(), mySearchBar_->frame().y());
+  cancelButton_->setTitleEdgeInsets(
+      {0, 0, (cancelButton_->frame().midY() - under.midY()) * 2, (cancelButton_->frame().midX() - under.midX()) * 2});
+  mySearchBar_->cancelButton()->setHidden(true);
   if (auto navigation = navigationController()) {
     navigation->navigationBar()->addSubview(mySearchBar_);
     navigation->navigationBar()->addSubview(cancelButton_);
   }
+  // The search bar is all the bar shows here: the base screen's buttons would lie over its ends
+  // (taking the taps meant for "取消" and the field) and its title over the typed text.
+  auto item = navigationItem();
+  item->setLeftBarButtonItems({});
+  item->setRightBarButtonItems({});
+  item->setHidesBackButton(true);
+  item->setTitleView(nullptr);
 
   tableView_ = std::make_shared<kit::TableView>(view()->bounds(), kit::TableViewStyle::Grouped);
   tableView_->setAutoresizingMask(kit::AutoresizingMask::FlexibleWidth | kit::AutoresizingMask::FlexibleHeight);
@@ -96,6 +114,11 @@ void SearchViewController::setBarControlsHidden(bool hidden) {
 void SearchViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
   setBarControlsHidden(false);
+  // Back from the composer the bar has put its own views back; the search controls go on top.
+  if (auto navigation = navigationController()) {
+    if (mySearchBar_) navigation->navigationBar()->bringSubviewToFront(mySearchBar_.get());
+    if (cancelButton_) navigation->navigationBar()->bringSubviewToFront(cancelButton_.get());
+  }
 }
 
 void SearchViewController::viewWillDisappear(bool animated) {

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "content/DiscoverCell.h"
 #include "content/DiscoverHeaderView.h"
 #include "content/DiscoverViewController.h"
 #include "mall/IntegralShopViewController.h"
@@ -11,11 +12,13 @@
 #include "content/PageDataCache.h"
 #include "kit/ui/RefreshAutoFooter.h"
 #include "kit/ui/RefreshNormalHeader.h"
+#include "kit/ui/Window.h"
 #include "ui/web/D3WebController.h"
 #include "ui/web/D3WebModel.h"
 #include "ContentTestSupport.h"
 
 using namespace std::chrono_literals;
+using filmframe::server::Fault;
 
 namespace {
 
@@ -105,6 +108,82 @@ TEST_F(DiscoverTest, OfflineOpeningUsesTheStoredPagesWithoutARequest) {
   EXPECT_EQ(screen->tableDataArr().size(), 5u);
   for (const char* path : {"/found/banner", "/found/showModular", "/found/foundAdvert"}) {
     EXPECT_TRUE(server().requests(path).empty()) << path;
+  }
+}
+
+namespace {
+
+std::string infoOfRow(kit::TableView& table, std::int64_t row) {
+  auto cell = std::dynamic_pointer_cast<DiscoverCell>(table.cellForRowAtIndexPath(kit::IndexPath{0, row}));
+  return cell ? cell->detailLbl()->text() : "(not on screen)";
+}
+
+}  // namespace
+
+// Pages 1 and 2 go out together; here page 2 is always answered first. The rows read in page
+// order all the same.
+TEST_F(DiscoverTest, AdvertRowsComeInPageOrderWhicheverPageIsAnsweredFirst) {
+  for (int opening = 0; opening < 10; ++opening) {
+    SCOPED_TRACE(opening);
+    server().clearRequests();
+    server().setFault("/found/foundAdvert?page=1", Fault{.delay = 200ms, .times = 1});
+    auto screen = open();
+    auto table = screen->backgroundTableview();
+    table->layoutIfNeeded();
+    EXPECT_EQ(infoOfRow(*table, 0).rfind("第1期", 0), 0u) << infoOfRow(*table, 0);
+    table->scrollToRowAtIndexPath(kit::IndexPath{0, 5}, kit::TableViewScrollPosition::Top, false);
+    table->layoutIfNeeded();
+    EXPECT_EQ(infoOfRow(*table, 5).rfind("第6期", 0), 0u) << infoOfRow(*table, 5);
+    server().clearFault("/found/foundAdvert?page=1");
+  }
+}
+
+// Scrolled down as a person does, each fling bringing the next page: a page that failed is asked
+// again, so every advert is listed once and in order, and the last row and the "no more data"
+// footer can be seen whole.
+TEST_F(DiscoverTest, AFailedPageIsAskedAgainAndTheEndOfTheListCanBeSeenWhole) {
+  server().setFault("/found/foundAdvert?page=3", Fault{.status = 500, .times = 1});
+  auto screen = open();
+  auto table = screen->backgroundTableview();
+  const kit::Rect area = windowFrame(*table);
+  for (int fling = 0; fling < 12 && screen->refreshFooter()->state() != kit::RefreshState::NoMoreData; ++fling) {
+    stroke({187, area.maxY() - 40}, {187, area.minY() + 40}, 4, 0.016);
+    app.runUntil([&] { return screen->refreshFooter()->state() != kit::RefreshState::Refreshing; }, 2s);
+  }
+  ASSERT_EQ(screen->refreshFooter()->state(), kit::RefreshState::NoMoreData);
+  ASSERT_EQ(table->numberOfRowsInSection(0), 23);
+  for (std::size_t i = 0; i < 23; ++i) EXPECT_EQ(screen->tableDataArr()[i]->uuid, "a" + std::to_string(i + 1));
+  // Resting at the end after one more fling: the last row and the footer are inside the screen.
+  stroke({187, area.maxY() - 40}, {187, area.minY() + 40}, 4, 0.016);
+  app.advance(2);
+  const kit::Rect screenArea = app.window()->bounds();
+  auto last = table->cellForRowAtIndexPath(kit::IndexPath{0, 22});
+  ASSERT_TRUE(last);
+  EXPECT_LE(windowFrame(*last).maxY(), screenArea.maxY());
+  EXPECT_LE(windowFrame(*screen->refreshFooter()).maxY(), screenArea.maxY() + 0.5);
+}
+
+// Replies of no use (not JSON, cut short, a server error) end both refresh controls.
+TEST_F(DiscoverTest, BrokenAdvertRepliesLeaveNoSpinner) {
+  const Fault faults[] = {Fault{.action = Fault::Action::NotJson}, Fault{.action = Fault::Action::Truncated},
+                          Fault{.status = 200, .body = R"({"code":"1","comment":"维护中"})"}};
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(filmframe::server::actionName(fault.action) + std::string(" ") + fault.body);
+    server().clearRequests();
+    server().setFault("/found/foundAdvert", fault);
+    auto screen = std::make_shared<DiscoverViewController>();
+    showPushed(screen);
+    ASSERT_TRUE(server().waitForRequestCount("/found/foundAdvert", 2, 5s));
+    app.runUntil([&] { return !screen->refreshFooter()->isRefreshing() && !screen->refreshHeader()->isRefreshing(); }, 2s);
+    app.advance(1);
+    EXPECT_FALSE(screen->refreshFooter()->isRefreshing());
+    EXPECT_FALSE(screen->refreshHeader()->isRefreshing());
+    screen->refreshHeader()->beginRefreshing();
+    app.advance(0.5);
+    ASSERT_TRUE(server().waitForRequestCount("/found/foundAdvert", 3, 5s));
+    app.runUntil([&] { return !screen->refreshHeader()->isRefreshing(); }, 2s);
+    EXPECT_FALSE(screen->refreshHeader()->isRefreshing());
+    server().clearFault("/found/foundAdvert");
   }
 }
 

@@ -3,11 +3,13 @@
 #include <string>
 
 #include "content/PiankuViewController.h"
+#include "kit/foundation/DateFormat.h"
 #include "kit/ui/RefreshAutoFooter.h"
 #include "kit/ui/RefreshNormalHeader.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Window.h"
 #include "kit/ui/Storyboard.h"
+#include "kit/ui/ScrollView.h"
 #include "ContentTestSupport.h"
 
 using namespace std::chrono_literals;
@@ -18,6 +20,8 @@ namespace {
 class FilmLibraryTest : public contenttest::ContentTest {
  protected:
   std::shared_ptr<PiankuViewController> open(std::optional<kit::Value> query) {
+    // Today's advert has been seen: it does not cover the screens.
+    kit::UserDefaults::standard().setBool(kit::DateFormat::formatNow("yyyy-MM-dd"), true);
     showInitialScene();
     WJUtility::sharedInstance()->pushControllerWithIdentifier("PiankuViewController", std::move(query));
     app.advance(1);
@@ -25,6 +29,16 @@ class FilmLibraryTest : public contenttest::ContentTest {
     EXPECT_TRUE(screen);
     if (screen) waitFor([&] { return screen->dataSorceArr().size() == 15; }, "the first page");
     return screen;
+  }
+  // Every frame of a glide past the end of the grid is a downward move; waits for the page it asks.
+  void glideToTheNextPage(PiankuViewController& screen) {
+    auto grid = screen.collectionView();
+    const std::size_t before = screen.dataSorceArr().size();
+    const double end = grid->contentSize().height - grid->bounds().height();
+    for (double y : {end - 30, end - 10, end + 10, end + 30, end + 50}) grid->setContentOffset({0, y});
+    waitFor([&] { return screen.dataSorceArr().size() > before || screen.refreshFooter()->state() == kit::RefreshState::NoMoreData; },
+            "the next page");
+    app.advance(0.3);
   }
   std::vector<std::string> asked(const char* key) {
     std::vector<std::string> values;
@@ -170,4 +184,36 @@ TEST_F(FilmLibraryTest, TheFooterAsksForOnePageAtATimeAndAFailedPageAgain) {
   waitFor([&] { return screen->dataSorceArr().size() == 15; }, "the fun tab's first page");
   app.advance(0.5);
   EXPECT_EQ(asked("page"), std::vector<std::string>{"1"});
+}
+
+// Seen from deep in one tab's list (page 8, or its very end), the other tab starts at its top with
+// its first rows, and its first page is asked for once; the same going back.
+TEST_F(FilmLibraryTest, ATabSwitchFromDeepInTheListShowsTheOtherTabsFirstRows) {
+  auto screen = open(std::nullopt);
+  ASSERT_TRUE(screen);
+  auto grid = screen->collectionView();
+  auto switchTo = [&](const char* tab, const char* type) {
+    SCOPED_TRACE(tab);
+    server().clearRequests();
+    ASSERT_TRUE(app.tapButton(tab));
+    waitFor([&] { return screen->dataSorceArr().size() == 15; }, "the first page");
+    for (int frame = 0; frame < 10; ++frame) app.advance(0.02);
+    app.runUntil([] { return false; }, 300ms);
+    EXPECT_EQ(asked("page"), std::vector<std::string>{"1"});
+    EXPECT_EQ(asked("type"), std::vector<std::string>{type});
+    // What a person sees: the grid's first rows, not white.
+    const kit::Rect shown = windowFrame(*grid);
+    const kit::Rect firstRow(shown.x(), shown.y(), shown.width(), 150);
+    const auto shot = app.screenshot();
+    EXPECT_LT(countPixels(*shot, firstRow, isWhite), firstRow.width() * firstRow.height() * 4 * 0.9)
+        << "the first row is drawn";
+    EXPECT_EQ(grid->contentOffset().y, -grid->contentInset().top);
+  };
+  while (screen->dataSorceArr().size() < 8 * 15) glideToTheNextPage(*screen);
+  switchTo(PiankuViewController::kFunTab, "1");
+  // The fun tab paged to its very end, then back to the default tab.
+  while (screen->refreshFooter()->state() != kit::RefreshState::NoMoreData) glideToTheNextPage(*screen);
+  switchTo(PiankuViewController::kDefaultTab, "0");
+  for (int page = 1; page < 8; ++page) glideToTheNextPage(*screen);
+  switchTo(PiankuViewController::kFunTab, "1");
 }

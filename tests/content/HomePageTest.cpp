@@ -1,7 +1,14 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
+
+#include <httplib.h>
 
 #include "camera/SCCaptureCameraController.h"
 #include "camera/SCNavigationController.h"
@@ -11,12 +18,15 @@
 #include "content/PageDataCache.h"
 #include "content/PiankuViewController.h"
 #include "content/SearchViewController.h"
+#include "kit/foundation/DateFormat.h"
 #include "kit/foundation/Paths.h"
 #include "kit/net/ImageCache.h"
 #include "kit/ui/Carousel.h"
 #include "kit/ui/RefreshAutoFooter.h"
 #include "kit/ui/RefreshNormalHeader.h"
 #include "kit/ui/Screen.h"
+#include "kit/ui/StatusOverlay.h"
+#include "kit/ui/Touch.h"
 #include "kit/ui/Window.h"
 #include "mall/GoodsModel.h"
 #include "mall/IntegralShopDetailViewController.h"
@@ -24,6 +34,7 @@
 #include "ui/web/D3WebController.h"
 #include "ui/web/D3WebModel.h"
 #include "ContentTestSupport.h"
+#include "ScopedEnv.h"
 
 using namespace std::chrono_literals;
 using filmframe::server::Fault;
@@ -40,6 +51,13 @@ class HomePageTest : public contenttest::ContentTest {
   void scrollTo(HomePageViewController& page, double y) {
     page.homeScrollView()->setContentOffset({0, y - 100});
     app.advance(0.3);
+  }
+  // The day's advert covers the page until it is closed, as a person closes it.
+  void closeAdvert(HomePageViewController& page) {
+    waitFor([&] { return !server().requests("/main/layer").empty(); }, "the advert request");
+    app.runUntil([&] { return page.adview()->superview() != nullptr; }, 700ms);
+    if (page.adview()->superview()) app.tap(*page.adview()->closeButton());
+    app.advance(1);
   }
   // The initial scene, waited on until the chain of steps has run to the mosaic (or given up).
   std::shared_ptr<HomePageViewController> openHome() {
@@ -203,22 +221,38 @@ TEST_F(HomePageTest, AFaultAtEachStepKeepsTheChainGoing) {
   }
 }
 
-TEST_F(HomePageTest, SignInDotFollowsIsSign) {
+// The dot as a person sees it: red at the top right of "我的" while today's sign-in is open.
+TEST_F(HomePageTest, SignInDotShowsRedBesideMineWhileTodaysSignInIsOpen) {
+  auto redBesideMine = [&] { return countPixels(*app.screenshot(), windowFrame(*home()->mineBtn()), isRed); };
+  // Today's advert has been seen: nothing covers the page.
+  kit::UserDefaults::standard().setBool(kit::DateFormat::formatNow("yyyy-MM-dd"), true);
+  auto openAndLook = [&](bool shown) {
+    server().clearRequests();
+    showInitialScene();
+    waitFor([&] { return !server().requests("/set/isSign").empty(); }, "the sign-in request");
+    if (shown) {
+      waitFor([&] { return redBesideMine() > 20; }, "the red dot");
+    } else {
+      app.runUntil([] { return false; }, 300ms);
+      EXPECT_EQ(redBesideMine(), 0);
+    }
+  };
+  {
+    SCOPED_TRACE("a member yet to sign in today, then signed in");
+    const std::string uid = registerAndLogIn("13628280001");
+    openAndLook(true);
+    EXPECT_EQ(server().requests("/set/isSign")[0].query.at("id"), uid);
+    httplib::Client client("127.0.0.1", server().port());
+    ASSERT_TRUE(client.Get(("/set/sign?id=" + uid).c_str()));
+    openAndLook(false);
+  }
   const std::pair<nlohmann::json, bool> cases[] = {
-      {{{"code", "0"}, {"isSign", "1"}}, true}, {{{"code", "0"}, {"isSign", 1}}, true},
-      {{{"code", "0"}, {"isSign", "0"}}, false}, {{{"code", "0"}, {"isSign", "2"}}, false},
-      {{{"code", "0"}}, false}};
-  kit::UserDefaults::standard().setString("userid", "42");
+      {{{"code", "0"}, {"isSign", 1}}, true}, {{{"code", "0"}, {"isSign", "0"}}, false},
+      {{{"code", "0"}, {"isSign", "2"}}, false}, {{{"code", "0"}}, false}};
   for (const auto& [reply, shown] : cases) {
     SCOPED_TRACE(reply.dump());
     server().setReply("/set/isSign", reply);
-    server().clearRequests();
-    showInitialScene();
-    waitFor([&] { return server().requests("/set/isSign").size() == 1; }, "the sign-in request");
-    EXPECT_EQ(server().requests("/set/isSign")[0].query.at("id"), "42");
-    auto page = home();
-    app.runUntil([&] { return !page->redTipLab()->isHidden(); }, 500ms);
-    EXPECT_EQ(!page->redTipLab()->isHidden(), shown);
+    openAndLook(shown);
   }
 }
 
@@ -250,11 +284,12 @@ TEST_F(HomePageTest, AdvertShowsOncePerDayOrEveryTimeOrNever) {
 TEST_F(HomePageTest, DraggingTheEndMoreThan155PointsOpensTheFilmLibrary) {
   auto page = openHome();
   ASSERT_TRUE(page);
-  const double screenHeight = kit::Screen::main().bounds().height();
+  // Measured from where the page rests at its end, the footer at the bottom of the scroll area
+  // (the bottom bar hides the rest of the screen).
   for (double past : {155.0, 156.0}) {
     SCOPED_TRACE(past);
     auto scroll = page->homeScrollView();
-    const double offset = scroll->contentSize().height - screenHeight + past;
+    const double offset = scroll->maximumContentOffset().y + past;
     scroll->setContentOffset({0, offset - 40});
     app.drain();
     scroll->setContentOffset({0, offset});
@@ -366,6 +401,121 @@ TEST_F(HomePageTest, ServerStoppedWhileOnlineReadsNoCacheAndKeepsGoing) {
   EXPECT_EQ(page->homeView()->count(), 0);
   EXPECT_TRUE(page->postersImageView()->image() == nullptr || page->postersImageView()->isHidden() ||
               page->postersImageView()->image()->pixelWidth() != 718);
+}
+
+// Flings that reach the end glide a little past it and bounce back: that is no request for more.
+TEST_F(HomePageTest, FlingsToTheEndNeverOpenTheLibraryAndA160PointPullDoes) {
+  auto page = openHome();
+  ASSERT_TRUE(page);
+  closeAdvert(*page);
+  auto scroll = page->homeScrollView();
+  const kit::Rect area = windowFrame(*scroll);
+  // A quick stroke over two fifths of the screen, as a thumb flings.
+  const double middle = app.window()->bounds().midY();
+  for (int fling = 0; fling < 3; ++fling) {
+    stroke({187, middle}, {187, middle - 0.4 * app.window()->bounds().height()}, 8, 0.016);
+    EXPECT_EQ(app.topViewController(), page) << "fling " << fling;
+  }
+  EXPECT_EQ(scroll->contentOffset().y, scroll->maximumContentOffset().y) << "the flings reached the end";
+  // Pulled slowly: the page held 160 points beyond where it rests at its end, then let go.
+  auto window = app.window();
+  kit::Point finger{187, area.maxY() - 20};
+  window->sendTouch(1, kit::TouchPhase::Began, finger);
+  const double end = scroll->maximumContentOffset().y;
+  while (scroll->contentOffset().y - end < 160 && finger.y > area.minY() - 400) {
+    app.advance(0.05);
+    finger.y -= 10;
+    window->sendTouch(1, kit::TouchPhase::Moved, finger);
+  }
+  window->sendTouch(1, kit::TouchPhase::Ended, finger);
+  app.advance(1);
+  EXPECT_TRUE(std::dynamic_pointer_cast<PiankuViewController>(app.topViewController()));
+}
+
+// Without the tiles the mosaic stands where it would have stood below them, never over the banner
+// and the poster, whose taps still reach it.
+TEST_F(HomePageTest, AFailedTilesStepLeavesTheMosaicBelowThePoster) {
+  server().setFault("/main/twoPic", Fault{.status = 500});
+  auto page = openHome();
+  ASSERT_TRUE(page);
+  closeAdvert(*page);
+  EXPECT_TRUE(page->imageView1()->isHidden());
+  const double tilesBottom = page->postersImageView()->frame().maxY() + 8 + 127;
+  EXPECT_EQ(page->homeView()->frame(), kit::Rect(0, tilesBottom, 375, 2 * 818));
+  EXPECT_EQ(page->homeScrollView()->contentSize().height, page->moreFilmBtn()->frame().maxY() + 30);
+  ASSERT_TRUE(app.tap(*page->postersImageView()));
+  app.advance(1);
+  auto composer = topScreenNamed("CommenMainFunc2ViewController");
+  ASSERT_TRUE(composer);
+  EXPECT_EQ(*composer->pageQueryData(), (kit::Value{{"movieId", "1001"}, {"isToRoot", "1"}}));
+}
+
+namespace {
+
+// A loopback port nothing listens on.
+int closedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+}  // namespace
+
+// The app believes it is online, but the server is gone: a person is told so once, and the empty
+// page keeps its shape (the footer below the poster area, which scrolls).
+TEST_F(HomePageTest, AServerThatCannotBeReachedIsSaidOnceAndTheEmptyPageKeepsItsShape) {
+  testsupport::ScopedEnv env;
+  env.set("FILMFRAME_API_BASE", "http://127.0.0.1:" + std::to_string(closedPort()));
+  showInitialScene();
+  auto page = home();
+  ASSERT_TRUE(page);
+  waitFor([&] { return app.statusOverlayText() == std::optional<std::string>("无服务"); }, "the failure said");
+  // Each failing step comes a little later; the text shows for its time once, not again after each.
+  const double shownFor = kit::StatusOverlay::displayDurationForString("无服务");
+  double visible = 0;
+  for (double t = 0; t < shownFor + 2; t += 0.05) {
+    app.runUntil([] { return false; }, 20ms);
+    if (app.statusOverlayText()) visible += 0.05;
+    app.advance(0.05);
+  }
+  EXPECT_LE(visible, shownFor + 0.1);
+  EXPECT_FALSE(app.statusOverlayText());
+
+  const double tilesBottom = page->postersImageView()->frame().maxY() + 8 + 127;
+  EXPECT_GE(page->refreshFooter()->frame().y(), tilesBottom) << "the footer below the poster and tiles";
+  EXPECT_GT(page->homeScrollView()->contentSize().height, page->homeScrollView()->bounds().height());
+  EXPECT_EQ(page->moreFilmBtn()->frame().y(), tilesBottom + 10);
+}
+
+// Replies that are of no use (not JSON, cut short, a server error) leave no spinner, and a pull
+// on the empty page that follows is a refresh, never a way into the library.
+TEST_F(HomePageTest, BrokenRepliesEndTheRefreshAndAPullOnTheEmptyPageStaysHome) {
+  const Fault faults[] = {Fault{.action = Fault::Action::NotJson}, Fault{.action = Fault::Action::Truncated},
+                          Fault{.status = 200, .body = R"({"code":"1","comment":"维护中"})"}};
+  const char* paths[] = {"/main/mainpageBanner", "/main/bigPic", "/main/twoPic", "/main/mainpage12pic"};
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(filmframe::server::actionName(fault.action) + std::string(" ") + fault.body);
+    kit::Paths::remove(kit::Paths::caches());
+    server().clearRequests();
+    for (const char* path : paths) server().setFault(path, fault);
+    auto page = openHome();
+    ASSERT_TRUE(page);
+    closeAdvert(*page);
+    const kit::Rect area = windowFrame(*page->homeScrollView());
+    stroke({187, area.minY() + 40}, {187, area.minY() + 340}, 15, 0.05);
+    waitFor([&] { return server().requests("/main/mainpage12pic").size() == 2; }, "the refresh");
+    app.runUntil([&] { return !page->refreshHeader()->isRefreshing(); }, 2s);
+    app.advance(1);
+    EXPECT_FALSE(page->refreshHeader()->isRefreshing());
+    EXPECT_EQ(app.topViewController(), page);
+    for (const char* path : paths) server().clearFault(path);
+  }
 }
 
 TEST(HomeViewLayout, TilesAndHeightsForOneThirteenAndTwentyFour) {

@@ -2,12 +2,16 @@
 #include <memory>
 #include <string>
 
+#include "content/HomePageViewController.h"
 #include "content/SearchViewController.h"
+#include "kit/foundation/DateFormat.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/Label.h"
 #include "ui/alert/KNVAlertView.h"
 #include "ui/alert/UIViewController+alertView.h"
 #include "kit/ui/TableViewCell.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/Window.h"
 #include "ContentTestSupport.h"
 
 using namespace std::chrono_literals;
@@ -67,6 +71,8 @@ TEST_F(SearchTest, AKeyWithQueryCharactersGoesOutWholeAndNothingFoundSaysSo) {
   auto toast = alertView::sharedAlert();
   ASSERT_TRUE(toast && alertView::isShowingAlert());
   EXPECT_EQ(toast->titleLbl()->text(), "抱歉，没有搜索到符合条件的电影！");
+  // Whole and in the middle of the screen, over the list.
+  EXPECT_EQ(app.checkReport(), "");
 }
 
 TEST_F(SearchTest, HistoryListsNewestFirstAndSkipsEntriesOfAnotherShape) {
@@ -97,4 +103,53 @@ TEST_F(SearchTest, AKnownNameChangesNothingAndClearingEmptiesTheHistory) {
   fresh->deleteLisiClick();
   EXPECT_FALSE(kit::UserDefaults::standard().hasKey("lisiOrderArr"));
   EXPECT_EQ(rows(*fresh), std::vector<std::string>{"搜索记录"});
+}
+
+// Opened from the home page's search button, as a person opens it: the bar holds the search bar
+// and nothing over it. "取消" goes home, a tap anywhere on the field types into it, and no title
+// is drawn over what was typed.
+TEST_F(SearchTest, TheSearchBarIsTheBarsOnlyContent) {
+  // Today's advert has been seen: nothing covers the home page.
+  kit::UserDefaults::standard().setBool(kit::DateFormat::formatNow("yyyy-MM-dd"), true);
+  showInitialScene();
+  auto home = std::dynamic_pointer_cast<HomePageViewController>(app.topViewController());
+  ASSERT_TRUE(home);
+  app.advance(1);
+  ASSERT_TRUE(app.tap(*home->rightBtn()));
+  app.advance(1);
+  auto screen = std::dynamic_pointer_cast<SearchViewController>(app.topViewController());
+  ASSERT_TRUE(screen);
+  auto window = app.window();
+  const auto& bar = screen->mySearchBar();
+  const kit::Rect field = windowFrame(*bar->searchField());
+  for (double x = field.minX() + 4; x < field.maxX() - 4; x += 24) {
+    SCOPED_TRACE(x);
+    auto hit = window->hitTest({x, field.midY()});
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit.get() == bar.get() || hit->isDescendantOf(bar.get())) << "something lies over the field";
+    ASSERT_TRUE(app.tap(kit::Point{x, field.midY()}));
+    app.advance(0.5);
+    EXPECT_EQ(app.topViewController(), screen);
+    EXPECT_TRUE(bar->searchField()->isFirstResponder());
+  }
+  app.type("夜航");
+  app.advance(0.5);
+  // Nothing but the search bar's own views shows over its field.
+  std::function<void(const std::shared_ptr<kit::View>&)> walk = [&](const std::shared_ptr<kit::View>& view) {
+    if (view->isHidden() || view->alpha() == 0 || view == bar) return;
+    if (auto label = std::dynamic_pointer_cast<kit::Label>(view); label && !label->text().empty()) {
+      EXPECT_FALSE(windowFrame(*label).intersects(field)) << label->text() << " drawn over the search field";
+    }
+    for (const auto& sub : view->subviews()) walk(sub);
+  };
+  walk(window);
+  // "取消" is touched where it is read, not through something laid over it.
+  auto cancel = app.findButton("取消");
+  ASSERT_TRUE(cancel);
+  const kit::Rect text = windowFrame(*cancel->titleLabel());
+  auto hit = window->hitTest({text.midX(), text.midY()});
+  EXPECT_TRUE(hit && (hit == cancel || hit->isDescendantOf(cancel.get()))) << "something lies over \"取消\"";
+  ASSERT_TRUE(app.tapButton("取消"));
+  app.advance(1);
+  EXPECT_EQ(app.topViewController(), home);
 }

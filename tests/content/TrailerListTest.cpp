@@ -1,5 +1,6 @@
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "content/MovieTrailerController.h"
@@ -10,6 +11,7 @@
 #include "ContentTestSupport.h"
 
 using namespace std::chrono_literals;
+using filmframe::server::Fault;
 
 namespace {
 
@@ -50,8 +52,8 @@ TEST_F(TrailerListTest, PagesTwentyTwentyTenThenNoMoreUntilAPullDown) {
   EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "2", "3", "4", "1"}));
 }
 
-// A server error keeps the rows; the page counter has moved on all the same.
-TEST_F(TrailerListTest, AServerErrorOnLoadMoreKeepsTheRowsAndSkipsThatPage) {
+// A server error keeps the rows, and the page that failed is the one the next load-more asks.
+TEST_F(TrailerListTest, AServerErrorOnLoadMoreKeepsTheRowsAndAsksThatPageAgain) {
   auto screen = open();
   server().setReply("/movie/yugaodianying", {{"code", "1"}, {"comment", "维护中"}});
   screen->loadMoreMovieTrailerData();
@@ -61,8 +63,35 @@ TEST_F(TrailerListTest, AServerErrorOnLoadMoreKeepsTheRowsAndSkipsThatPage) {
   EXPECT_NE(screen->refreshFooter()->state(), kit::RefreshState::Refreshing);
   server().clearReply("/movie/yugaodianying");
   screen->loadMoreMovieTrailerData();
-  waitFor([&] { return screen->movieArray().size() == 30; }, "page 3");
-  EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "2", "3"}));
+  waitFor([&] { return screen->movieArray().size() == 40; }, "page 2");
+  EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "2", "2"}));
+}
+
+// Scrolled to the end as a person does, with one page failing on the way: every trailer is listed,
+// each once.
+TEST_F(TrailerListTest, AfterOneFailedPageTheListHoldsEveryTrailerOnce) {
+  const Fault faults[] = {Fault{.status = 500, .times = 1},
+                          Fault{.status = 200, .times = 1, .body = R"({"code":"1","comment":"维护中"})"}};
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.status);
+    server().clearRequests();
+    auto screen = open();
+    auto table = screen->movieTrailerTableView();
+    server().setFault("/movie/yugaodianying?page=2", fault);
+    for (int glide = 0; glide < 8 && screen->refreshFooter()->state() != kit::RefreshState::NoMoreData; ++glide) {
+      const std::size_t asked = server().requests("/movie/yugaodianying").size();
+      const double end = table->contentSize().height - table->bounds().height();
+      for (double y : {end - 30, end - 10, end + 10, end + 30}) table->setContentOffset({0, y});
+      waitFor([&] { return server().requests("/movie/yugaodianying").size() > asked && screen->refreshFooter()->state() != kit::RefreshState::Refreshing; },
+              "a page");
+      app.advance(0.3);
+    }
+    ASSERT_EQ(table->numberOfRowsInSection(0), 50);
+    std::set<std::string> names;
+    for (const auto& trailer : screen->movieArray()) names.insert(trailer->name());
+    EXPECT_EQ(names.size(), 50u);
+    server().clearFault("/movie/yugaodianying?page=2");
+  }
 }
 
 TEST_F(TrailerListTest, ATapOpensTheTrailersPageWithItsShareTexts) {

@@ -105,6 +105,23 @@ TEST_F(FaultTest, ACountedFaultLiftsItselfAndAPathsOwnFaultBeatsTheWildcard) {
   EXPECT_EQ(status("/set/updateVersion"), "200");
 }
 
+// Two requests on one path told apart by what they ask for, as pages of a list are.
+TEST_F(FaultTest, AFaultNarrowedByParametersSpoilsOnlyTheRequestsCarryingThem) {
+  server().setFault("/found/foundAdvert?page=1", Fault{.status = 502, .times = 1});
+  server().setFault("/found/foundAdvert", Fault{.status = 503});
+  auto status = [&](const char* target) {
+    const std::string head = rawGet(server().port(), target).headers();
+    return head.size() >= 12 ? head.substr(9, 3) : head;
+  };
+  EXPECT_EQ(status("/found/foundAdvert?page=2&pagesize=5"), "503");
+  EXPECT_EQ(status("/found/foundAdvert?pagesize=5&page=1"), "502");
+  EXPECT_EQ(status("/found/foundAdvert?page=1"), "503") << "used up: the plain path's again";
+  server().clearFault("/found/foundAdvert");
+  server().setFault("/found/foundAdvert?page=1&id=7", Fault{.status = 502});
+  EXPECT_EQ(status("/found/foundAdvert?page=1"), "200") << "every listed parameter must match";
+  EXPECT_EQ(status("/found/foundAdvert?id=7&page=1"), "502");
+}
+
 TEST_F(FaultTest, FaultsAreSetAndClearedOverHttp) {
   struct Case {
     std::string query;

@@ -8,6 +8,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/MessageBox.h"
 #include "kit/ui/View.h"
 
 class ADViewDelegate {
@@ -21,8 +22,11 @@ class ADViewDelegate {
 // fades in when shown and fades out and leaves its superview when closed. A tap on the advert asks
 // the delegate to open the advert's link; the overlay stays until the delegate takes it away.
 // Filling does not show it and showing does not fill it. Main thread only.
-class ADView : public kit::View {
+class ADView : public kit::View, public kit::MessageBox {
  public:
+  // The page behind takes no touches until the advert is closed or followed.
+  bool blocksScreenBehind() const override { return true; }
+
   static constexpr const char* kNibName = "ADView";
   static constexpr double kFadeDuration = 0.2;
   static constexpr double kCornerRadius = 10;

@@ -87,6 +87,7 @@ TEST_F(CheckerTest, FindsEachFaultAndNothingOnceMended) {
     std::function<void(CheckerTest&)> mend;
   };
   std::shared_ptr<View> keep;  // what a case's mend changes
+  std::shared_ptr<View> keepList;  // and the list one moves
   const Case cases[] = {
       {"a button past the right edge", Kind::OffScreen, "保存",
        [&](CheckerTest& t) {
@@ -133,6 +134,16 @@ TEST_F(CheckerTest, FindsEachFaultAndNothingOnceMended) {
          t.screen->addSubview(keep);
        },
        [&](CheckerTest&) { keep->setFrame(Rect(330, 20, 40, 30)); }},
+      {"a row's name cut by the window under a list taller than the window", Kind::ClippedText, "晚风重逢",
+       [&](CheckerTest& t) {
+         auto list = std::make_shared<kit::ScrollView>(Rect(0, 0, 375, 700));
+         list->setClipsToBounds(true);
+         list->setContentSize({375, 700});
+         list->addSubview(keep = label("晚风重逢", Rect(10, 595, 120, 20)));
+         keepList = list;
+         t.screen->addSubview(list);
+       },
+       [&](CheckerTest&) { keepList->setFrame(Rect(0, 0, 375, 603)); }},
       {"a vertical caption whose holder cuts the left of its glyphs", Kind::ClippedText, "我们",
        [&](CheckerTest& t) {
          auto holder = View::create<View>(Rect(100, 100, 60, 120));
@@ -225,6 +236,14 @@ TEST_F(CheckerTest, FindsNothingWhereAPersonSeesAndReachesEverything) {
          auto list = std::make_shared<kit::ScrollView>(Rect(0, 0, 375, 300));
          list->setContentSize({375, 900});
          list->addSubview(titledButton("更多", Rect(100, 800, 100, 40)));
+         t.screen->addSubview(list);
+       }},
+      {"a row's name the list has moved half past the window's bottom",
+       [](CheckerTest& t) {
+         auto list = std::make_shared<kit::ScrollView>(Rect(0, 0, 375, 603));
+         list->setClipsToBounds(true);
+         list->setContentSize({375, 1200});
+         list->addSubview(label("晚风重逢", Rect(10, 595, 120, 20)));
          t.screen->addSubview(list);
        }},
       {"a label in a button",

@@ -8,6 +8,7 @@
 
 #include "kit/foundation/Log.h"
 #include "kit/testing/Harness.h"
+#include "kit/ui/BarButtonItem.h"
 #include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/NavigationItem.h"
@@ -165,6 +166,22 @@ TEST_F(ScreenNavigationTest, TheBarShowsTheTopScreensItemAndCanHide) {
   EXPECT_TRUE(app.tap(*nav->navigationBar()->backButton()));
   app.advance(kit::NavigationController::kTransitionDuration);
   EXPECT_EQ(nav->topViewController(), a);
+}
+
+// Spacers narrower than the bar's margin pull the side entries to the edges, not past them: a
+// button hanging over the edge could not be touched there.
+TEST_F(ScreenNavigationTest, NegativeSpacersStopAtTheBarsEdges) {
+  auto a = probe("a");
+  auto left = std::make_shared<kit::View>(kit::Rect(0, 0, 50, 44));
+  auto right = std::make_shared<kit::View>(kit::Rect(0, 0, 50, 25));
+  a->navigationItem()->setLeftBarButtonItems({kit::BarButtonItem::fixedSpace(-20), kit::BarButtonItem::withCustomView(left)});
+  a->navigationItem()->setRightBarButtonItems({kit::BarButtonItem::fixedSpace(-20), kit::BarButtonItem::withCustomView(right)});
+  auto nav = std::make_shared<kit::NavigationController>(a);
+  app.setRoot(nav);
+  app.advance(0);
+  const double width = nav->navigationBar()->bounds().width();
+  EXPECT_EQ(left->frame().x(), 0);
+  EXPECT_EQ(right->frame().maxX(), width);
 }
 
 TEST_F(ScreenNavigationTest, EdgeSwipeBackPopsButNeverTheRoot) {

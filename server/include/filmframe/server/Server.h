@@ -90,7 +90,9 @@ class Server {
   bool waitForRequestCount(const std::string& path, std::size_t count,
                            std::chrono::milliseconds timeout) const;
 
-  // Fault injection. The path "*" spoils every path that has no fault of its own.
+  // Fault injection. The path "*" spoils every path that has no fault of its own; a path with
+  // parameters ("/found/foundAdvert?page=1") spoils only the requests that carry all of them,
+  // before the plain path's fault.
   void setFault(const std::string& path, Fault fault);
   void clearFault(const std::string& path);
   void clearFaults();
