@@ -430,6 +430,14 @@ bool ScriptRunner::swipe(ScriptCommand::Direction direction, std::string& why) {
 bool ScriptRunner::moving() {
   if (kit::Animator::shared().isSettling()) return true;
   auto w = window();
+  // A list or a paged guide still gliding after a swipe takes the next touch as "stop here".
+  bool gliding = false;
+  if (w) {
+    forEachVisible(*w, w->bounds(), 0, [&](View& view, const Rect&, int) {
+      if (const auto* list = dynamic_cast<const kit::ScrollView*>(&view); list && list->isDecelerating()) gliding = true;
+    });
+  }
+  if (gliding) return true;
   for (auto screen = w ? w->rootViewController() : nullptr; screen;) {
     if (screen->isPresentationTransitioning()) return true;
     auto nav = std::dynamic_pointer_cast<kit::NavigationController>(screen);

@@ -340,6 +340,13 @@ TEST_F(ScriptRunnerTest, ATapOnAListStillGlidingAfterASwipeWaitsForItToRest) {
   EXPECT_TRUE(result.ok) << result.message;
   EXPECT_FALSE(table->isDecelerating());
   EXPECT_EQ(rows->selected, std::vector<std::int64_t>{19});
+
+  // A tap at a point waits the same: it selects the row under it, not merely stops the list.
+  rows->selected.clear();
+  const auto byPoint = run("swipe down\ntap 187,333");
+  EXPECT_TRUE(byPoint.ok) << byPoint.message;
+  EXPECT_FALSE(table->isDecelerating());
+  EXPECT_EQ(rows->selected.size(), 1u);
 }
 
 TEST_F(ScriptRunnerTest, ExpectAlsoLooksAtTheKeyWindowWhenDrivingAnother) {

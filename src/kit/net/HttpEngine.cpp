@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -189,6 +190,9 @@ struct HttpEngine::Impl {
 
   mutable std::mutex mutex;
   std::vector<std::shared_ptr<HttpRequest>> toStart;
+  // Started before a cancelAll the engine has not acted on yet: they go with it, what is started
+  // after it does not.
+  std::vector<std::shared_ptr<HttpRequest>> toStartBeforeCancel;
   std::vector<std::shared_ptr<HttpRequest>> toCancel;
   bool cancelEverything = false;
   std::atomic<std::size_t> pending{0};
@@ -277,6 +281,10 @@ void HttpEngine::cancelAll() {
   {
     std::lock_guard lock(impl_->mutex);
     impl_->cancelEverything = true;
+    auto& before = impl_->toStartBeforeCancel;
+    before.insert(before.end(), std::make_move_iterator(impl_->toStart.begin()),
+                  std::make_move_iterator(impl_->toStart.end()));
+    impl_->toStart.clear();
   }
   curl_multi_wakeup(impl_->multi);
 }
@@ -293,19 +301,24 @@ bool HttpEngine::waitUntilIdle(std::chrono::milliseconds limit) const {
 
 void HttpEngine::run() {
   for (;;) {
+    std::vector<std::shared_ptr<HttpRequest>> startsBeforeCancel;
     std::vector<std::shared_ptr<HttpRequest>> starts;
     std::vector<std::shared_ptr<HttpRequest>> cancels;
     bool cancelEverything = false;
     {
       std::lock_guard lock(impl_->mutex);
       if (impl_->stopping) return;
+      startsBeforeCancel.swap(impl_->toStartBeforeCancel);
       starts.swap(impl_->toStart);
       cancels.swap(impl_->toCancel);
       std::swap(cancelEverything, impl_->cancelEverything);
     }
+    // A cancelAll ends what was asked for before it, even when the engine comes round to it
+    // late; a request started meanwhile (the next app's, the next test's) runs.
+    for (const auto& request : startsBeforeCancel) impl_->begin(request);
+    if (cancelEverything) impl_->abortAll();
     for (const auto& request : starts) impl_->begin(request);
     for (const auto& request : cancels) impl_->abort(request.get());
-    if (cancelEverything) impl_->abortAll();
 
     int running = 0;
     curl_multi_perform(impl_->multi, &running);

@@ -344,6 +344,23 @@ TEST_F(HttpClientTest, CancelledRequestNeverCallsBack) {
   for (const auto& received : server.received()) EXPECT_EQ(received.target.find("never"), std::string::npos);
 }
 
+// The engine comes round to a cancelAll when it next wakes; a request started in between belongs
+// to whoever comes next (the next app, the next test) and must not go with the ones before it.
+TEST_F(HttpClientTest, ARequestStartedRightAfterCancelAllIsNotCancelled) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    Outcome before;
+    auto old = client.get("/echo", nullptr, before.success(), before.failure());
+    HttpEngine::shared().cancelAll();
+    Outcome after;
+    client.get("/echo", nullptr, after.success(), after.failure());
+    ASSERT_TRUE(after.wait());
+    EXPECT_TRUE(after.succeeded) << after.error.domain;
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return old->isFinished(); }, 2000ms));
+    RunLoop::main().drain();
+  }
+}
+
 // An app ending with downloads under way cancels them all, waits for the engine to be idle and then
 // for the queues: by then every failure must have run, or it would land in whatever comes next.
 TEST_F(HttpClientTest, CancelAllLeavesTheEngineIdleOnlyOnceEveryFailureIsQueued) {
