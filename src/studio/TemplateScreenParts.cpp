@@ -1,5 +1,7 @@
 #include "studio/TemplateScreenParts.h"
 
+#include <algorithm>
+
 #include "core/LSUserModel.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/NamedImage.h"
@@ -38,8 +40,10 @@ KindRow addKindRow(kit::View& parent, const kit::Rect& first, float sx, float sy
   row.quwei = addKindButton(parent, kit::Rect(first.x(), first.maxY() + 2, first.width(), first.height()),
                             "主功能-趣味模板-选择", "趣味");
   const double W = kit::Screen::main().bounds().width();
-  row.strip = std::make_shared<kit::ScrollView>(
-      kit::Rect(first.maxX() + 18 * sx, first.y(), W - first.maxX() - 18, 92 * sy));
+  // The strip runs to the screen's right edge: its gap is scaled with the screen, so a width that
+  // left the gap unscaled would push its end past the edge of a wider screen.
+  const double x = first.maxX() + 18 * sx;
+  row.strip = std::make_shared<kit::ScrollView>(kit::Rect(x, first.y(), std::max(0.0, W - x), 92 * sy));
   row.strip->setShowsHorizontalScrollIndicator(false);
   row.strip->setShowsVerticalScrollIndicator(false);
   parent.addSubview(row.strip);

@@ -200,8 +200,8 @@ TEST_F(AccountSecurityTest, ChangingThePasswordAfterAPlatformLoginChangesTheMemb
   fill(screen->text1(), "own-pw");
   ASSERT_TRUE(app.tapButton(ResetPSWViewController::kSubmitTitle));
   ASSERT_TRUE(until([&] { return app.topViewController() == home; }));
-  EXPECT_EQ((*server().account(own))["password"], "new-pw");
-  EXPECT_EQ((*server().account(earlier))["password"], "earlier-pw");
+  EXPECT_TRUE(server().passwordIs(own, "new-pw"));
+  EXPECT_TRUE(server().passwordIs(earlier, "earlier-pw"));
   ASSERT_EQ(server().requests("/user/forgetPw").size(), 1u);
   EXPECT_EQ(server().requests("/user/forgetPw")[0].param("mobile"), own);
 }

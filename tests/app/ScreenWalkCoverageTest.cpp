@@ -47,8 +47,6 @@ const std::map<std::string, std::string> kNotWalked = {
     {"SharedImageViewController", "saves the composed picture without showing itself"},
     {"ViewController", "a plain screen the save flow only looks for in its navigation stack"},
     {"SCNavigationController", "the camera's navigation: a script sees the camera screen it holds"},
-    {"AboutUSViewController", "settings has no row that opens it yet"},
-    {"FeedBackViewController", "settings has no row that opens it yet"},
 };
 
 TEST(ScreenWalks, EveryScreenTheAppRegistersIsCheckedByAScript) {
