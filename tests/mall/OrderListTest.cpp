@@ -267,7 +267,9 @@ TEST_F(OrderListTest, EachKindOfOrderGetsItsLayout) {
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->view(), detail->views()[static_cast<std::size_t>(c.layout)]);
     EXPECT_EQ(detail->kj_city()->isHidden(), !c.cityShown);
-    if (c.cityShown) EXPECT_EQ(detail->kj_city()->text(), c.range);
+    if (c.cityShown) {
+      EXPECT_EQ(detail->kj_city()->text(), c.range);
+    }
     const bool receiptShown = detail->confirmBtn()->superview() == detail->view();
     EXPECT_EQ(receiptShown, c.layout == MyOrderDetailViewController::kShippedLayout);
     EXPECT_EQ(detail->confirmBtn()->isEnabled(), kit::intValue(kit::valueForKey(c.model, "state")) != 2);

@@ -189,7 +189,9 @@ TEST_F(GuardTest, LongTextsAreRefusedWithAComment) {
     ASSERT_TRUE(result);
     const auto reply = nlohmann::json::parse(result->body);
     EXPECT_EQ(reply["code"], c.comment ? "1" : "0") << reply.dump();
-    if (c.comment) EXPECT_EQ(reply["comment"], c.comment);
+    if (c.comment) {
+      EXPECT_EQ(reply["comment"], c.comment);
+    }
   }
   EXPECT_EQ(server().accountWithId("10002")->value("nickName", ""), repeat("影", 30));
   EXPECT_EQ(server().feedback().size(), 1u);
@@ -351,7 +353,9 @@ TEST(ServerControl, ControlPathsAnswerOnlyWhenAskedForAndNeverWithAPassword) {
     EXPECT_EQ(raw.body().find(kKnownPassword), std::string::npos);
     EXPECT_EQ(raw.body().find("scrypt"), std::string::npos);
     EXPECT_EQ(raw.body().find("password"), std::string::npos);
-    if (control) EXPECT_EQ(nlohmann::json::parse(raw.body())["id"], "10001");
+    if (control) {
+      EXPECT_EQ(nlohmann::json::parse(raw.body())["id"], "10001");
+    }
     EXPECT_EQ(rawGet(server.port(), "/__control/requests").headers().substr(0, 12),
               control ? "HTTP/1.1 200" : "HTTP/1.1 404");
   }

@@ -222,7 +222,9 @@ TEST_F(SavedPictureTest, TheCaptionShowsWholeInTheSavedPicture) {
     if (c.secondRow) {
       EXPECT_GT(count(picture, pixelsOf({box.x(), box.y() + row, box.width(), row}), isWhite), 30) << "the second row";
     }
-    if (c.emoji) EXPECT_GT(count(picture, pixelsOf(firstRow), isYellow), 20) << "the emoji in colour";
+    if (c.emoji) {
+      EXPECT_GT(count(picture, pixelsOf(firstRow), isYellow), 20) << "the emoji in colour";
+    }
     backToComposer();
   }
 }
