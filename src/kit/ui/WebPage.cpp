@@ -20,9 +20,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <set>
 #include <unordered_map>
 
+#include "kit/foundation/Log.h"
 #include "kit/foundation/Text.h"
 #include "kit/graphics/Context.h"
 #include "kit/graphics/Font.h"
@@ -1172,8 +1174,16 @@ WebPage::WebPage(std::string_view html, const std::string& url, const StyleSheet
   std::string source = text::validUtf8(html);
   std::replace(source.begin(), source.end(), '\0', ' ');
   impl_->defaultStyles = defaultStylesFor(source);
-  impl_->document =
-      litehtml::document::createFromUTF8(source.c_str(), impl_->container.get(), impl_->defaultStyles.get());
+  try {
+    impl_->document =
+        litehtml::document::createFromUTF8(source.c_str(), impl_->container.get(), impl_->defaultStyles.get());
+  } catch (const std::exception& error) {
+    // The engine throws on some malformed style sheets (a media query cut short): such a page
+    // shows empty, with a line saying why, instead of taking the app down.
+    Log::line(std::string("web page ") + url + " could not be read: " + error.what());
+    impl_->document = litehtml::document::createFromUTF8("<html><body></body></html>", impl_->container.get(),
+                                                         impl_->defaultStyles.get());
+  }
   impl_->container->styleSheets_ = nullptr;
 }
 
