@@ -698,6 +698,7 @@ class WebPageContainer final : public litehtml::document_container {
   bool hasScripts_ = false;
   // The sheets handed to the page, while the engine parses it: it asks for them only then.
   const WebPage::StyleSheets* styleSheets_ = nullptr;
+  std::set<std::string> importedStyleSheets_;
   std::vector<std::string> missingStyleSheets_;
   std::vector<std::string> imageUrls_;
   std::map<std::string, ImagePtr> images_;
@@ -1126,6 +1127,9 @@ class WebPageContainer final : public litehtml::document_container {
       }
       return;
     }
+    // A sheet that imports itself, or a ring of sheets, would be read again without end (the engine
+    // parses each import inside the one that named it): each sheet is read once per page.
+    if (!importedStyleSheets_.insert(resolved).second) return;
     text = *sheet;
     baseurl = resolved;
   }
