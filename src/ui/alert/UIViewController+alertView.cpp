@@ -41,13 +41,6 @@ void hideShared() {
   if (state.alert) state.alert->removeFromSuperview();
 }
 
-// The box goes into the screen's view, so its centre is in that view's own coordinates: under a
-// navigation bar the view's `center` (in its superview's) would put the box a bar's height low.
-kit::Point middleOf(const kit::View& view) {
-  const kit::Rect b = view.bounds();
-  return {b.midX(), b.midY()};
-}
-
 kit::Rect effectiveFrame(const kit::Rect& frame) {
   if (frame != kit::Rect()) return frame;
   const kit::Rect screen = kit::Screen::main().bounds();
@@ -66,7 +59,9 @@ void showMasked(kit::ViewController& controller, const kit::Rect& frame,
   state.mask->setAlpha(0.7);
   state.alert = make(boxFrame);
   state.showing = true;
-  state.alert->setCenter(middleOf(*view));
+  // The box goes into the screen's view, so its centre is in that view's own coordinates: under a
+  // navigation bar the view's `center` (in its superview's) would put the box a bar's height low.
+  state.alert->setCenter(view->bounds().center());
   view->addSubview(state.mask);
   view->addSubview(state.alert);
   if (oneButton) state.alert->hiddenButtonWithCount(1);
@@ -124,7 +119,7 @@ void showAlertNoButtnWithBackgroundColor(kit::ViewController& controller, std::o
   state.showing = true;
   auto view = controller.view();
   state.hostInWindow = view->window() != nullptr;
-  toast->setCenter(middleOf(*view));
+  toast->setCenter(view->bounds().center());
   view->addSubview(toast);
   toast->hiddenButtonWithCount(2);
 
