@@ -44,7 +44,12 @@ class PictureRows : public kit::TableViewDataSource {
     return cell;
   }
   static void fill(kit::TableViewCell& cell, std::int64_t row, kit::ImageCache& cache) {
-    cell.textLabel()->setText("影片 " + std::to_string(row));
+    // Every row's title is as long as any other's ("影片 007", "影片 142"): the still reference
+    // shows the list's first rows, and titles that grow with the row number would give the
+    // scrolled frames more glyphs to draw than the frames they are measured against.
+    char title[32];
+    std::snprintf(title, sizeof title, "影片 %03d", int(row));
+    cell.textLabel()->setText(title);
     auto imageView = cell.imageView();
     kit::setImageWithURL(imageView, pictureUrl(int(row % kPictures)), nullptr, {}, cache);
   }
