@@ -60,12 +60,13 @@ endfunction()
 
 # Unity builds: a library or suite compiles its files in batches, one translation unit per batch, so
 # the headers, templates and inline functions they share are parsed, instantiated and emitted once
-# per batch instead of once per file (most of a file's cost here). FILMFRAME_UNITY=OFF compiles
-# file by file, which shows a file that leans on an include or a name of its batch-mates.
+# per batch instead of once per file (most of a file's cost here); the fuzz build too, which CI
+# makes from nothing on every run. FILMFRAME_UNITY=OFF compiles file by file, which shows a file
+# that leans on an include or a name of its batch-mates.
 option(FILMFRAME_UNITY "Compile each library and suite in batches of files" ON)
 
 function(ff_unity target batch)
-  if(FILMFRAME_UNITY AND NOT FILMFRAME_BUILD_FUZZ)
+  if(FILMFRAME_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
     # Within a batch every file but the batch's own is an included one, where GCC takes a type of
     # a file's anonymous namespace inside one of its classes for a header's mistake.
@@ -106,7 +107,8 @@ function(ff_library)
 endfunction()
 
 # ff_tests(NAME <target> DIR <folder> LABEL <label> [DEPS <targets...>])
-# One GoogleTest binary from every .cpp in DIR; each case becomes a CTest test carrying LABEL.
+# One GoogleTest binary from every .cpp in DIR; each case becomes a CTest test carrying LABEL. A
+# case keeps a core busy: it takes one of the "cpu" slots scripts/test gives ctest, one per core.
 function(ff_tests)
   cmake_parse_arguments(A "" "NAME;DIR;LABEL" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
@@ -121,6 +123,6 @@ function(ff_tests)
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${A_LABEL} TIMEOUT 120
+    PROPERTIES LABELS ${A_LABEL} TIMEOUT 120 RESOURCE_GROUPS cpu:1
     ENVIRONMENT "FILMFRAME_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
