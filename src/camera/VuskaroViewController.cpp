@@ -338,6 +338,7 @@ void VuskaroViewController::takePicture() {
   auto manager = captureManager_;
   if (!manager) {
     isTakePicing_ = false;
+    handBackWaiting_ = false;
     return;
   }
   auto weak = weakSelf();
@@ -361,8 +362,13 @@ void VuskaroViewController::takePicture() {
 void VuskaroViewController::photoArrived(const kit::ImagePtr& image) {
   isTakePicing_ = false;
   if (!image) {
-    // No picture came: the live picture stays and the shutter works again.
+    // No picture came: the live picture stays and the shutter works again; "完成" tapped
+    // meanwhile hands back the photo there was, or asks for one.
     if (originalImage_) imageView_->setHidden(false);
+    if (handBackWaiting_) {
+      handBackWaiting_ = false;
+      rightAction(nullptr);
+    }
     return;
   }
   originalImage_ = image;
@@ -375,8 +381,9 @@ void VuskaroViewController::photoArrived(const kit::ImagePtr& image) {
 }
 
 void VuskaroViewController::rightAction(kit::Responder*) {
-  if (isStyling()) {
-    // The photo handed back is the one last chosen.
+  if (isTakePicing_ || isStyling()) {
+    // The photo handed back is the one being taken or last chosen, once it is in: a person who
+    // taps "完成" right after the shutter has taken a photo and is not asked for one.
     handBackWaiting_ = true;
     return;
   }

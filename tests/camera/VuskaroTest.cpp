@@ -228,6 +228,35 @@ TEST_F(VuskaroTest, ABackCameraShotAfterAFrontOneHandsBackZero) {
   EXPECT_EQ(handBack.posts[0].isFontCamera, "0");
 }
 
+// "完成" tapped between the shutter and the photo, as a quick person does: the photo taken goes
+// back once it is in; a shot that brings no picture asks for one. The parameter: the shot fails.
+class VuskaroDoneDuringShotTest : public VuskaroTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(VuskaroDoneDuringShotTest, DoneWaitsForThePhotoOnItsWay) {
+  const bool captureFails = GetParam();
+  open();
+  cameras.front->setCaptureFails(captureFails);
+  ASSERT_TRUE(app.tap(*camera->stickerBtn()));
+  ASSERT_TRUE(app.tap(*camera->rightBtn()));
+  EXPECT_FALSE(toastShown(VuskaroViewController::kNoPhotoText)) << "the photo is on its way";
+  EXPECT_TRUE(handBack.posts.empty());
+  app.advance(VuskaroViewController::kShutterDelay);
+  ASSERT_TRUE(app.runUntil([&] { return !camera->isTakePicing() && !camera->isStyling(); }, std::chrono::seconds(30)));
+  app.advance(1);
+  if (captureFails) {
+    EXPECT_TRUE(handBack.posts.empty());
+    EXPECT_TRUE(toastShown(VuskaroViewController::kNoPhotoText));
+    EXPECT_EQ(navigation->topViewController(), camera);
+  } else {
+    ASSERT_EQ(handBack.posts.size(), 2u);
+    EXPECT_EQ(handBack.posts[0].image, shown());
+    EXPECT_EQ(navigation->topViewController(), first);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shots, VuskaroDoneDuringShotTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "NoPicture" : "APhoto"; });
+
 TEST_F(VuskaroTest, TheShutterIgnoresTapsWhileAShotIsUnderWay) {
   open();
   ASSERT_TRUE(app.tap(*camera->stickerBtn()));
