@@ -85,7 +85,7 @@ TEST_F(CarouselTest, ShowsThePlaceholderUntilEachPictureArrives) {
   // A picture that cannot be had keeps the placeholder.
   pictureServer().clearRequests();
   carousel->setImageURLs({urls[0], pictureServer().baseUrl() + "/pic/missing.gif"}, placeholder);
-  ASSERT_TRUE(pictureServer().waitForRequest("/pic/missing.gif", 5000ms));
+  ASSERT_TRUE(pictureServer().waitForRequest("/pic/missing.gif", kit::testing::scaled(5000ms)));
   kit::RunLoop::main().runUntil([] { return false; }, 200ms);
   EXPECT_EQ(carousel->imageViewAt(1)->image(), placeholder);
 }
@@ -153,7 +153,7 @@ TEST_F(CarouselTest, AFingerOnItOrLeavingTheWindowHoldsTheTurning) {
 
 TEST_F(CarouselTest, OnePictureNeitherTurnsNorWraps) {
   carousel->setImageURLs({urls[0]}, placeholder);
-  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return carousel->imageViewAt(0)->image() != placeholder; }, 5000ms));
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return carousel->imageViewAt(0)->image() != placeholder; }, kit::testing::scaled(5000ms)));
   EXPECT_FALSE(carousel->isAutoScrolling());
   EXPECT_EQ(carousel->pageControl()->numberOfPages(), 1);
   EXPECT_TRUE(carousel->pageControl()->hidesForSinglePage());
