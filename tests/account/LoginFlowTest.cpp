@@ -95,7 +95,11 @@ TEST_F(LoginFlowTest, ALoginReplyWhoseIdIsNoUserIdIsRefusedLikeOneWithout) {
   const kit::Value accepted{{"code", "0"}, {"comment", "登录成功"}, {"nickName", "光影旅人"}};
   server().setReply("/user/login", accepted);
   ASSERT_TRUE(app.tapButton(LoginViewController::kLoginTitle));
-  ASSERT_TRUE(until([&] { return app.statusOverlayText().has_value(); }));
+  // The notice that ends the login, not the one shown while its reply is awaited.
+  ASSERT_TRUE(until([&] {
+    const auto text = app.statusOverlayText();
+    return text && *text != "正在登录";
+  }));
   const std::string refusal = *app.statusOverlayText();
   EXPECT_FALSE(defaults().boolForKey("isLogin"));
   struct Case {
