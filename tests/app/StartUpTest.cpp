@@ -1,7 +1,3 @@
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -26,27 +22,12 @@
 #include "kit/foundation/Log.h"
 #include "kit/net/HttpError.h"
 #include "kit/ui/AlertView.h"
+#include "kit/testing/Harness.h"
 
 using namespace std::chrono_literals;
 using apptest::StartUpTest;
 
 namespace {
-
-// A loopback port where nothing listens: bound, never listening, released.
-int refusingPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  int port = 9;  // discard: nothing listens there either
-  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  if (fd >= 0) close(fd);
-  return port;
-}
 
 bool isHome(const std::shared_ptr<kit::ViewController>& root) {
   auto navigation = std::dynamic_pointer_cast<kit::NavigationController>(root);
@@ -179,7 +160,7 @@ TEST_F(StartUpTest, TheLaunchStartsTheNetworkMonitorThatWordsFailures) {
 
     // The SMS-code call is sent whatever the flags say; nothing listens on this port.
     testsupport::ScopedEnv api;
-    api.set(WJNetworkManager::kApiBaseEnvironmentVariable, "http://127.0.0.1:" + std::to_string(refusingPort()));
+    api.set(WJNetworkManager::kApiBaseEnvironmentVariable, "http://127.0.0.1:" + std::to_string(kit::testing::refusingPort()));
     std::optional<ApiError> error;
     bool called = false;
     LSUserModel::sharedUserModel()->userCheckCodeParams(

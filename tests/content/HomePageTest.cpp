@@ -1,8 +1,3 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <memory>
 #include <ostream>
@@ -450,28 +445,11 @@ TEST_F(HomePageTest, AFailedTilesStepLeavesTheMosaicBelowThePoster) {
   EXPECT_EQ(*composer->pageQueryData(), (kit::Value{{"movieId", "1001"}, {"isToRoot", "1"}}));
 }
 
-namespace {
-
-// A loopback port nothing listens on.
-int closedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-}  // namespace
-
 // The app believes it is online, but the server is gone: a person is told so once, and the empty
 // page keeps its shape (the footer below the poster area, which scrolls).
 TEST_F(HomePageTest, AServerThatCannotBeReachedIsSaidOnceAndTheEmptyPageKeepsItsShape) {
   testsupport::ScopedEnv env;
-  env.set("FILMFRAME_API_BASE", "http://127.0.0.1:" + std::to_string(closedPort()));
+  env.set("FILMFRAME_API_BASE", "http://127.0.0.1:" + std::to_string(kit::testing::refusingPort()));
   showInitialScene();
   auto page = home();
   ASSERT_TRUE(page);

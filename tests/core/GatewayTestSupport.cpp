@@ -1,9 +1,5 @@
 #include "GatewayTestSupport.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "core/StatusOverlayBridge.h"
@@ -48,22 +44,6 @@ LSUserModel::UserModelCompletion Outcome::userCompletion() {
 
 bool Outcome::wait(std::chrono::milliseconds limit) {
   return kit::RunLoop::main().runUntil([this] { return calls > 0; }, limit);
-}
-
-int refusingPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t size = sizeof address;
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    if (fd >= 0) close(fd);
-    return 9;  // discard: nothing listens there either
-  }
-  close(fd);  // bound but never listening, now released: connecting is refused
-  return ntohs(address.sin_port);
 }
 
 void GatewayTest::SetUp() {

@@ -40,9 +40,6 @@ struct Outcome {
   bool wait(std::chrono::milliseconds limit = 5000ms);
 };
 
-// A port on loopback where nothing listens.
-int refusingPort();
-
 // Each case starts from: empty user defaults with "networkStatus" set, the manager's monitor
 // flag saying online, the real clock, no faults or fixed replies on the server, its request log
 // empty, and FILMFRAME_API_BASE naming the server.

@@ -1,5 +1,8 @@
 #include "kit/testing/Harness.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -163,6 +166,21 @@ filmframe::server::Server& sampleServer() {
   const bool started = server.start();
   EXPECT_TRUE(started) << "the sample server did not start";
   return server;
+}
+
+int refusingPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    if (fd >= 0) ::close(fd);
+    return 9;  // discard: nothing listens there either
+  }
+  ::close(fd);
+  return ntohs(address.sin_port);
 }
 
 std::chrono::milliseconds scaled(std::chrono::milliseconds limit) {

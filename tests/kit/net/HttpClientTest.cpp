@@ -67,19 +67,6 @@ std::string text(const Value& data) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// A loopback port nobody listens on.
-int closedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 class HttpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -280,7 +267,7 @@ TEST_F(HttpClientTest, RedirectsAreFollowed) {
 
 TEST_F(HttpClientTest, RefusedConnectionIsCannotConnectAndIsLoggedWithoutThePassword) {
   LogCapture log;
-  HttpClient closed("http://127.0.0.1:" + std::to_string(closedPort()));
+  HttpClient closed("http://127.0.0.1:" + std::to_string(kit::testing::refusingPort()));
   Outcome outcome;
   closed.get("/user/login", {{"mobile", "138"}, {"password", "hunter2"}}, outcome.success(), outcome.failure());
   ASSERT_TRUE(outcome.wait());
