@@ -10,6 +10,8 @@
 #include "mall/IntegralShopViewController.h"
 #include "content/MovieTrailerController.h"
 #include "content/PageDataCache.h"
+#include "kit/net/HttpEngine.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/RefreshAutoFooter.h"
 #include "kit/ui/RefreshNormalHeader.h"
 #include "kit/ui/Window.h"
@@ -72,6 +74,19 @@ TEST_F(DiscoverTest, PullDownEmptiesTheRowsAtOnceAndReloadsOnlyTheAdverts) {
   }
   EXPECT_EQ(screen->tableDataArr().size(), 23u);
   EXPECT_EQ(screen->refreshFooter()->state(), kit::RefreshState::NoMoreData);
+}
+
+// On a busy phone the first page's reply can be back, waiting on the main loop, before the
+// screen is in the window and its footer asks for the second page: the second page is asked for
+// all the same.
+TEST_F(DiscoverTest, AFirstPageBackBeforeTheScreenIsShownStillLeadsToTheSecond) {
+  auto screen = std::make_shared<DiscoverViewController>();
+  auto stack = std::make_shared<kit::NavigationController>(screen);
+  screen->loadViewIfNeeded();
+  ASSERT_TRUE(kit::HttpEngine::shared().waitUntilIdle(kit::testing::scaled(15s)));
+  app.setRoot(stack);
+  waitFor([&] { return screen->tableDataArr().size() == 10; }, "advert pages 1 and 2");
+  EXPECT_EQ(server().requests("/found/foundAdvert").size(), 2u);
 }
 
 TEST_F(DiscoverTest, ModulesLeadToNativeScreensOrWebPages) {

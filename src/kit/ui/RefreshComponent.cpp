@@ -117,10 +117,13 @@ void RefreshComponent::shiftScrollViewInsets(double top, double bottom) {
 
 void RefreshComponent::executeRefreshingCallback() {
   // Not from inside the state change: the callback may well end the refresh at once.
+  // A refresh that began loads once even when something ended it before its turn on the loop: the
+  // reply of an earlier load ends every refresh of the list, and one that came back quickly would
+  // otherwise swallow the load just asked for. Only "no more data" stops it.
   std::weak_ptr<View> weak = sharedView();
   RunLoop::main().post([weak] {
     auto self = std::static_pointer_cast<RefreshComponent>(weak.lock());
-    if (!self || self->state_ != RefreshState::Refreshing || !self->refreshingBlock_) return;
+    if (!self || self->state_ == RefreshState::NoMoreData || !self->refreshingBlock_) return;
     auto block = self->refreshingBlock_;
     block();
   });

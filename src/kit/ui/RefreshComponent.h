@@ -36,7 +36,8 @@ class RefreshComponent : public View {
   }
   ~RefreshComponent() override;
 
-  // Called when refreshing starts (from the main loop, after the state change settled).
+  // Called once each time refreshing starts (from the main loop, after the state change settled),
+  // even when the refresh has been ended by then; not once there is no more data.
   void setRefreshingBlock(RefreshingBlock block) { refreshingBlock_ = std::move(block); }
   template <typename Target>
   void setRefreshingTarget(const std::shared_ptr<Target>& target, void (Target::*action)()) {

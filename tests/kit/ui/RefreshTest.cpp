@@ -146,6 +146,23 @@ TEST_F(RefreshTest, ACallbackThatEndsAtOnceLeavesTheListAsItWas) {
   EXPECT_EQ(scroll->contentInset().top, 0);
 }
 
+// The reply of an earlier load ends every refresh of a list, and a quick one can come before the
+// loop's turn for the load a refresh just asked for.
+TEST_F(RefreshTest, ARefreshEndedBeforeItsLoadRanStillLoadsOnce) {
+  header->beginRefreshing();
+  header->endRefreshing();
+  footer->beginRefreshing();
+  footer->endRefreshing();
+  settle();
+  EXPECT_EQ(headerRefreshes, 1);
+  EXPECT_EQ(footerRefreshes, 1);
+  // Told there is no more data before then, the footer asks for nothing.
+  footer->beginRefreshing();
+  footer->endRefreshingWithNoMoreData();
+  settle();
+  EXPECT_EQ(footerRefreshes, 1);
+}
+
 TEST_F(RefreshTest, ATargetIsCalledOnlyWhileItLives) {
   struct Screen {
     int loads = 0;
