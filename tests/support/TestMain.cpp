@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/RunLoop.h"
@@ -50,6 +51,11 @@ class HomePerTest : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A death test run in a fresh process of this binary ends by exiting, never back here: it keeps
+  // the home of the test that started it, which that test's end removes, rather than leave a
+  // folder of its own behind.
+  bool deathTestChild = false;
+  for (int i = 1; i < argc; ++i) deathTestChild |= std::string_view(argv[i]).starts_with("--gtest_internal_run_death_test");
   ::testing::InitGoogleTest(&argc, argv);
   kit::RunLoop::main().bindToCurrentThread();
 #ifdef FILMFRAME_SOURCE_TREE
@@ -57,10 +63,12 @@ int main(int argc, char** argv) {
   setenv("FILMFRAME_SOURCE_DIR", FILMFRAME_SOURCE_TREE, 0);
 #endif
 
-  const std::filesystem::path home = makeFolder(std::filesystem::temp_directory_path(), "filmframe-test");
-  if (!home.empty()) setenv("FILMFRAME_HOME", home.c_str(), 1);
   // Dates in tests are read in one fixed zone, whatever the machine's.
   setenv("TZ", "Asia/Shanghai", 1);
+  if (deathTestChild) return RUN_ALL_TESTS();
+
+  const std::filesystem::path home = makeFolder(std::filesystem::temp_directory_path(), "filmframe-test");
+  if (!home.empty()) setenv("FILMFRAME_HOME", home.c_str(), 1);
   ::testing::UnitTest::GetInstance()->listeners().Append(new HomePerTest(home));
 
   const int result = RUN_ALL_TESTS();
