@@ -48,6 +48,17 @@ class HomePerTest : public ::testing::EmptyTestEventListener {
   std::filesystem::path home_;
 };
 
+std::filesystem::path& processHome() {
+  static std::filesystem::path home;
+  return home;
+}
+
+void removeProcessHome() {
+  if (processHome().empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(processHome(), ignored);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,15 +78,16 @@ int main(int argc, char** argv) {
   setenv("TZ", "Asia/Shanghai", 1);
   if (deathTestChild) return RUN_ALL_TESTS();
 
-  const std::filesystem::path home = makeFolder(std::filesystem::temp_directory_path(), "filmframe-test");
+  processHome() = makeFolder(std::filesystem::temp_directory_path(), "filmframe-test");
+  const std::filesystem::path& home = processHome();
   if (!home.empty()) setenv("FILMFRAME_HOME", home.c_str(), 1);
+  // A test that runs this binary again as a child process ends that child with exit(), on its
+  // own path out: the child's home goes then.
+  std::atexit(removeProcessHome);
   ::testing::UnitTest::GetInstance()->listeners().Append(new HomePerTest(home));
 
   const int result = RUN_ALL_TESTS();
   kit::DispatchQueue::waitForBackgroundWork();
-  if (!home.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-  }
+  removeProcessHome();
   return result;
 }

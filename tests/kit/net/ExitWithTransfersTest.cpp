@@ -52,11 +52,6 @@ constexpr int kRequestsPerServer = 3;
   char word = 0;
   while (::read(STDIN_FILENO, &word, 1) > 0) {
   }
-  // The test main would have removed the home on its way out; this exit skips that part.
-  if (const char* home = std::getenv("FILMFRAME_HOME")) {
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-  }
   std::exit(0);
 }
 
