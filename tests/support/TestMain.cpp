@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
   // the home of the test that started it, which that test's end removes, rather than leave a
   // folder of its own behind.
   bool deathTestChild = false;
-  for (int i = 1; i < argc; ++i) deathTestChild |= std::string_view(argv[i]).starts_with("--gtest_internal_run_death_test");
+  for (int i = 1; i < argc; ++i)
+    deathTestChild |= std::string_view(argv[i]).starts_with("--gtest_internal_run_death_test");
   ::testing::InitGoogleTest(&argc, argv);
   kit::RunLoop::main().bindToCurrentThread();
 #ifdef FILMFRAME_SOURCE_TREE
