@@ -160,7 +160,7 @@ TEST_F(StartUpTest, TheLaunchStartsTheNetworkMonitorThatWordsFailures) {
 
     // The SMS-code call is sent whatever the flags say; nothing listens on this port.
     testsupport::ScopedEnv api;
-    api.set(WJNetworkManager::kApiBaseEnvironmentVariable, "http://127.0.0.1:" + std::to_string(kit::testing::refusingPort()));
+    api.set(WJNetworkManager::kApiBaseEnvironmentVariable, kit::testing::refusingBaseUrl());
     std::optional<ApiError> error;
     bool called = false;
     LSUserModel::sharedUserModel()->userCheckCodeParams(

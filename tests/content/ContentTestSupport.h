@@ -50,10 +50,10 @@ class ContentTest : public testsupport::WholeAppTest {
                                                 std::free);
     return status == 0 && name && identifier == name.get() ? screen : nullptr;
   }
-  // A cap on replies and decodes, not a time the screen should take: generous, and longer still
-  // under the sanitizers.
+  // A cap on replies and decodes, not a time the screen should take: generous (and the harness
+  // makes it longer still under the sanitizers).
   void waitFor(const std::function<bool()>& done, const char* what) {
-    ASSERT_TRUE(app.runUntil(done, kit::testing::scaled(std::chrono::seconds(15)))) << what;
+    ASSERT_TRUE(app.runUntil(done, std::chrono::seconds(15))) << what;
   }
   // A finger put down at `from` and moved to `to` in `steps` moves `seconds` apart, then lifted;
   // the list then glides and bounces as it will, for two seconds.

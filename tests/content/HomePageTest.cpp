@@ -449,7 +449,7 @@ TEST_F(HomePageTest, AFailedTilesStepLeavesTheMosaicBelowThePoster) {
 // page keeps its shape (the footer below the poster area, which scrolls).
 TEST_F(HomePageTest, AServerThatCannotBeReachedIsSaidOnceAndTheEmptyPageKeepsItsShape) {
   testsupport::ScopedEnv env;
-  env.set("FILMFRAME_API_BASE", "http://127.0.0.1:" + std::to_string(kit::testing::refusingPort()));
+  env.set("FILMFRAME_API_BASE", kit::testing::refusingBaseUrl());
   showInitialScene();
   auto page = home();
   ASSERT_TRUE(page);

@@ -157,7 +157,7 @@ TEST_F(TransportFailureTest, ATimeOutReadsLinkTimedOut) {
 }
 
 TEST_F(TransportFailureTest, ARefusedConnectionReadsNoService) {
-  setenv(WJNetworkManager::kApiBaseEnvironmentVariable, ("http://127.0.0.1:" + std::to_string(kit::testing::refusingPort())).c_str(), 1);
+  setenv(WJNetworkManager::kApiBaseEnvironmentVariable, kit::testing::refusingBaseUrl().c_str(), 1);
   Outcome outcome;
   userModel()->GetOrvelDataMethod("/main/layer", nullptr, outcome.completion());
   ASSERT_TRUE(outcome.wait());
@@ -169,7 +169,7 @@ TEST_F(TransportFailureTest, ARefusedConnectionReadsNoService) {
 
 TEST_F(TransportFailureTest, WhileTheMonitorSaysOfflineEveryFailureReadsNoNetwork) {
   WJNetworkManager::sharedManager()->reachabilityStatusChanged(kit::Reachability::Status::NotReachable);
-  setenv(WJNetworkManager::kApiBaseEnvironmentVariable, ("http://127.0.0.1:" + std::to_string(kit::testing::refusingPort())).c_str(), 1);
+  setenv(WJNetworkManager::kApiBaseEnvironmentVariable, kit::testing::refusingBaseUrl().c_str(), 1);
   Outcome outcome;
   userModel()->GetOrvelDataMethod("/main/layer", nullptr, outcome.completion());
   ASSERT_TRUE(outcome.wait());

@@ -168,19 +168,19 @@ filmframe::server::Server& sampleServer() {
   return server;
 }
 
-int refusingPort() {
+std::string refusingBaseUrl() {
+  int port = 9;  // discard: nothing listens there either
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof address;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    if (fd >= 0) ::close(fd);
-    return 9;  // discard: nothing listens there either
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+    port = ntohs(address.sin_port);
   }
-  ::close(fd);
-  return ntohs(address.sin_port);
+  if (fd >= 0) ::close(fd);
+  return "http://127.0.0.1:" + std::to_string(port);
 }
 
 std::chrono::milliseconds scaled(std::chrono::milliseconds limit) {

@@ -58,9 +58,9 @@ filmframe::server::Server& sampleServer();
 // times as long in a sanitizer build, whose code runs several times slower.
 std::chrono::milliseconds scaled(std::chrono::milliseconds limit);
 
-// A loopback port where nothing listens (bound, never listening, released): connecting to it is
-// refused at once, as to a server that is down.
-int refusingPort();
+// The address of a loopback port where nothing listens (bound, never listening, released):
+// connecting to it is refused at once, as to a server that is down.
+std::string refusingBaseUrl();
 
 // Whether a request of the app is on the wire. A test that moves the manual clock while it waits
 // holds it still meanwhile: a reply takes real time, and the clock running ahead would time the

@@ -267,7 +267,7 @@ TEST_F(HttpClientTest, RedirectsAreFollowed) {
 
 TEST_F(HttpClientTest, RefusedConnectionIsCannotConnectAndIsLoggedWithoutThePassword) {
   LogCapture log;
-  HttpClient closed("http://127.0.0.1:" + std::to_string(kit::testing::refusingPort()));
+  HttpClient closed(kit::testing::refusingBaseUrl());
   Outcome outcome;
   closed.get("/user/login", {{"mobile", "138"}, {"password", "hunter2"}}, outcome.success(), outcome.failure());
   ASSERT_TRUE(outcome.wait());

@@ -153,7 +153,8 @@ TEST_F(CarouselTest, AFingerOnItOrLeavingTheWindowHoldsTheTurning) {
 
 TEST_F(CarouselTest, OnePictureNeitherTurnsNorWraps) {
   carousel->setImageURLs({urls[0]}, placeholder);
-  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return carousel->imageViewAt(0)->image() != placeholder; }, kit::testing::scaled(5000ms)));
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return carousel->imageViewAt(0)->image() != placeholder; },
+                                            kit::testing::scaled(5000ms)));
   EXPECT_FALSE(carousel->isAutoScrolling());
   EXPECT_EQ(carousel->pageControl()->numberOfPages(), 1);
   EXPECT_TRUE(carousel->pageControl()->hidesForSinglePage());

@@ -80,7 +80,8 @@ class WebViewTest : public uitest::UiTest {
     window->addSubview(web);
   }
   bool waitForEvents(std::size_t count) {
-    return kit::RunLoop::main().runUntil([&] { return recorder->events.size() >= count; }, kit::testing::scaled(5000ms));
+    return kit::RunLoop::main().runUntil([&] { return recorder->events.size() >= count; },
+                                         kit::testing::scaled(5000ms));
   }
   // Where the first link of the page shows: the topmost point of the view over one.
   std::optional<kit::Point> firstLink() {
@@ -105,7 +106,8 @@ class WebViewTest : public uitest::UiTest {
   // Waits until the view shows something of `color` (pictures arrive after the page).
   std::optional<kit::Rect> waitForColor(kit::Color color) {
     std::optional<kit::Rect> box;
-    kit::RunLoop::main().runUntil([&] { return (box = boxOf(*shot(), color)).has_value(); }, kit::testing::scaled(5000ms));
+    kit::RunLoop::main().runUntil([&] { return (box = boxOf(*shot(), color)).has_value(); },
+                                  kit::testing::scaled(5000ms));
     return box;
   }
   std::string base;
@@ -340,7 +342,8 @@ TEST_F(WebViewTest, APictureWithoutASizeMakesRoomOnceItArrives) {
   EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish Tall"}));
   const double before = web->contentSize().height;
   EXPECT_LT(before, 300);
-  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return web->contentSize().height > 900; }, kit::testing::scaled(5000ms)));
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return web->contentSize().height > 900; },
+                                            kit::testing::scaled(5000ms)));
   EXPECT_NEAR(web->contentSize().height - before, 900, 30);
 }
 
