@@ -478,9 +478,8 @@ int Host::runScript(const std::string& text, const std::string& name) {
   env.screenshot = [this](const std::string& path) { return writeScreenshot(path); };
   if (back_) env.back = [this] { back(); };
   env.stopped = [this] { return quitting_; };
-  // Real time against a real server: an instrumented build on a busy machine can take longer
-  // than a person would wait, and a line that passes stops waiting at once anyway.
-  env.expectTimeout = 10;
+  env.expectTimeout = ShellOptions::kScriptExpectSeconds;
+  env.reportScreens = true;
   ScriptRunner runner(std::move(env), std::cout);
   const auto result = runner.run(std::string_view(text));
   std::cout.flush();

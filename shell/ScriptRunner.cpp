@@ -164,6 +164,13 @@ ScriptRunner::Result ScriptRunner::run(const ParsedScript& script) {
       result.message = "line " + std::to_string(command.line) + ": " + command.source + ": " + why;
       return result;
     }
+    if (env_.reportScreens) {
+      if (std::string screen = topScreenName(); !screen.empty() && screen != reportedScreen_) {
+        out_ << "screen: " << screen << " (line " << command.line << ")\n";
+        out_.flush();
+        reportedScreen_ = std::move(screen);
+      }
+    }
   }
   for (const auto& allowance : allowances_) {
     if (!allowance.used) {

@@ -42,6 +42,9 @@ class ScriptRunner {
     std::function<bool()> stopped;
     // How long `expect` and `expect-screen` keep looking (seconds).
     double expectTimeout = kExpectTimeout;
+    // Prints "screen: NAME (line N)" each time a line leaves another screen on top, so a person
+    // watching a headless run can follow it.
+    bool reportScreens = false;
   };
 
   // How long `expect` and `expect-screen` keep looking by default, and how often.
@@ -122,6 +125,7 @@ class ScriptRunner {
   Environment env_;
   std::ostream& out_;
   std::vector<Allowance> allowances_;
+  std::string reportedScreen_;
 };
 
 }  // namespace shell

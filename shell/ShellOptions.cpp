@@ -152,6 +152,7 @@ ShellOptions ShellOptions::parse(const std::vector<std::string>& args, std::stri
 }
 
 std::string ShellOptions::usage() {
+  const std::string wait = std::to_string(kScriptExpectSeconds) + " seconds)\n";
   return "Usage: filmframe [options]\n"
          "\n"
          "Runs filmframe in a window the size of a phone screen, or without a window.\n"
@@ -179,12 +180,19 @@ std::string ShellOptions::usage() {
          "  tap \"TEXT\" | tap #TAG | tap X,Y   touch a view showing TEXT, with TAG, or a point\n"
          "  tap X%,Y%                         a point as shares of the screen (any screen size)\n"
          "  swipe left|right|up|down          a quick stroke across the middle of the screen\n"
+         "  pinch out|in [X,Y]                two fingers spread (zoom in) or close, at the\n"
+         "                                    middle or at the point\n"
          "  type \"TEXT\"                       type into the focused text field\n"
          "  key return|backspace              press that key of the keyboard\n"
          "  wait SECONDS                      let the app run\n"
          "  back                              what Escape does\n"
-         "  expect \"TEXT\"                     TEXT shows on screen (waits up to 3 seconds)\n"
-         "  expect-screen CLASS               the screen on top is of that class\n"
+         "  expect \"TEXT\"                     TEXT shows on screen (waits up to " + wait +
+         "  expect-screen CLASS               the screen on top is of that class (waits up to\n"
+         "                                    " + wait +
+         "  default KEY YES|NO|\"TEXT\"         set a user-defaults key\n"
+         "  expect-count KEY N                the list under that defaults key has N items\n"
+         "  server \"/PATH?QUERY\"              a GET to the API server, which must answer 2xx\n"
+         "                                    (its /__control/ paths need --control)\n"
          "  screenshot FILE                   write the screen as a PNG\n"
          "  dump                              print the visible view tree\n"
          "  check                             fail on anything off screen, covered, clipped,\n"

@@ -23,6 +23,10 @@ struct ShellOptions {
   static constexpr double kMaxZoom = 4;
   // A year: anything longer overflows the clock's count of nanoseconds before long.
   static constexpr double kMaxExitAfter = 365.0 * 24 * 60 * 60;
+  // How long a script's `expect` and `expect-screen` look in the app: real time against a real
+  // server, and an instrumented build on a busy machine can take longer than a person would wait
+  // (a line that passes stops waiting at once anyway).
+  static constexpr int kScriptExpectSeconds = 10;
 
   ScreenSpec screen;
   bool headless = false;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
+#include "shell/Script.h"
 #include "shell/ShellOptions.h"
 
 namespace shell {
@@ -47,6 +51,38 @@ TEST(ShellOptionsParse, RefusesWhatItCannotUseWithAMessage) {
     const auto options = parse(c.args, error);
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_FALSE(options.exitAfter) << "a refused command line gives the defaults";
+  }
+}
+
+// The help is where a person learns the script language: every command the player runs has its
+// line there, with its options, and the help promises the wait the host really gives `expect`.
+TEST(ShellOptionsUsage, NamesEveryScriptCommandThePlayerRuns) {
+  const std::string usage = ShellOptions::usage();
+  const std::vector<std::string> lines = {
+      "tap \"确定\"", "tap #12", "tap 10,20", "swipe left", "type \"a\"", "wait 1", "back", "expect \"a\"",
+      "expect-screen Home", "screenshot a.png", "dump", "default isLogin YES", "expect-count uploadError 0",
+      "server \"/x\"", "check", "check allow covered \"取消\" because it is meant", "key return", "pinch out"};
+  std::set<ScriptCommand::Kind> kinds;
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line);
+    std::string error;
+    const auto command = parseScriptLine(line, 1, error);
+    ASSERT_TRUE(command) << error;
+    kinds.insert(command->kind);
+    const std::string verb = line.substr(0, line.find(' '));
+    std::istringstream help(usage);
+    std::string helpLine;
+    bool named = false;
+    while (std::getline(help, helpLine)) named = named || helpLine.rfind("  " + verb + " ", 0) == 0;
+    EXPECT_TRUE(named) << "no help line starts with \"" << verb << "\"";
+  }
+  EXPECT_EQ(kinds.size(), static_cast<std::size_t>(ScriptCommand::Kind::Pinch) + 1)
+      << "a script command without a line here (and in the help)";
+  EXPECT_NE(usage.find("waits up to " + std::to_string(ShellOptions::kScriptExpectSeconds) + " seconds"),
+            std::string::npos);
+  for (const char* option : {"--screen", "--zoom", "--headless", "--screenshot", "--exit-after", "--script",
+                             "--dump-tree", "--demo", "--version", "--help"}) {
+    EXPECT_NE(usage.find(std::string("  ") + option), std::string::npos) << option;
   }
 }
 
