@@ -41,15 +41,6 @@ struct PageStep {
   int page = 0;
   filmframe::server::Fault fault{};
 };
-inline PageStep spoil(int page, filmframe::server::Fault fault) {
-  if (fault.times == 0) fault.times = 1;
-  return {PageStep::Kind::Fault, page, std::move(fault)};
-}
-inline const PageStep kOpen{PageStep::Kind::Open};
-inline const PageStep kFling{PageStep::Kind::Fling};
-inline const PageStep kPull{PageStep::Kind::Pull};
-inline const PageStep kRest{PageStep::Kind::Rest};
-
 // A table of such steps, named for the failure message.
 struct PagingCase {
   const char* name;
@@ -106,6 +97,30 @@ class ContentTest : public testsupport::WholeAppTest {
     }
     window->sendTouch(1, kit::TouchPhase::Ended, to);
     app.advance(2);
+  }
+
+  // The steps of a paging case.
+  static PageStep spoil(int page, filmframe::server::Fault fault) {
+    if (fault.times == 0) fault.times = 1;
+    return {PageStep::Kind::Fault, page, std::move(fault)};
+  }
+  static inline const PageStep kOpen{PageStep::Kind::Open};
+  static inline const PageStep kFling{PageStep::Kind::Fling};
+  static inline const PageStep kPull{PageStep::Kind::Pull};
+  static inline const PageStep kRest{PageStep::Kind::Rest};
+
+  // A list screen held in `screen` (opened by `open`) for a paging case: its refresh controls,
+  // the scroll view `list` returns, and the id `id` gives each row that `rows` returns.
+  template <typename Screen, typename List, typename Rows, typename Id>
+  static PagedScreen pagedScreen(std::shared_ptr<Screen>& screen, std::function<void()> open, List list, Rows rows,
+                                 Id id) {
+    return {std::move(open), [&screen, list] { return ((*screen).*list)(); },
+            [&screen] { return screen->refreshHeader(); }, [&screen] { return screen->refreshFooter(); },
+            [&screen, rows, id] {
+              std::vector<std::string> ids;
+              for (const auto& row : ((*screen).*rows)()) ids.push_back(id(*row));
+              return ids;
+            }};
   }
 
   // A thumb's fling up the screen's list, over two fifths of the screen.

@@ -219,27 +219,14 @@ TEST(DiscoverHeaderLayout, HeightsAndButtonFramesByModuleCount) {
 
 namespace {
 
-using contenttest::kFling;
-using contenttest::kOpen;
-using contenttest::kPull;
-using contenttest::kRest;
-using contenttest::spoil;
-
 class DiscoverPagingTest : public DiscoverTest {
  protected:
   std::shared_ptr<DiscoverViewController> screen;
   contenttest::PagedScreen paged() {
-    return {[this] {
-              screen = std::make_shared<DiscoverViewController>();
-              showPushed(screen);
-            },
-            [this] { return screen->backgroundTableview(); }, [this] { return screen->refreshHeader(); },
-            [this] { return screen->refreshFooter(); },
-            [this] {
-              std::vector<std::string> ids;
-              for (const auto& advert : screen->tableDataArr()) ids.push_back(advert->uuid);
-              return ids;
-            }};
+    return pagedScreen(
+        screen, [this] { showPushed(screen = std::make_shared<DiscoverViewController>()); },
+        &DiscoverViewController::backgroundTableview, &DiscoverViewController::tableDataArr,
+        [](const DiscoverTableModel& advert) { return advert.uuid; });
   }
 };
 

@@ -222,33 +222,24 @@ TEST_F(FilmLibraryTest, ATabSwitchFromDeepInTheListShowsTheOtherTabsFirstRows) {
 
 namespace {
 
-using contenttest::kFling;
-using contenttest::kOpen;
-using contenttest::kPull;
-using contenttest::kRest;
-using contenttest::spoil;
-
 // On the fun tab, the shorter of the two lists.
 class FilmLibraryPagingTest : public FilmLibraryTest {
  protected:
   std::shared_ptr<PiankuViewController> screen;
   contenttest::PagedScreen paged() {
-    return {[this] {
-              kit::UserDefaults::standard().setBool(kit::DateFormat::formatNow("yyyy-MM-dd"), true);
-              showInitialScene();
-              WJUtility::sharedInstance()->pushControllerWithIdentifier(PiankuViewController::kIdentifier,
-                                                                        kit::Value{{"type", "1"}});
-              app.advance(1);
-              screen = std::dynamic_pointer_cast<PiankuViewController>(app.topViewController());
-              ASSERT_TRUE(screen);
-            },
-            [this] { return screen->collectionView(); }, [this] { return screen->refreshHeader(); },
-            [this] { return screen->refreshFooter(); },
-            [this] {
-              std::vector<std::string> ids;
-              for (const auto& movie : screen->dataSorceArr()) ids.push_back(movie->filmId);
-              return ids;
-            }};
+    return pagedScreen(
+        screen,
+        [this] {
+          kit::UserDefaults::standard().setBool(kit::DateFormat::formatNow("yyyy-MM-dd"), true);
+          showInitialScene();
+          WJUtility::sharedInstance()->pushControllerWithIdentifier(PiankuViewController::kIdentifier,
+                                                                    kit::Value{{"type", "1"}});
+          app.advance(1);
+          screen = std::dynamic_pointer_cast<PiankuViewController>(app.topViewController());
+          ASSERT_TRUE(screen);
+        },
+        &PiankuViewController::collectionView, &PiankuViewController::dataSorceArr,
+        [](const PianKuModel& movie) { return movie.filmId; });
   }
   // The fun tab's movies as the server lists them, asked in one page.
   std::vector<std::string> funMovies() {

@@ -127,27 +127,14 @@ TEST_F(TrailerListTest, PullingDownOfflineShowsNoNetworkAndStops) {
 
 namespace {
 
-using contenttest::kFling;
-using contenttest::kOpen;
-using contenttest::kPull;
-using contenttest::kRest;
-using contenttest::spoil;
-
 class TrailerPagingTest : public TrailerListTest {
  protected:
   std::shared_ptr<MovieTrailerController> screen;
   contenttest::PagedScreen paged() {
-    return {[this] {
-              screen = std::make_shared<MovieTrailerController>();
-              showPushed(screen);
-            },
-            [this] { return screen->movieTrailerTableView(); }, [this] { return screen->refreshHeader(); },
-            [this] { return screen->refreshFooter(); },
-            [this] {
-              std::vector<std::string> ids;
-              for (const auto& trailer : screen->movieArray()) ids.push_back(trailer->uuid());
-              return ids;
-            }};
+    return pagedScreen(
+        screen, [this] { showPushed(screen = std::make_shared<MovieTrailerController>()); },
+        &MovieTrailerController::movieTrailerTableView, &MovieTrailerController::movieArray,
+        [](const MovieTrailerModel& trailer) { return trailer.uuid(); });
   }
 };
 
