@@ -107,10 +107,7 @@ void DiscoverViewController::reloadDatas() {
             }
             screen->loadButtons();
           });
-  page_ = "1";
-  pagesize_ = kPageSize;
-  startNewList();
-  loadAdverts();
+  loadAdverts(adverts_.restart());
 }
 
 void DiscoverViewController::loadButtons() {
@@ -133,47 +130,29 @@ void DiscoverViewController::loadButtons() {
           });
 }
 
-void DiscoverViewController::loadAdverts() {
-  auto screen = std::static_pointer_cast<DiscoverViewController>(sharedViewController());
-  const int page = kit::intValue(std::string_view(page_));
-  const std::uint64_t generation = listGeneration_;
+void DiscoverViewController::loadAdverts(AdvertPages::Ticket ticket) {
+  page_ = std::to_string(ticket.page);
+  pagesize_ = kPageSize;
+  std::weak_ptr<DiscoverViewController> weakSelf = std::static_pointer_cast<DiscoverViewController>(sharedViewController());
   runStep("/found/foundAdvert", "foundAdvert", kit::Value{{"id", userId()}, {"page", page_}, {"pagesize", pagesize_}},
-          page == 1, [screen, page, generation](const std::optional<kit::Value>& reply, const ApiError* error) {
+          ticket.page == 1, [weakSelf, ticket](const std::optional<kit::Value>& reply, const ApiError* error) {
+            auto screen = weakSelf.lock();
             // Asked for before a pull-down: its rows belong to a list no longer shown.
-            if (generation != screen->listGeneration_) return;
+            if (!screen || !screen->adverts_.isCurrent(ticket)) return;
             const kit::Value* records = reply ? kit::findValue(*reply, "allRecord") : nullptr;
-            if (!records || !records->is_array()) {
+            if (records && records->is_array()) {
+              screen->adverts_.arrived(ticket, JsonRecord::makeArray<DiscoverTableModel>(*records));
+              if (screen->adverts_.rows().empty()) screen->tableView_->setTableFooterView(std::make_shared<kit::View>());
+              screen->tableView_->reloadData();
+            } else {
               // A transport error or a reply without rows (not JSON, a server error): the page
-              // is asked again by the next load-more, and neither control is left spinning.
+              // is asked again by the next load-more.
               if (error) kit::StatusOverlay::showErrorWithStatus(error->domain);
-              screen->failedPages_.insert(page);
-              screen->header_->endRefreshing();
-              if (screen->footer_->state() != kit::RefreshState::NoMoreData) screen->footer_->endRefreshing();
-              return;
+              screen->adverts_.failed(ticket);
             }
-            screen->showAdvertPage(page, JsonRecord::makeArray<DiscoverTableModel>(*records));
+            screen->header_->endRefreshing();
+            screen->adverts_.settle(*screen->footer_);
           });
-}
-
-void DiscoverViewController::showAdvertPage(int page, std::vector<std::shared_ptr<DiscoverTableModel>> rows) {
-  const bool empty = rows.empty();
-  // Pages go out together and their replies come back in any order; rows are shown in page order,
-  // so a page waits here until every page before it has been shown.
-  arrivedPages_[page] = std::move(rows);
-  for (auto next = arrivedPages_.find(shownPages_ + 1); next != arrivedPages_.end();
-       next = arrivedPages_.find(shownPages_ + 1)) {
-    tableDataArr_.insert(tableDataArr_.end(), next->second.begin(), next->second.end());
-    arrivedPages_.erase(next);
-    ++shownPages_;
-  }
-  if (tableDataArr_.empty()) tableView_->setTableFooterView(std::make_shared<kit::View>());
-  tableView_->reloadData();
-  header_->endRefreshing();
-  // The end of the adverts, unless a page before it is still to be asked again.
-  if (empty && failedPages_.empty())
-    footer_->endRefreshingWithNoMoreData();
-  else if (footer_->state() != kit::RefreshState::NoMoreData)
-    footer_->endRefreshing();
 }
 
 void DiscoverViewController::loadNewData() {
@@ -183,21 +162,11 @@ void DiscoverViewController::loadNewData() {
     header_->endRefreshing();
     return;
   }
-  page_ = "1";
-  pagesize_ = kPageSize;
-  startNewList();
+  const auto first = adverts_.restart();
   // Rows follow the list, so emptying it empties the table at once.
   tableView_->reloadData();
   footer_->resetNoMoreData();
-  loadAdverts();
-}
-
-void DiscoverViewController::startNewList() {
-  ++listGeneration_;
-  tableDataArr_.clear();
-  arrivedPages_.clear();
-  failedPages_.clear();
-  shownPages_ = 0;
+  loadAdverts(first);
 }
 
 void DiscoverViewController::loadMoreData() {
@@ -207,23 +176,14 @@ void DiscoverViewController::loadMoreData() {
     footer_->endRefreshing();
     return;
   }
-  pagesize_ = kPageSize;
-  if (!failedPages_.empty()) {
-    // A page that failed comes before any new one: without it the rows after it would wait for good.
-    const int retry = *failedPages_.begin();
-    failedPages_.erase(failedPages_.begin());
-    const std::string last = page_;
-    page_ = std::to_string(retry);
-    loadAdverts();
-    page_ = last;
-    return;
-  }
-  page_ = std::to_string(kit::intValue(std::string_view(page_)) + 1);
-  loadAdverts();
+  if (auto ticket = adverts_.next())
+    loadAdverts(*ticket);
+  else
+    adverts_.settle(*footer_);
 }
 
 std::int64_t DiscoverViewController::numberOfRowsInSection(kit::TableView&, std::int64_t) {
-  return static_cast<std::int64_t>(tableDataArr_.size());
+  return static_cast<std::int64_t>(tableDataArr().size());
 }
 
 std::shared_ptr<kit::TableViewCell> DiscoverViewController::cellForRowAtIndexPath(kit::TableView& tableView,
@@ -231,7 +191,7 @@ std::shared_ptr<kit::TableViewCell> DiscoverViewController::cellForRowAtIndexPat
   auto cell = std::dynamic_pointer_cast<DiscoverCell>(tableView.dequeueReusableCellWithIdentifier(DiscoverCell::kIdentifier));
   if (!cell) cell = std::make_shared<DiscoverCell>();
   const auto row = static_cast<std::size_t>(indexPath.row);
-  if (row < tableDataArr_.size()) cell->setData(*tableDataArr_[row]);
+  if (row < tableDataArr().size()) cell->setData(*tableDataArr()[row]);
   return cell;
 }
 
@@ -248,8 +208,8 @@ void DiscoverViewController::pushToWebViewControllerWithWebModel(std::shared_ptr
 void DiscoverViewController::didSelectRowAtIndexPath(kit::TableView& tableView, const kit::IndexPath& indexPath) {
   tableView.deselectRowAtIndexPath(indexPath, true);
   const auto row = static_cast<std::size_t>(indexPath.row);
-  if (row >= tableDataArr_.size()) return;
-  const auto& record = *tableDataArr_[row];
+  if (row >= tableDataArr().size()) return;
+  const auto& record = *tableDataArr()[row];
   auto model = std::make_shared<D3WebModel>();
   model->setUrlString(MTDLib::trim(record.url));
   model->setTitleString(record.title);

@@ -2,15 +2,14 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "content/DiscoverHeaderView.h"
 #include "content/DiscoverRecords.h"
+#include "kit/ui/PagedList.h"
 #include "kit/ui/TableView.h"
 #include "ui/base/BaseViewController.h"
 
@@ -56,7 +55,7 @@ class DiscoverViewController : public BaseViewController,
 
   const std::shared_ptr<kit::TableView>& backgroundTableview() const { return tableView_; }
   const std::shared_ptr<DiscoverHeaderView>& headerView() const { return headerView_; }
-  const std::vector<std::shared_ptr<DiscoverTableModel>>& tableDataArr() const { return tableDataArr_; }
+  const std::vector<std::shared_ptr<DiscoverTableModel>>& tableDataArr() const { return adverts_.rows(); }
   const std::string& page() const { return page_; }
   const std::shared_ptr<kit::RefreshNormalHeader>& refreshHeader() const { return header_; }
   const std::shared_ptr<kit::RefreshAutoFooter>& refreshFooter() const { return footer_; }
@@ -67,23 +66,16 @@ class DiscoverViewController : public BaseViewController,
                StepHandler handle);
   void buildTable();
   void loadButtons();
-  void loadAdverts();
-  void showAdvertPage(int page, std::vector<std::shared_ptr<DiscoverTableModel>> rows);
-  // An empty list from page 1, dropping whatever was asked for the list before.
-  void startNewList();
+  using AdvertPages = kit::PagedList<std::shared_ptr<DiscoverTableModel>>;
+  void loadAdverts(AdvertPages::Ticket ticket);
   std::string userId() const;
 
   std::shared_ptr<kit::TableView> tableView_;
   std::shared_ptr<DiscoverHeaderView> headerView_;
-  std::vector<std::shared_ptr<DiscoverTableModel>> tableDataArr_;
+  // The advert rows since the last pull-down; pages go out side by side and show in page order.
+  AdvertPages adverts_;
   std::string page_ = "1";
   std::string pagesize_ = kPageSize;
-  // Bumped by every new list: a reply asked for before it is dropped.
-  std::uint64_t listGeneration_ = 0;
-  // Pages shown so far (1 to this), pages come back ahead of their turn, pages to ask again.
-  int shownPages_ = 0;
-  std::map<int, std::vector<std::shared_ptr<DiscoverTableModel>>> arrivedPages_;
-  std::set<int> failedPages_;
   std::shared_ptr<kit::RefreshNormalHeader> header_;
   std::shared_ptr<kit::RefreshAutoFooter> footer_;
 };

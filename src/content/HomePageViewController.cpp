@@ -372,26 +372,41 @@ void HomePageViewController::showTwoPic(const kit::Value& reply) {
 }
 
 void HomePageViewController::loadMosaic() {
-  auto screen = self();
-  runStep("/main/mainpage12pic", "mainpage12pic", [screen](const std::optional<kit::Value>& reply) {
-    if (reply) screen->showMosaic(*reply);
+  std::weak_ptr<HomePageViewController> weakSelf = self();
+  runStep("/main/mainpage12pic", "mainpage12pic", [weakSelf](const std::optional<kit::Value>& reply) {
+    auto screen = weakSelf.lock();
+    if (!screen) return;
+    if (reply && !kit::arrayForKey(*reply, "allRecord").empty())
+      screen->showMosaic(*reply);
+    else
+      screen->keepMosaic();
     screen->header_->endRefreshing();
   });
 }
 
 void HomePageViewController::showMosaic(const kit::Value& reply) {
-  const kit::Value& records = kit::arrayForKey(reply, "allRecord");
-  if (records.empty()) return;
-  homeView_->setDataArr(records);
+  homeView_->setDataArr(kit::arrayForKey(reply, "allRecord"));
   homeView_->showInView(*homeScrollView_, static_cast<float>(tilesBottom()));
   std::weak_ptr<HomePageViewController> weakSelf = self();
   kit::DispatchQueue::main()->after(std::chrono::seconds(1), [weakSelf] {
-    auto screen = weakSelf.lock();
-    if (!screen) return;
-    screen->moveMoreFilmBelow(screen->homeView_->frame().maxY(), 15);
-    screen->moreFilmBtn_->setHidden(false);
-    screen->homeScrollView_->setContentSize({screenWidth(), screen->moreFilmBtn_->frame().maxY() + 30});
+    if (auto screen = weakSelf.lock()) screen->placeMoreFilmBelowMosaic();
   });
+}
+
+void HomePageViewController::keepMosaic() {
+  if (homeView_->dataArr().empty()) return;
+  // The steps before have put the page's end and the button just below the tiles, over the
+  // mosaic: the last good mosaic stays, below the tiles as they now stand, and keeps its height.
+  kit::Rect frame = homeView_->frame();
+  frame.origin.y = tilesBottom();
+  homeView_->setFrame(frame);
+  placeMoreFilmBelowMosaic();
+}
+
+void HomePageViewController::placeMoreFilmBelowMosaic() {
+  moveMoreFilmBelow(homeView_->frame().maxY(), 15);
+  moreFilmBtn_->setHidden(false);
+  homeScrollView_->setContentSize({screenWidth(), moreFilmBtn_->frame().maxY() + 30});
 }
 
 void HomePageViewController::loadSignDot() {

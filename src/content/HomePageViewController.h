@@ -107,6 +107,9 @@ class HomePageViewController : public BaseViewController,
   void showBigPic(const kit::Value& reply);
   void showTwoPic(const kit::Value& reply);
   void showMosaic(const kit::Value& reply);
+  // A refresh whose mosaic step brought nothing keeps the mosaic shown before, if any.
+  void keepMosaic();
+  void placeMoreFilmBelowMosaic();
   double posterBottom() const;
   double contentTop() const;
   // The bottom of the two tiles as laid out (also when their step failed).

@@ -59,44 +59,50 @@ void MovieTrailerController::viewDidLoad() {
 
 void MovieTrailerController::stopLoad() {
   if (header_) header_->endRefreshing();
-  if (footer_ && footer_->state() != kit::RefreshState::NoMoreData) footer_->endRefreshing();
+  if (footer_) pages_.settle(*footer_);
 }
 
-void MovieTrailerController::refreshMovieTrailerData() {
-  auto screen = std::static_pointer_cast<MovieTrailerController>(sharedViewController());
-  shopNetwork()->requestMovieTrailerDataWithUrlString(
-      kPath, kit::Value::object(),
-      [screen](const std::vector<std::shared_ptr<MovieTrailerModel>>& trailers) {
-        screen->movieArray_ = trailers;
-        screen->tableView_->reloadData();
-        screen->stopLoad();
-        // A new first page lets loading more start again.
-        if (screen->footer_) screen->footer_->resetNoMoreData();
-      },
-      [screen](const kit::HttpError*) { screen->stopLoad(); });
-}
+void MovieTrailerController::refreshMovieTrailerData() { loadPage(pages_.restart()); }
 
 void MovieTrailerController::loadMoreMovieTrailerData() {
-  auto screen = std::static_pointer_cast<MovieTrailerController>(sharedViewController());
-  const std::int64_t asked = shopNetwork()->movieTotalPage() + 1;
-  shopNetwork()->loadMoreMovieTrailerDataWithUrlString(
-      kPath, kit::Value::object(),
-      [screen](const std::vector<std::shared_ptr<MovieTrailerModel>>& trailers) {
-        screen->stopLoad();
-        if (trailers.size() == screen->movieArray_.size()) {
-          screen->footer_->endRefreshingWithNoMoreData();
-          return;
-        }
-        screen->movieArray_ = trailers;
-        screen->tableView_->reloadData();
-      },
-      [screen, asked](const kit::HttpError*) {
-        // The request object counts the failed page as asked; stepping back makes the next
-        // load-more ask for it again instead of leaving its trailers out for good. A first page
-        // asked since then has set the counter anew and is left alone.
-        if (screen->shopNetwork()->movieTotalPage() == asked) screen->shopNetwork()->setMovieTotalPage(asked - 1);
-        screen->stopLoad();
-      });
+  if (auto ticket = pages_.next())
+    loadPage(*ticket);
+  else
+    stopLoad();
+}
+
+void MovieTrailerController::loadPage(TrailerPages::Ticket ticket) {
+  std::weak_ptr<MovieTrailerController> weakSelf = std::static_pointer_cast<MovieTrailerController>(sharedViewController());
+  auto success = [weakSelf, ticket](const std::vector<std::shared_ptr<MovieTrailerModel>>& trailers) {
+    auto screen = weakSelf.lock();
+    // Asked for before a pull-down: the list it belongs to is no longer shown.
+    if (!screen || !screen->pages_.isCurrent(ticket)) return;
+    // The request object hands over every trailer since its first page; pages go one after the
+    // other, so this page's trailers are those past the ones already listed.
+    const std::size_t listed = screen->pages_.rows().size();
+    if (trailers.size() < listed) {
+      screen->pages_.failed(ticket);
+    } else {
+      screen->pages_.arrived(ticket, {trailers.begin() + static_cast<std::ptrdiff_t>(listed), trailers.end()});
+      screen->movieArray_ = screen->pages_.rows();
+      screen->tableView_->reloadData();
+    }
+    screen->stopLoad();
+  };
+  auto failure = [weakSelf, ticket](const kit::HttpError*) {
+    auto screen = weakSelf.lock();
+    if (!screen || !screen->pages_.isCurrent(ticket)) return;
+    // The rows stay; the page is asked again by the next load-more.
+    screen->pages_.failed(ticket);
+    screen->stopLoad();
+  };
+  if (ticket.page == 1) {
+    shopNetwork()->requestMovieTrailerDataWithUrlString(kPath, kit::Value::object(), std::move(success), std::move(failure));
+    return;
+  }
+  shopNetwork()->setMovieTotalPage(ticket.page - 1);
+  shopNetwork()->loadMoreMovieTrailerDataWithUrlString(kPath, kit::Value::object(), std::move(success),
+                                                       std::move(failure));
 }
 
 std::int64_t MovieTrailerController::numberOfRowsInSection(kit::TableView&, std::int64_t) {

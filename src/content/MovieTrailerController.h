@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "kit/ui/PagedList.h"
 #include "kit/ui/TableView.h"
 #include "mall/MovieTrailerModel.h"
 #include "ui/base/BaseViewController.h"
@@ -30,6 +31,7 @@ class MovieTrailerController : public BaseViewController,
   void viewDidLoad() override;
   void refreshMovieTrailerData();
   void loadMoreMovieTrailerData();
+  // Ends the header's refreshing; the footer tells what is true of the list (see PagedList::settle).
   void stopLoad();
 
   const std::shared_ptr<kit::TableView>& movieTrailerTableView() const { return tableView_; }
@@ -45,9 +47,18 @@ class MovieTrailerController : public BaseViewController,
   void didSelectRowAtIndexPath(kit::TableView& tableView, const kit::IndexPath& indexPath) override;
 
  private:
+  using TrailerPages = kit::PagedList<std::shared_ptr<MovieTrailerModel>>;
+  // Asks one page through the request object: page 1 as a first page, any other as a load-more
+  // from the page before it.
+  void loadPage(TrailerPages::Ticket ticket);
+
   std::shared_ptr<kit::TableView> tableView_;
   std::shared_ptr<ShopNetwork> shopNetwork_;
+  // What the list shows: the pages below as they stood when one last came in. A pull-down keeps
+  // the rows shown until its first page is there.
   std::vector<std::shared_ptr<MovieTrailerModel>> movieArray_;
+  // The trailers since the last first page, asked one page after the other.
+  TrailerPages pages_{1};
   std::shared_ptr<kit::RefreshNormalHeader> header_;
   std::shared_ptr<kit::RefreshAutoFooter> footer_;
 };

@@ -74,7 +74,6 @@ void PiankuViewController::viewDidLoad() {
   selectedBtn_->setSelected(true);
   moveUnderline();
 
-  currentPage_ = "1";
   loadData();
 
   header_ = kit::RefreshComponent::make<kit::RefreshNormalHeader>();
@@ -111,58 +110,52 @@ void PiankuViewController::viewWillDisappear(bool animated) {
   setTabControlsHidden(true);
 }
 
-void PiankuViewController::loadData() {
-  auto screen = std::static_pointer_cast<PiankuViewController>(sharedViewController());
-  const std::uint64_t generation = listGeneration_;
-  const std::string page = currentPage_;
-  pageInFlight_ = true;
+void PiankuViewController::loadData() { loadPage(movies_.restart()); }
+
+void PiankuViewController::loadPage(MoviePages::Ticket ticket) {
+  currentPage_ = std::to_string(ticket.page);
+  std::weak_ptr<PiankuViewController> weakSelf = std::static_pointer_cast<PiankuViewController>(sharedViewController());
   LSUserModel::sharedModel()->GetOrvelDataMethod(
-      "/movie/getTLibrary", kit::Value{{"pagesize", kPageSize}, {"page", page}, {"type", type_}},
-      [screen, generation, page](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
-                                 kit::Value reply, const std::shared_ptr<kit::HttpRequest>&) {
+      "/movie/getTLibrary", kit::Value{{"pagesize", kPageSize}, {"page", currentPage_}, {"type", type_}},
+      [weakSelf, ticket](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
+                         const std::shared_ptr<kit::HttpRequest>&) {
+        auto screen = weakSelf.lock();
         // Asked for before a tab switch or a pull-down: it belongs to a list no longer shown.
-        if (generation != screen->listGeneration_) return;
-        screen->pageInFlight_ = false;
+        if (!screen || !screen->movies_.isCurrent(ticket)) return;
         if (error) {
           kit::StatusOverlay::showErrorWithStatus(error->domain);
           // The page that failed is asked for again by the next load-more, not skipped.
-          if (page != "1" && screen->currentPage_ == page)
-            screen->currentPage_ = std::to_string(static_cast<std::uint64_t>(kit::intValue(std::string_view(page))) - 1);
-          screen->footer_->endRefreshing();
+          screen->movies_.failed(ticket);
+          if (screen->footer_) screen->movies_.settle(*screen->footer_);
           return;
         }
         kit::StatusOverlay::dismiss();
-        screen->handleReply(reply);
+        screen->handleReply(ticket, reply);
       });
 }
 
-void PiankuViewController::handleReply(const kit::Value& reply) {
+void PiankuViewController::handleReply(MoviePages::Ticket ticket, const kit::Value& reply) {
   const kit::Value* records = kit::findValue(reply, "allRecord");
   if (records && records->is_array()) {
-    auto page = JsonRecord::makeArray<PianKuModel>(*records);
-    dataSorceArr_.insert(dataSorceArr_.end(), page.begin(), page.end());
+    movies_.arrived(ticket, JsonRecord::makeArray<PianKuModel>(*records));
     header_->endRefreshing();
-    if (page.empty())
-      footer_->endRefreshingWithNoMoreData();
-    else
-      footer_->endRefreshing();
   } else {
-    footer_->endRefreshing();
+    // Nothing that reads as a page (a server error, a reply that is not JSON): asked again.
+    movies_.failed(ticket);
   }
+  movies_.settle(*footer_);
   collectionView_->reloadData();
 }
 
 void PiankuViewController::btnClick(kit::Button& sender) {
   type_ = &sender == btn2_.get() ? "1" : "0";
-  currentPage_ = "1";
-  ++listGeneration_;
-  dataSorceArr_.clear();
+  const auto first = movies_.restart();
   // The new list starts at its top: left where the old one was scrolled to, the grid would show
   // white below its few rows and the footer, still past their end, would ask page after page.
   collectionView_->setContentOffset({0, -collectionView_->contentInset().top}, false);
   footer_->endRefreshing();
   collectionView_->reloadData();
-  loadData();
+  loadPage(first);
   if (&sender != selectedBtn_.get()) {
     selectedBtn_->setSelected(false);
     selectedBtn_ = &sender == btn2_.get() ? btn2_ : btn_;
@@ -178,11 +171,9 @@ void PiankuViewController::pullDown() {
     header_->endRefreshing();
     return;
   }
-  currentPage_ = "1";
-  ++listGeneration_;
-  dataSorceArr_.clear();
+  const auto first = movies_.restart();
   footer_->endRefreshing();
-  loadData();
+  loadPage(first);
   header_->endRefreshing();
   collectionView_->reloadData();
 }
@@ -194,19 +185,16 @@ void PiankuViewController::loadMore() {
     if (footer_->state() == kit::RefreshState::Refreshing) footer_->endRefreshing();
     return;
   }
-  // The first page of a pull-down or a tab switch is still on its way: this one waits for the next move.
-  if (pageInFlight_) {
-    footer_->endRefreshing();
-    return;
-  }
-  currentPage_ = std::to_string(static_cast<std::uint64_t>(kit::intValue(std::string_view(currentPage_))) + 1);
-  // The footer shows "loading" until this page lands: idle at once, it would ask for one more page
-  // on every frame of a glide past the end, and pages landing out of order would be shown so.
-  loadData();
+  // One page at a time: the footer shows "loading" until the page on its way lands, so a glide
+  // past the end does not ask a page on every frame, and pages land in order.
+  if (auto ticket = movies_.next())
+    loadPage(*ticket);
+  else
+    movies_.settle(*footer_);
 }
 
 std::int64_t PiankuViewController::numberOfItemsInSection(kit::CollectionView&, std::int64_t) {
-  return static_cast<std::int64_t>(dataSorceArr_.size());
+  return static_cast<std::int64_t>(dataSorceArr().size());
 }
 
 std::shared_ptr<kit::CollectionViewCell> PiankuViewController::cellForItemAtIndexPath(kit::CollectionView& grid,
@@ -214,8 +202,8 @@ std::shared_ptr<kit::CollectionViewCell> PiankuViewController::cellForItemAtInde
   auto cell = std::dynamic_pointer_cast<PianKuCell>(grid.dequeueReusableCellWithReuseIdentifier(kCellIdentifier, indexPath));
   if (!cell) return nullptr;
   const auto index = static_cast<std::size_t>(indexPath.row);
-  if (index < dataSorceArr_.size()) {
-    const auto& movie = dataSorceArr_[index];
+  if (index < dataSorceArr().size()) {
+    const auto& movie = dataSorceArr()[index];
     kit::setImageWithURL(cell->imgView(), movie->smallpic, kit::NamedImage::named("image_holder3"));
     cell->filmName()->setText(movie->name);
   }
@@ -231,8 +219,8 @@ double PiankuViewController::heightForItemAtIndexPath(kit::CollectionView&, cons
 
 void PiankuViewController::didSelectItemAtIndexPath(kit::CollectionView&, const kit::IndexPath& indexPath) {
   const auto index = static_cast<std::size_t>(indexPath.row);
-  if (index >= dataSorceArr_.size()) return;
-  const std::string& movieId = dataSorceArr_[index]->filmId;
+  if (index >= dataSorceArr().size()) return;
+  const std::string& movieId = dataSorceArr()[index]->filmId;
   if (type_ == "1") {
     WJUtility::sharedInstance()->pushControllerWithIdentifier(ContentRoutes::kFunTemplates,
                                                               kit::Value{{"movieId", movieId}, {"isToRoot", "0"}});

@@ -8,6 +8,7 @@
 #include "content/PianKuModel.h"
 #include "kit/ui/CollectionView.h"
 #include "kit/ui/ImageView.h"
+#include "kit/ui/PagedList.h"
 #include "ui/base/BaseViewController.h"
 
 namespace kit {
@@ -36,7 +37,7 @@ class PiankuViewController : public BaseViewController,
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
-  // Asks `currentPage` of `type`.
+  // Starts the list of `type` again from page 1.
   void loadData();
   void btnClick(kit::Button& sender);
   void pullDown();
@@ -44,7 +45,7 @@ class PiankuViewController : public BaseViewController,
 
   const std::string& type() const { return type_; }
   const std::string& currentPage() const { return currentPage_; }
-  const std::vector<std::shared_ptr<PianKuModel>>& dataSorceArr() const { return dataSorceArr_; }
+  const std::vector<std::shared_ptr<PianKuModel>>& dataSorceArr() const { return movies_.rows(); }
   const std::shared_ptr<kit::CollectionView>& collectionView() const { return collectionView_; }
   const std::shared_ptr<kit::Button>& btn() const { return btn_; }
   const std::shared_ptr<kit::Button>& btn2() const { return btn2_; }
@@ -61,17 +62,18 @@ class PiankuViewController : public BaseViewController,
   void didSelectItemAtIndexPath(kit::CollectionView&, const kit::IndexPath& indexPath) override;
 
  private:
-  void handleReply(const kit::Value& reply);
+  using MoviePages = kit::PagedList<std::shared_ptr<PianKuModel>>;
+  // Asks one page of `type`.
+  void loadPage(MoviePages::Ticket ticket);
+  void handleReply(MoviePages::Ticket ticket, const kit::Value& reply);
   void setTabControlsHidden(bool hidden);
   void moveUnderline();
 
   std::string type_ = "0";
   std::string currentPage_ = "1";
-  // Bumped by every tab switch and pull-down: a reply asked for before one is dropped.
-  std::uint64_t listGeneration_ = 0;
-  // A page of the shown list is on its way; the next is asked for only after it, so pages land in order.
-  bool pageInFlight_ = false;
-  std::vector<std::shared_ptr<PianKuModel>> dataSorceArr_;
+  // The movies of the shown tab since its first page, asked one page after the other; a tab
+  // switch or a pull-down starts a new list.
+  MoviePages movies_{1};
   std::shared_ptr<kit::CollectionView> collectionView_;
   std::shared_ptr<kit::Button> btn_, btn2_, selectedBtn_;
   std::shared_ptr<kit::ImageView> selectedBtnImg_;

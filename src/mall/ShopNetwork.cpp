@@ -1,6 +1,5 @@
 #include "mall/ShopNetwork.h"
 
-#include "core/D3Util.h"
 #include "core/ReplyProcessor.h"
 #include "core/WJNetworkManager.h"
 #include "kit/foundation/DispatchQueue.h"
@@ -9,15 +8,12 @@
 #include "kit/net/HttpError.h"
 #include "kit/net/HttpRequest.h"
 
-kit::Value ShopNetwork::readReply(const std::string& body) {
-  std::string text = D3Util::ReplacingNewLineAndWhitespaceCharactersFromJson(body);
-  std::erase(text, '|');
-  kit::Value parsed = kit::Value::parse(text, nullptr, false);
-  if (parsed.is_discarded()) return kit::Value();
-  return parsed;
-}
+kit::Value ShopNetwork::readReply(const std::string& body) { return ReplyProcessor::process(body); }
 
-bool ShopNetwork::isSuccess(const kit::Value& reply) { return kit::intForKey(reply, "code") == 0; }
+bool ShopNetwork::isSuccess(const kit::Value& reply) {
+  // A body that did not read as a dictionary carries no outcome: it is no success.
+  return reply.is_object() && kit::intForKey(reply, "code") == 0;
+}
 
 void ShopNetwork::send(const std::string& path, const kit::Value& params, ReplyHandler onReply,
                        std::function<void(const kit::HttpError&)> onFailure) {
@@ -38,14 +34,18 @@ void ShopNetwork::send(const std::string& path, const kit::Value& params, ReplyH
 void ShopNetwork::requestTrailerPage(bool firstPage, const std::string& path, const kit::Value& param,
                                      TrailerSuccess success, TrailerFailure failure) {
   movieTotalPage_ = firstPage ? 1 : movieTotalPage_ + 1;
+  if (firstPage) ++movieFirstPageGeneration_;
+  const std::uint64_t generation = movieFirstPageGeneration_;
   kit::Value params = param.is_object() ? param : kit::Value::object();
   params["pagesize"] = std::to_string(moviePageSize_);
   params["page"] = std::to_string(movieTotalPage_);
   auto self = shared_from_this();
   send(
       path, params,
-      [self, firstPage, success, failure](const kit::Value& reply) {
-        if (!isSuccess(reply)) {
+      [self, firstPage, generation, success, failure](const kit::Value& reply) {
+        // A later first page went out: this reply belongs to a list that is being replaced, and
+        // added to the new one it would list its trailers twice.
+        if (generation != self->movieFirstPageGeneration_ || !isSuccess(reply)) {
           if (failure) failure(nullptr);
           return;
         }

@@ -64,13 +64,15 @@ class ShopNetwork : public std::enable_shared_from_this<ShopNetwork> {
 
   // All trailers since the first page (the object's own list: keep a copy).
   using TrailerSuccess = std::function<void(const std::vector<std::shared_ptr<MovieTrailerModel>>& trailers)>;
-  // The transport error, or nullptr for a server error (a "code" other than 0).
+  // The transport error, or nullptr for a server error (a "code" other than 0, a reply that does
+  // not read) or a page answered after a later first page.
   using TrailerFailure = std::function<void(const kit::HttpError* error)>;
 
   ShopNetwork() = default;
 
   // Trailer pages: the first page sets `movieTotalPage` to 1, a load-more adds 1 before sending;
-  // the counter stays where it is whatever the outcome.
+  // the counter stays where it is whatever the outcome. Only replies to what was asked since the
+  // last first page are applied.
   void requestMovieTrailerDataWithUrlString(const std::string& path, const kit::Value& param, TrailerSuccess success,
                                             TrailerFailure failure);
   void loadMoreMovieTrailerDataWithUrlString(const std::string& path, const kit::Value& param,
@@ -82,8 +84,8 @@ class ShopNetwork : public std::enable_shared_from_this<ShopNetwork> {
   void setMoviePageSize(std::int64_t size) { moviePageSize_ = size; }
   const std::vector<std::shared_ptr<MovieTrailerModel>>& movieDataArray() const { return movieDataArray_; }
 
-  // A reply body as every mall reply is read: UTF-8, line breaks and "|" removed, parsed (null
-  // when it does not parse), and whether its "code" (0 when absent) reads 0.
+  // A reply body as the gateway reads every reply (ReplyProcessor): null when it is not a JSON
+  // object or array. Success is a dictionary whose "code" (0 when absent) reads 0.
   static kit::Value readReply(const std::string& body);
   static bool isSuccess(const kit::Value& reply);
 
@@ -106,6 +108,8 @@ class ShopNetwork : public std::enable_shared_from_this<ShopNetwork> {
   BannerList bannerArray_;
   // Counts first pages sent; a mall reply applies only while no later first page went out.
   std::uint64_t firstPageGeneration_ = 0;
+  // Counts trailer first pages sent, as the one above counts mall first pages.
+  std::uint64_t movieFirstPageGeneration_ = 0;
   std::int64_t movieTotalPage_ = 1;
   std::int64_t moviePageSize_ = 20;
   std::vector<std::shared_ptr<MovieTrailerModel>> movieDataArray_;

@@ -35,8 +35,7 @@ class ContentScreensCheckTest : public contenttest::ContentTest, public ::testin
 
   // Glides to the end of a list by flings, as a person reaches its last rows.
   void flingToTheEnd() {
-    const kit::Rect b = app.window()->bounds();
-    for (int i = 0; i < 6; ++i) stroke({b.midX(), b.midY()}, {b.midX(), b.midY() - 0.4 * b.height()}, 8, 0.016);
+    for (int i = 0; i < 6; ++i) flingUp();
   }
   void expectNothingFound(const char* where) { EXPECT_EQ(app.checkReport(), "") << where; }
 };

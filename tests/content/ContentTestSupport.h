@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/MainStoryboard.h"
 #include "core/StatusOverlayBridge.h"
@@ -18,7 +19,11 @@
 #include "kit/testing/Harness.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Image.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/RefreshAutoFooter.h"
+#include "kit/ui/RefreshHeader.h"
+#include "kit/ui/ScrollView.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/Touch.h"
 #include "kit/ui/Window.h"
@@ -26,6 +31,31 @@
 #include "WholeAppTest.h"
 
 namespace contenttest {
+
+// One step of what happens to a paged list: a fault put on one page's requests before it is
+// asked (it lifts itself after spoiling `fault.times` of them), the screen opened, a thumb's fling
+// up the list until its footer loads, a pull-down from its top, or a wait until its controls rest.
+struct PageStep {
+  enum class Kind { Fault, Open, Fling, Pull, Rest };
+  Kind kind;
+  int page = 0;
+  filmframe::server::Fault fault{};
+};
+// A table of such steps, named for the failure message.
+struct PagingCase {
+  const char* name;
+  std::vector<PageStep> steps;
+};
+
+// What a paging test needs of a list screen.
+struct PagedScreen {
+  std::function<void()> open;
+  std::function<std::shared_ptr<kit::ScrollView>()> list;
+  std::function<std::shared_ptr<kit::RefreshHeader>()> header;
+  std::function<std::shared_ptr<kit::RefreshAutoFooter>()> footer;
+  // The ids of the rows the list shows, top to bottom.
+  std::function<std::vector<std::string>()> rows;
+};
 
 // The app's scenes on the sample server, online unless the test says otherwise; the server's
 // faults, fixed replies and request log are cleared first.
@@ -67,6 +97,83 @@ class ContentTest : public testsupport::WholeAppTest {
     }
     window->sendTouch(1, kit::TouchPhase::Ended, to);
     app.advance(2);
+  }
+
+  // The steps of a paging case.
+  static PageStep spoil(int page, filmframe::server::Fault fault) {
+    if (fault.times == 0) fault.times = 1;
+    return {PageStep::Kind::Fault, page, std::move(fault)};
+  }
+  static inline const PageStep kOpen{PageStep::Kind::Open};
+  static inline const PageStep kFling{PageStep::Kind::Fling};
+  static inline const PageStep kPull{PageStep::Kind::Pull};
+  static inline const PageStep kRest{PageStep::Kind::Rest};
+
+  // A list screen held in `screen` (opened by `open`) for a paging case: its refresh controls,
+  // the scroll view `list` returns, and the id `id` gives each row that `rows` returns.
+  template <typename Screen, typename List, typename Rows, typename Id>
+  static PagedScreen pagedScreen(std::shared_ptr<Screen>& screen, std::function<void()> open, List list, Rows rows,
+                                 Id id) {
+    return {std::move(open), [&screen, list] { return ((*screen).*list)(); },
+            [&screen] { return screen->refreshHeader(); }, [&screen] { return screen->refreshFooter(); },
+            [&screen, rows, id] {
+              std::vector<std::string> ids;
+              for (const auto& row : ((*screen).*rows)()) ids.push_back(id(*row));
+              return ids;
+            }};
+  }
+
+  // A thumb's fling up the screen's list, over two fifths of the screen.
+  void flingUp() {
+    const kit::Rect b = app.window()->bounds();
+    stroke({b.midX(), b.midY()}, {b.midX(), b.midY() - 0.4 * b.height()}, 8, 0.016);
+  }
+  // Back at the top of the list, a slow pull down far enough to refresh, then let go.
+  void pullDown(kit::ScrollView& list) {
+    list.setContentOffset({0, -list.contentInset().top}, false);
+    app.advance(0.3);
+    const kit::Rect area = windowFrame(list);
+    stroke({area.midX(), area.minY() + 40}, {area.midX(), area.minY() + 340}, 15, 0.05);
+  }
+
+  // Plays `steps` on the list of `screen`, whose pages are asked on `path`, then flings until its
+  // footer says that everything is listed; it may say so only when it is true (`total` rows).
+  // Then the end of the list is in view with that footer. The rows listed, top to bottom.
+  std::vector<std::string> playPaging(const std::string& path, const std::vector<PageStep>& steps,
+                                      const PagedScreen& screen, std::size_t total) {
+    auto resting = [&] {
+      const auto footer = screen.footer();
+      return footer && footer->state() != kit::RefreshState::Refreshing && !screen.header()->isRefreshing();
+    };
+    for (const auto& step : steps) {
+      switch (step.kind) {
+        case PageStep::Kind::Fault: server().setFault(path + "?page=" + std::to_string(step.page), step.fault); break;
+        case PageStep::Kind::Open: screen.open(); break;
+        case PageStep::Kind::Fling:
+          // As many flings as bring the end of the list into view, so that the footer loads.
+          for (int fling = 0; fling < 8; ++fling) {
+            flingUp();
+            if (screen.footer()->state() != kit::RefreshState::Idle) break;
+          }
+          break;
+        case PageStep::Kind::Pull: pullDown(*screen.list()); break;
+        case PageStep::Kind::Rest: app.runUntil(resting, std::chrono::seconds(5)); break;
+      }
+    }
+    for (int fling = 0; fling < 40; ++fling) {
+      app.runUntil(resting, std::chrono::seconds(5));
+      if (screen.footer()->state() == kit::RefreshState::NoMoreData) break;
+      flingUp();
+    }
+    const auto footer = screen.footer();
+    EXPECT_EQ(footer->state(), kit::RefreshState::NoMoreData) << "the list never reached its end";
+    std::vector<std::string> rows = screen.rows();
+    EXPECT_EQ(rows.size(), total) << "every row, once, when the footer says all is loaded";
+    flingUp();
+    auto text = footer->stateViews().stateLabel();
+    EXPECT_EQ(text->text(), "已经全部加载完毕");
+    EXPECT_TRUE(app.window()->bounds().contains(windowFrame(*text).center())) << "the footer is in view at the end";
+    return rows;
   }
 
   // Where a view is in the window, in points.

@@ -216,3 +216,43 @@ TEST(DiscoverHeaderLayout, HeightsAndButtonFramesByModuleCount) {
     EXPECT_EQ(DiscoverHeaderView::buttonFrame(c.index, c.count, 180, 375, 1, 1), c.frame) << c.count << "/" << c.index;
   }
 }
+
+namespace {
+
+class DiscoverPagingTest : public DiscoverTest {
+ protected:
+  std::shared_ptr<DiscoverViewController> screen;
+  contenttest::PagedScreen paged() {
+    return pagedScreen(
+        screen, [this] { showPushed(screen = std::make_shared<DiscoverViewController>()); },
+        &DiscoverViewController::backgroundTableview, &DiscoverViewController::tableDataArr,
+        [](const DiscoverTableModel& advert) { return advert.uuid; });
+  }
+};
+
+}  // namespace
+
+// Whatever the pages go through (slow, failing, not JSON, the empty page past the end answered
+// first, a pull-down on the way), the list ends up holding every advert once and in order, and
+// the footer says "all loaded" only then. Slow pages are slow enough for a fling to happen while
+// they are on their way.
+TEST_F(DiscoverPagingTest, EveryAdvertOnceAndInOrderWhateverThePagesGoThrough) {
+  const Fault slowFailure{.delay = 500ms, .status = 500};
+  const Fault slow{.delay = 400ms};
+  const contenttest::PagingCase cases[] = {
+      {"page 1 slow then failing, a fling meanwhile", {spoil(1, slowFailure), kOpen, kFling, kFling}},
+      {"page 1 not JSON", {spoil(1, Fault{.action = Fault::Action::NotJson}), kOpen, kFling}},
+      {"page 1 a server error", {spoil(1, Fault{.status = 200, .body = R"({"code":"1","comment":"维护中"})"}), kOpen}},
+      {"page 1 slow, the pages after it back first", {spoil(1, slow), kOpen, kFling, kFling}},
+      {"page 3 failing, then slow and a pull-down on its way",
+       {spoil(3, Fault{.status = 500}), kOpen, kRest, kFling, kRest, kFling, spoil(3, slow), kFling, kPull}},
+      {"a pull-down whose page 1 fails", {kOpen, kRest, kFling, spoil(1, Fault{.action = Fault::Action::Truncated}), kPull}},
+  };
+  std::vector<std::string> all;
+  for (int i = 1; i <= 23; ++i) all.push_back("a" + std::to_string(i));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(playPaging("/found/foundAdvert", c.steps, paged(), all.size()), all);
+    server().clearFaults();
+  }
+}

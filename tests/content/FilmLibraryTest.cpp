@@ -2,6 +2,8 @@
 #include <memory>
 #include <string>
 
+#include <httplib.h>
+
 #include "content/PiankuViewController.h"
 #include "kit/foundation/DateFormat.h"
 #include "kit/ui/RefreshAutoFooter.h"
@@ -216,4 +218,58 @@ TEST_F(FilmLibraryTest, ATabSwitchFromDeepInTheListShowsTheOtherTabsFirstRows) {
   switchTo(PiankuViewController::kDefaultTab, "0");
   for (int page = 1; page < 8; ++page) glideToTheNextPage(*screen);
   switchTo(PiankuViewController::kFunTab, "1");
+}
+
+namespace {
+
+// On the fun tab, the shorter of the two lists.
+class FilmLibraryPagingTest : public FilmLibraryTest {
+ protected:
+  std::shared_ptr<PiankuViewController> screen;
+  contenttest::PagedScreen paged() {
+    return pagedScreen(
+        screen,
+        [this] {
+          kit::UserDefaults::standard().setBool(kit::DateFormat::formatNow("yyyy-MM-dd"), true);
+          showInitialScene();
+          WJUtility::sharedInstance()->pushControllerWithIdentifier(PiankuViewController::kIdentifier,
+                                                                    kit::Value{{"type", "1"}});
+          app.advance(1);
+          screen = std::dynamic_pointer_cast<PiankuViewController>(app.topViewController());
+          ASSERT_TRUE(screen);
+        },
+        &PiankuViewController::collectionView, &PiankuViewController::dataSorceArr,
+        [](const PianKuModel& movie) { return movie.filmId; });
+  }
+  // The fun tab's movies as the server lists them, asked in one page.
+  std::vector<std::string> funMovies() {
+    httplib::Client client(server().baseUrl());
+    auto reply = client.Get("/movie/getTLibrary?type=1&page=1&pagesize=1000");
+    std::vector<std::string> ids;
+    if (!reply) return ids;
+    const kit::Value list = kit::Value::parse(reply->body);
+    for (const auto& movie : list["allRecord"]) ids.push_back(movie["id"].get<std::string>());
+    return ids;
+  }
+};
+
+}  // namespace
+
+// Whatever the pages go through, the grid ends up holding every movie of the tab once and in
+// order, and the footer says "all loaded" only then: a failed first page is asked again before
+// page 2.
+TEST_F(FilmLibraryPagingTest, EveryMovieOnceAndInOrderWhateverThePagesGoThrough) {
+  const auto all = funMovies();
+  ASSERT_GT(all.size(), 45u);
+  const contenttest::PagingCase cases[] = {
+      {"page 1 failing (500), then flings", {spoil(1, Fault{.status = 500}), kOpen, kRest, kFling}},
+      {"page 1 slow then failing, a fling meanwhile", {spoil(1, Fault{.delay = 500ms, .status = 500}), kOpen, kFling}},
+      {"page 2 slow, a pull-down on its way", {kOpen, kRest, spoil(2, Fault{.delay = 500ms}), kFling, kPull}},
+      {"page 3 a server error", {spoil(3, Fault{.status = 200, .body = R"({"code":"1","comment":"维护中"})"}), kOpen}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(playPaging("/movie/getTLibrary", c.steps, paged(), all.size()), all);
+    server().clearFaults();
+  }
 }

@@ -525,3 +525,34 @@ TEST(HomeViewLayout, TilesAndHeightsForOneThirteenAndTwentyFour) {
   EXPECT_EQ(HomeView::tileFrame(2, HomeView::unitsForWidth(375)), kit::Rect(130, 8, 236, 262));
   EXPECT_EQ(HomeView::tileFrame(6, HomeView::unitsForWidth(375)), kit::Rect(8, 3 * 127 + 32, 236, 262));
 }
+
+// After a good load, a pull-down whose mosaic request brings nothing keeps the mosaic shown,
+// the page's height and the button below the mosaic: at the end of the page nothing is out of
+// reach or covered.
+TEST_F(HomePageTest, ARefreshWhoseMosaicStepFailsKeepsTheLastGoodMosaic) {
+  const Fault faults[] = {Fault{.status = 500}, Fault{.status = 200, .body = R"({"code":"1","comment":"维护中"})"},
+                          Fault{.action = Fault::Action::NotJson}};
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(filmframe::server::actionName(fault.action) + std::string(" ") + std::to_string(fault.status));
+    server().clearRequests();
+    auto page = openHome();
+    ASSERT_TRUE(page);
+    closeAdvert(*page);
+    auto scroll = page->homeScrollView();
+    const double height = scroll->contentSize().height;
+    const kit::Rect mosaic = page->homeView()->frame();
+    ASSERT_EQ(page->homeView()->count(), 24);
+    server().setFault("/main/mainpage12pic", fault);
+    pullDown(*scroll);
+    waitFor([&] { return server().requests("/main/mainpage12pic").size() == 2 && !page->refreshHeader()->isRefreshing(); },
+            "the refresh");
+    app.advance(1.1);
+    server().clearFault("/main/mainpage12pic");
+    EXPECT_EQ(page->homeView()->count(), 24);
+    EXPECT_EQ(page->homeView()->frame(), mosaic);
+    EXPECT_EQ(scroll->contentSize().height, height);
+    EXPECT_EQ(page->moreFilmBtn()->frame().y(), mosaic.maxY() + 15);
+    for (int fling = 0; fling < 4; ++fling) flingUp();
+    EXPECT_EQ(app.checkReport(), "") << "at the end of the page";
+  }
+}

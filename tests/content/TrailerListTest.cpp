@@ -124,3 +124,54 @@ TEST_F(TrailerListTest, PullingDownOfflineShowsNoNetworkAndStops) {
   EXPECT_FALSE(screen->refreshHeader()->isRefreshing());
   EXPECT_TRUE(server().requests("/movie/yugaodianying").empty());
 }
+
+namespace {
+
+class TrailerPagingTest : public TrailerListTest {
+ protected:
+  std::shared_ptr<MovieTrailerController> screen;
+  contenttest::PagedScreen paged() {
+    return pagedScreen(
+        screen, [this] { showPushed(screen = std::make_shared<MovieTrailerController>()); },
+        &MovieTrailerController::movieTrailerTableView, &MovieTrailerController::movieArray,
+        [](const MovieTrailerModel& trailer) { return trailer.uuid(); });
+  }
+};
+
+}  // namespace
+
+// Whatever the pages go through, the list ends up holding every trailer once and in order, and
+// the footer says "all loaded" only then: a failed first page is asked again before page 2, a
+// reply that is not JSON is no end of the list, and a page asked before a pull-down is not added
+// to the list that pull-down brings.
+TEST_F(TrailerPagingTest, EveryTrailerOnceAndInOrderWhateverThePagesGoThrough) {
+  const Fault notJson{.action = Fault::Action::NotJson};
+  const Fault held{.delay = 500ms};
+  const contenttest::PagingCase cases[] = {
+      {"page 1 failing, then flings", {spoil(1, Fault{.status = 500}), kOpen, kRest, kFling}},
+      {"page 1 slow then failing, a fling meanwhile", {spoil(1, Fault{.delay = 500ms, .status = 500}), kOpen, kFling}},
+      {"page 2 not JSON", {spoil(2, notJson), kOpen, kRest}},
+      {"a pull-down answered not JSON", {kOpen, kRest, kFling, kRest, spoil(1, notJson), kPull}},
+      {"page 2 held, back to the top, a pull-down", {kOpen, kRest, spoil(2, held), kFling, kPull}},
+      {"page 3 a server error", {spoil(3, Fault{.status = 200, .body = R"({"code":"1","comment":"维护中"})"}), kOpen}},
+  };
+  std::vector<std::string> all;
+  for (int i = 1; i <= 50; ++i) all.push_back("t" + std::to_string(i));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(playPaging(MovieTrailerController::kPath, c.steps, paged(), all.size()), all);
+    server().clearFaults();
+  }
+}
+
+// A pull-down whose first page does not read keeps the rows shown, and says nothing is loaded
+// to the end.
+TEST_F(TrailerPagingTest, APullDownAnsweredWithoutJsonKeepsTheRows) {
+  auto opened = open();
+  server().setFault("/movie/yugaodianying", Fault{.action = Fault::Action::NotJson, .times = 1});
+  pullDown(*opened->movieTrailerTableView());
+  ASSERT_TRUE(server().waitForRequestCount("/movie/yugaodianying", 2, 5s));
+  waitFor([&] { return !opened->refreshHeader()->isRefreshing(); }, "the refresh ends");
+  EXPECT_EQ(opened->movieTrailerTableView()->numberOfRowsInSection(0), 20);
+  EXPECT_NE(opened->refreshFooter()->state(), kit::RefreshState::NoMoreData);
+}
