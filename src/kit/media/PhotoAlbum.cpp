@@ -48,8 +48,11 @@ ImagePtr PhotoAsset::image(int maxSide) const {
 }
 
 ImagePtr PhotoAsset::thumbnail(int side) const {
-  auto picture = image();
-  if (!picture || side <= 0) return nullptr;
+  if (isVideo || side <= 0) return nullptr;
+  // Read no larger than the square needs: a camera's photo decoded whole for a grid cell would
+  // hold hundreds of megabytes and keep the cell grey for seconds.
+  auto picture = Image::fromFile(path.string(), 1, DecodeLimit{0, side});
+  if (!picture) return nullptr;
   const Size size = picture->size();
   if (size.isEmpty()) return nullptr;
   const double ratio = std::max(side / size.width, side / size.height);

@@ -24,9 +24,10 @@ struct PhotoAsset {
 
   // The picture at scale 1, whatever its file name says ("x@2x.jpg" too); null for a video or an
   // unreadable file. Decodes; keep it off the main thread for big pictures. With `maxSide`, a
-  // JPEG is decoded no larger than needed to keep that many pixels on its longer side.
+  // JPEG or PNG is decoded no larger than needed to keep that many pixels on its longer side.
   ImagePtr image(int maxSide = 0) const;
-  // A square thumbnail `side` pixels wide: the picture covering it, centred.
+  // A square thumbnail `side` pixels wide: the picture covering it, centred. A big picture is
+  // read straight to about the size the square needs, never whole.
   ImagePtr thumbnail(int side = 150) const;
   friend bool operator==(const PhotoAsset&, const PhotoAsset&) = default;
 };
