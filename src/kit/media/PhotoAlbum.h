@@ -75,6 +75,11 @@ class PhotoAlbum {
   // the bytes (an upload of the same picture).
   static void savePNGData(std::shared_ptr<const Bytes> png, SaveCompletion completion);
 
+  // Removes from the saved photos the temporary files of album writes cut off by a killed process
+  // (".IMG_yyyyMMdd_HHmmss_NNNN.png.tmp-XXXXXX", or .jpg): the app's own names only, never a
+  // picture of the user's. Only while nothing writes there (at launch). Returns how many went.
+  static std::size_t sweepUnfinishedWrites();
+
   // Back to Authorized (between tests).
   static void reset();
 };
