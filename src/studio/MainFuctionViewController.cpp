@@ -441,6 +441,9 @@ void MainFuctionViewController::cameraAction(kit::Button& sender) {
       return;
     }
     if (isTakePicing_) return;
+    // The "more movies" card covers the live picture: the person sees what is shot, for the
+    // moment before the shot and the photo after it.
+    if (moreBtnBgView_) moreBtnBgView_->setHidden(true);
     isTakePicing_ = true;
     auto weak = weakSelf();
     kit::DispatchQueue::main()->after(std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(kShutterDelay)), [weak] {

@@ -339,9 +339,10 @@ TEST_F(FunScreenTest, TheSavedPictureIsTheMirroredShotUnderTheFrame) {
   EXPECT_EQ(screen->photoImage()->image(), nullptr);
 }
 
-// The "查看更多电影" card over the picture is no part of it: the saved file shows the shot, and
-// a movie chosen from the strip takes the card away from the screen too.
-TEST_F(FunScreenTest, TheMoreMoviesCardNeverReachesTheSavedPicture) {
+// The "查看更多电影" card over the picture is no part of it: the shutter takes it away, so the
+// person sees the shot on the screen, the saved file shows the shot, and a movie chosen from the
+// strip takes the card away too.
+TEST_F(FunScreenTest, TheMoreMoviesCardNeverHidesTheShotNorReachesTheSavedPicture) {
   struct Case {
     const char* name;
     bool chooseMovie;  // from the title's strip, after the card came up
@@ -378,6 +379,9 @@ TEST_F(FunScreenTest, TheMoreMoviesCardNeverReachesTheSavedPicture) {
       EXPECT_FALSE(whiteAt(app.screenshot(), {area.x() + background.x, area.y() + background.y})) << "the card went";
     }
     ASSERT_TRUE(shoot(*screen));
+    EXPECT_FALSE(whiteAt(app.screenshot(), {area.x() + background.x, area.y() + background.y}))
+        << "the shot shows on the screen, not the card";
+    EXPECT_EQ(app.checkReport(), "");
     ASSERT_TRUE(app.tapButton("保存"));
     ASSERT_TRUE(settle([&] { return std::dynamic_pointer_cast<ShareViewController>(navigation->topViewController()) != nullptr; }));
     auto album = kit::PhotoAlbum::savedPhotos();
