@@ -1,24 +1,32 @@
-// The filter camera with an 8000 x 8000 JPEG picked from the album, the way a person picks it:
-// the album button, the photo's cell, and the wait until the photo is on the screen. Figures:
-//   - "pick_peak_MB": how far the process's resident memory rose above where it stood before the
-//     pick (target at most 400 MB);
+// An 8000 x 8000 JPEG picked from the album the two ways a person picks it: the filter camera's
+// own album button, and the composer's photo sheet ("从相册选择", the sheet as the composer shows
+// it). Each road runs from the tap that opens the album to the photo on the filter camera's
+// screen. Figures per road:
+//   - "peak_MB": how far the process's resident memory rose above the resting app, taken from
+//     before the album opens (target below 400 MB, goal below 200);
+//   - "stall_ms": the longest the main thread was held by one task from the tap on the photo
+//     until it is on screen (target at most 20 ms);
 //   - the reference, same run: the bytes of the whole photo decoded once (8000 x 8000 x 4), and
-//     the peak as a ratio to it (what a screen that decodes the photo whole cannot go below).
+//     each peak as a ratio to it (what a road that decodes the photo whole cannot go below).
 #include "BenchMain.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "camera/VIRChangeUserImageView.h"
 #include "camera/Vuskaro.h"
 #include "camera/VuskaroViewController.h"
 #include "core/WJUtility.h"
 #include "kit/foundation/DispatchQueue.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/graphics/Image.h"
 #include "kit/media/CaptureDevice.h"
 #include "kit/media/ImagePickerController.h"
@@ -28,6 +36,8 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/StatusOverlay.h"
 
 namespace {
 
@@ -51,82 +61,146 @@ bool resetPeak() {
   return static_cast<bool>(clear.flush());
 }
 
-struct Figures {
-  double peakMiB = 0, wholeMiB = 0;
+struct Road {
+  double peakMiB = 0, stallMs = 0;
   int width = 0;
   bool measured = false;
 };
-Figures gFigures;
+Road gCamera, gSheet;
 
-void BM_AlbumPickOf8000Square(benchmark::State& state) {
+// The app at rest on a navigation stack, an 8000 x 8000 photo in the album.
+struct Stage {
   kit::testing::App app;
-  kit::CaptureDevice::setDevices({std::make_shared<kit::SyntheticCaptureDevice>(kit::CaptureDevicePosition::Back),
-                                  std::make_shared<kit::SyntheticCaptureDevice>(kit::CaptureDevicePosition::Front)});
-  const auto folder = kit::PhotoAlbum::picturesDirectory() / "big";
-  std::filesystem::create_directories(folder);
-  {
-    const auto photo = kit::Image::blank({kSide, kSide}, kit::Color::fromRGBA8(180, 140, 90));
-    if (!photo || !photo->writeJPEG((folder / "huge.jpg").string(), 0.8)) {
-      state.SkipWithError("cannot write the 8000 x 8000 photo");
-      return;
+  std::shared_ptr<kit::NavigationController> navigation;
+
+  bool prepare(benchmark::State& state) {
+    kit::CaptureDevice::setDevices({std::make_shared<kit::SyntheticCaptureDevice>(kit::CaptureDevicePosition::Back),
+                                    std::make_shared<kit::SyntheticCaptureDevice>(kit::CaptureDevicePosition::Front)});
+    const auto folder = kit::PhotoAlbum::picturesDirectory() / "big";
+    std::filesystem::create_directories(folder);
+    {
+      const auto photo = kit::Image::blank({kSide, kSide}, kit::Color::fromRGBA8(180, 140, 90));
+      if (!photo || !photo->writeJPEG((folder / "huge.jpg").string(), 0.8)) {
+        state.SkipWithError("cannot write the 8000 x 8000 photo");
+        return false;
+      }
     }
+    // The screens' hooks stay installed for the process.
+    static const bool hooked = (WJUtility::sharedInstance()->setupAOPHooks(), true);
+    (void)hooked;
+    navigation = std::make_shared<kit::NavigationController>(std::make_shared<kit::ViewController>());
+    app.setRoot(navigation);
+    WJUtility::sharedInstance()->setCurrentNavigationController(navigation);
+    app.advance(1);
+    return true;
   }
-  WJUtility::sharedInstance()->setupAOPHooks();
-  auto first = std::make_shared<kit::ViewController>();
-  auto navigation = std::make_shared<kit::NavigationController>(first);
-  app.setRoot(navigation);
-  WJUtility::sharedInstance()->setCurrentNavigationController(navigation);
+  ~Stage() {
+    WJUtility::sharedInstance()->setCurrentNavigationController(nullptr);
+    kit::CaptureDevice::resetDevices();
+  }
 
-  for (auto _ : state) {
-    auto camera = std::static_pointer_cast<VuskaroViewController>(Vuskaro::make());
-    navigation->pushViewController(camera, false);
-    app.advance(1);
-    auto albumButton = std::make_shared<kit::Button>();
-    albumButton->setTag(0);
-    camera->showcamera(albumButton.get());
-    auto picker = camera->cameraUI();
-    app.runUntil([&] { return picker->isListed(); }, std::chrono::seconds(60));
-    app.advance(1);
+  // From the tap that opens the album (`openAlbum`) to the photo on the filter camera's screen:
+  // the memory's rise above where it stood before, and the longest main-thread task after the tap
+  // on the photo.
+  bool measure(benchmark::State& state, Road& road, const std::function<void()>& openAlbum,
+               const std::function<std::shared_ptr<VuskaroViewController>()>& camera) {
     kit::DispatchQueue::waitForBackgroundWork();
-
+    app.drain();
     if (!resetPeak()) {
       state.SkipWithError("cannot reset the peak of resident memory (/proc/self/clear_refs)");
-      return;
+      return false;
     }
     const double before = statusKb("VmRSS");
-    app.tap(*picker->cellAtIndex(0));
+    openAlbum();
+    app.advance(1);
+    auto picker = std::dynamic_pointer_cast<kit::ImagePickerController>(app.topViewController());
+    if (!picker || !app.runUntil([&] { return picker->isListed(); }, std::chrono::seconds(60))) {
+      state.SkipWithError("the album never opened");
+      return false;
+    }
+    // The grid's thumbnails are in before the photo is tapped, as a person waits for them.
     app.runUntil(
         [&] {
           app.advance(0.05);
-          return !camera->isReadingPhoto() && camera->originalImage() != nullptr;
+          return picker->cellAtIndex(0) && picker->cellAtIndex(0)->backgroundImageForState(kit::ControlState::Normal);
+        },
+        std::chrono::seconds(60));
+    kit::RunLoop::main().resetLongestTask();
+    app.tap(*picker->cellAtIndex(0));
+    std::shared_ptr<VuskaroViewController> shown;
+    const bool in = app.runUntil(
+        [&] {
+          app.advance(0.05);
+          shown = camera();
+          return shown && !shown->isReadingPhoto() && shown->originalImage() != nullptr &&
+                 !kit::StatusOverlay::isVisible();
         },
         std::chrono::seconds(120));
+    road.stallMs = std::max(road.stallMs, std::chrono::duration<double, std::milli>(kit::RunLoop::main().longestTask()).count());
     kit::DispatchQueue::waitForBackgroundWork();
-    gFigures.peakMiB = std::max(gFigures.peakMiB, (statusKb("VmHWM") - before) / 1024.0);
-    gFigures.width = camera->originalImage() ? camera->originalImage()->pixelWidth() : 0;
-    gFigures.measured = true;
-
+    if (!in) {
+      state.SkipWithError("the photo never reached the screen");
+      return false;
+    }
+    road.peakMiB = std::max(road.peakMiB, (statusKb("VmHWM") - before) / 1024.0);
+    road.width = shown->originalImage()->pixelWidth();
+    road.measured = true;
     navigation->popToRootViewControllerAnimated(false);
     app.advance(1);
+    return true;
   }
-  gFigures.wholeMiB = static_cast<double>(kSide) * kSide * 4 / kMiB;
-  state.counters["pick_peak_MB"] = gFigures.peakMiB;
-  state.counters["whole_photo_MB"] = gFigures.wholeMiB;
-  WJUtility::sharedInstance()->setCurrentNavigationController(nullptr);
-  kit::CaptureDevice::resetDevices();
+};
+
+void BM_FilterCameraAlbumButton(benchmark::State& state) {
+  Stage stage;
+  if (!stage.prepare(state)) return;
+  for (auto _ : state) {
+    auto camera = std::static_pointer_cast<VuskaroViewController>(Vuskaro::make());
+    stage.navigation->pushViewController(camera, false);
+    stage.app.advance(1);
+    if (!stage.measure(
+            state, gCamera, [&] { stage.app.tap(*camera->filterBtn()); }, [&] { return camera; }))
+      return;
+  }
 }
-BENCHMARK(BM_AlbumPickOf8000Square)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FilterCameraAlbumButton)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ComposerPhotoSheet(benchmark::State& state) {
+  Stage stage;
+  if (!stage.prepare(state)) return;
+  for (auto _ : state) {
+    // As the composer's photo cell shows it.
+    auto sheet = VIRChangeUserImageView::viewFromNib();
+    sheet->setFrame(kit::Screen::main().bounds());
+    sheet->setType(3);
+    sheet->showInView(stage.navigation->view());
+    stage.app.advance(0.5);
+    if (!stage.measure(
+            state, gSheet, [&] { stage.app.tap(*sheet->btn2()); },
+            [&] { return std::dynamic_pointer_cast<VuskaroViewController>(stage.navigation->topViewController()); }))
+      return;
+  }
+}
+BENCHMARK(BM_ComposerPhotoSheet)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void report(const char* name, const Road& road, double wholeMiB) {
+  if (!road.measured) return;
+  std::printf("%s: memory rose %.0f MB at most (target below 400, goal below 200)%s%s; the main thread was held "
+              "%.1f ms at most (target 20)%s; the photo came in %d pixels wide\n",
+              name, road.peakMiB, road.peakMiB >= 400 ? " ABOVE TARGET" : "",
+              road.peakMiB >= 200 && road.peakMiB < 400 ? " above the goal" : "", road.stallMs,
+              road.stallMs > 20 ? " ABOVE TARGET" : "", road.width);
+  std::printf("  reference, same run: the whole photo decoded once is %.0f MB; the peak is %.2f of it\n", wholeMiB,
+              road.peakMiB / wholeMiB);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return runBenchmarks(argc, argv, [] {
-    const Figures& f = gFigures;
-    if (!f.measured) return;
-    std::printf("8000 x 8000 JPEG picked from the album: memory rose %.0f MB at most (target at most 400)%s; the photo "
-                "came in %d pixels wide\n",
-                f.peakMiB, f.peakMiB > 400 ? " ABOVE TARGET" : "", f.width);
-    std::printf("  reference, same run: the whole photo decoded once is %.0f MB; the pick's peak is %.2f of it\n",
-                f.wholeMiB, f.peakMiB / f.wholeMiB);
+    const double wholeMiB = static_cast<double>(kSide) * kSide * 4 / kMiB;
+    std::printf("8000 x 8000 JPEG picked from the album, from before the album opens:\n");
+    report("  the filter camera's album button", gCamera, wholeMiB);
+    report("  the composer's photo sheet", gSheet, wholeMiB);
   });
 }

@@ -11,6 +11,7 @@
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
+#include "kit/media/PhotoAlbum.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/HttpClient.h"
@@ -67,6 +68,8 @@ bool AppDelegate::application(kit::Application&, const kit::Value& launchOptions
   // Every store under Caches writes by atomic replace; a process killed mid-write leaves its
   // temporary file behind, and nothing else would ever remove it.
   kit::Paths::sweepTemporaryFiles(kit::Paths::caches());
+  // The album's saves too; there only the app's own names are touched, the folder is the user's.
+  kit::PhotoAlbum::sweepUnfinishedWrites();
   // The gateway's offline notice goes to the status overlay from now on.
   StatusOverlayBridge::install({.dismiss = [] { kit::StatusOverlay::dismiss(); },
                                 .showError = [](const std::string& text) { kit::StatusOverlay::showErrorWithStatus(text); }});

@@ -1,10 +1,12 @@
 #include "camera/VIRChangeUserImageView.h"
 
 #include "camera/Vuskaro.h"
+#include "camera/VuskaroViewController.h"
 #include "core/ReplyProcessor.h"
 #include "core/WJBaseModel.h"
 #include "core/WJNetworkManager.h"
 #include "core/WJUtility.h"
+#include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/foundation/Value.h"
@@ -152,6 +154,9 @@ void VIRChangeUserImageView::presentPicker(int sourceType, bool editing) {
   }
   cameraUI_ = std::make_shared<kit::ImagePickerController>();
   cameraUI_->setAllowsEditing(editing);
+  // Read no larger than the filter camera works with (the avatar, 2W square, needs less): a
+  // camera's photo read whole holds hundreds of megabytes.
+  cameraUI_->setMaximumImageSide(VuskaroViewController::kLargestPhotoSide);
   cameraUI_->setSourceType(static_cast<kit::ImagePickerSourceType>(sourceType));
   cameraUI_->setDelegate(std::static_pointer_cast<VIRChangeUserImageView>(sharedView()));
   top->presentViewController(cameraUI_, true);
@@ -191,9 +196,8 @@ void VIRChangeUserImageView::imagePickerControllerDidFinishPicking(kit::ImagePic
                                                                    const kit::ImagePtr& image,
                                                                    const kit::ImagePickingInfo&) {
   auto self = std::static_pointer_cast<VIRChangeUserImageView>(sharedView());
-  const double side = 2 * screenWidth();
-  const kit::ImagePtr stretched = imageWithImageSimple(image, {side, side});
   if (type_ == 2 || type_ == 3) {
+    // Up since the tap (or since now, for a camera shot).
     kit::StatusOverlay::showWithStatus(kReadingText);
     removeFromSuperview();
     picker.dismissViewControllerAnimated(true, [image] {
@@ -209,11 +213,24 @@ void VIRChangeUserImageView::imagePickerControllerDidFinishPicking(kit::ImagePic
   imageFileName_ = MTDLib::randomStr() + ".JPG";
   removeFromSuperview();
   kit::StatusOverlay::showWithStatus(kUploadingText);
-  uploadImage(stretched);
+  // Drawn off the main thread; the upload (which holds the sheet) starts once it is ready.
+  const double side = 2 * screenWidth();
+  kit::DispatchQueue::global()->async([self, image, side] {
+    kit::ImagePtr stretched = imageWithImageSimple(image, {side, side});
+    kit::DispatchQueue::main()->async([self, stretched] { self->uploadImage(stretched); });
+  });
 }
 
 void VIRChangeUserImageView::imagePickerControllerDidCancel(kit::ImagePickerController& picker) {
   picker.dismissViewControllerAnimated(true);
+}
+
+void VIRChangeUserImageView::imagePickerControllerDidBeginReading(kit::ImagePickerController&) {
+  if (type_ == 2 || type_ == 3) kit::StatusOverlay::showWithStatus(kReadingText);
+}
+
+void VIRChangeUserImageView::imagePickerControllerDidFailReading(kit::ImagePickerController&) {
+  if (type_ == 2 || type_ == 3) kit::StatusOverlay::dismiss();
 }
 
 void VIRChangeUserImageView::uploadImage(const kit::ImagePtr& image) {

@@ -76,6 +76,8 @@ class VIRChangeUserImageView : public kit::View,
   void imagePickerControllerDidFinishPicking(kit::ImagePickerController& picker, const kit::ImagePtr& image,
                                              const kit::ImagePickingInfo& info) override;
   void imagePickerControllerDidCancel(kit::ImagePickerController& picker) override;
+  void imagePickerControllerDidBeginReading(kit::ImagePickerController& picker) override;
+  void imagePickerControllerDidFailReading(kit::ImagePickerController& picker) override;
 
   // The picture stretched to `size` (scale 1).
   static kit::ImagePtr imageWithImageSimple(const kit::ImagePtr& image, kit::Size size);

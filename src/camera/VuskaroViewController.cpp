@@ -450,3 +450,11 @@ void VuskaroViewController::imagePickerControllerDidFinishPicking(kit::ImagePick
 void VuskaroViewController::imagePickerControllerDidCancel(kit::ImagePickerController& picker) {
   picker.dismissViewControllerAnimated(true);
 }
+
+void VuskaroViewController::imagePickerControllerDidBeginReading(kit::ImagePickerController&) {
+  kit::StatusOverlay::showWithStatus(kReadingText);
+}
+
+void VuskaroViewController::imagePickerControllerDidFailReading(kit::ImagePickerController&) {
+  kit::StatusOverlay::dismiss();
+}

@@ -83,6 +83,8 @@ class VuskaroViewController : public Vuskaro, public kit::ImagePickerControllerD
   void imagePickerControllerDidFinishPicking(kit::ImagePickerController& picker, const kit::ImagePtr& image,
                                              const kit::ImagePickingInfo& info) override;
   void imagePickerControllerDidCancel(kit::ImagePickerController& picker) override;
+  void imagePickerControllerDidBeginReading(kit::ImagePickerController& picker) override;
+  void imagePickerControllerDidFailReading(kit::ImagePickerController& picker) override;
 
  private:
   void buildMenu();

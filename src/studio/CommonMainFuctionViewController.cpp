@@ -163,24 +163,28 @@ void CommonMainFuctionViewController::screenShot() {
   if (background) background->removeFromSuperview();
   auto png = std::make_shared<const kit::Bytes>(picture ? picture->encodePNG() : kit::Bytes{});
   auto weak = weakSelf();
-  kit::PhotoAlbum::savePNGData(png, [weak, png](const auto&, const auto& error) {
-    if (auto screen = weak.lock()) screen->imageSaved(png, error.has_value());
+  // The movie is the query's "key"; the form carries the user, the movie and the kind.
+  const std::string movieid = pageQueryData() && kit::findValue(*pageQueryData(), "key")
+                                  ? kit::describe(kit::valueForKey(*pageQueryData(), "key"))
+                                  : std::string();
+  // Set before the album can answer: its answer comes on the main queue, after this returns.
+  auto recorded = std::make_shared<bool>(false);
+  *recorded = CompositionUploader::shared().recordThenWrite(png, movieid, [weak, png, movieid, recorded] {
+    kit::PhotoAlbum::savePNGData(png, [weak, png, movieid, recorded](const auto&, const auto& error) {
+      if (error && *recorded) CompositionUploader::shared().drop(png);
+      if (auto screen = weak.lock()) screen->imageSaved(png, error.has_value(), *recorded ? movieid : std::string());
+    });
   });
 }
 
-void CommonMainFuctionViewController::imageSaved(const std::shared_ptr<const kit::Bytes>& png, bool failed) {
+void CommonMainFuctionViewController::imageSaved(const std::shared_ptr<const kit::Bytes>& png, bool failed,
+                                                 const std::string& recordedMovie) {
   if (failed) {
     kit::StatusOverlay::showErrorWithStatus("保存失败");
     return;
   }
   kit::StatusOverlay::dismiss();
-  if (CompositionUploader::uploadsAllowed()) {
-    // The movie is the query's "key"; the form carries the user, the movie and the kind.
-    const std::string movieid = pageQueryData() && kit::findValue(*pageQueryData(), "key")
-                                    ? kit::describe(kit::valueForKey(*pageQueryData(), "key"))
-                                    : std::string();
-    CompositionUploader::shared().upload(png, movieid, std::string(), "0", {});
-  }
+  if (!recordedMovie.empty()) CompositionUploader::shared().send(png, recordedMovie, std::string(), "0", {});
   kit::Value query = kit::Value::object();
   query["image"] = kit::dataValue(*png);
   WJUtility::sharedInstance()->pushControllerWithIdentifier("ShareViewController", std::move(query));

@@ -50,7 +50,9 @@ class CommonMainFuctionViewController : public BaseViewController {
  private:
   std::weak_ptr<CommonMainFuctionViewController> weakSelf();
   std::string movieKey() const;
-  void imageSaved(const std::shared_ptr<const kit::Bytes>& png, bool failed);
+  // The album's answer; `recordedMovie`: the movie of a composition waiting in the retry list to
+  // be sent (empty when there is none).
+  void imageSaved(const std::shared_ptr<const kit::Bytes>& png, bool failed, const std::string& recordedMovie);
 
   std::shared_ptr<kit::ScrollView> formBoardScroll_;
   std::shared_ptr<kit::ScrollView> photoScroll_;

@@ -121,21 +121,54 @@ bool CompositionUploader::uploadsAllowed() {
 
 bool CompositionUploader::upload(std::shared_ptr<const kit::Bytes> png, std::string movieid, std::string templateId,
                                  std::string type, Completion completion) {
+  if (!append(png, movieid)) return false;
+  send(std::move(png), std::move(movieid), std::move(templateId), std::move(type), std::move(completion));
+  return true;
+}
+
+bool CompositionUploader::append(const std::shared_ptr<const kit::Bytes>& png, const std::string& movieid) {
   if (movieid.empty() || !png || png->empty()) {
     kit::Log::line(kMissingParameterLog);
     return false;
   }
-  kit::Log::line("composition upload queued: movie " + movieid + ", template " +
-                 (templateId.empty() ? std::string("-") : templateId) + ", type " + type);
   // Written ahead: the list holds the composition before any request can lose it.
   kit::Value list = storedList();
   list.push_back(kit::dataValue(*png));
   bound(list);
   storeList(list);
+  return true;
+}
+
+bool CompositionUploader::record(const std::shared_ptr<const kit::Bytes>& png, const std::string& movieid,
+                                 std::function<void()> then) {
+  if (!append(png, movieid)) return false;
+  kit::DispatchQueue::serial(kQueueLabel)->async([then = std::move(then)] {
+    kit::UserDefaults::standard().synchronize();
+    if (then) then();
+  });
+  return true;
+}
+
+bool CompositionUploader::recordThenWrite(const std::shared_ptr<const kit::Bytes>& png, const std::string& movieid,
+                                          std::function<void()> albumWrite) {
+  if (uploadsAllowed() && record(png, movieid, albumWrite)) return true;
+  albumWrite();
+  return false;
+}
+
+void CompositionUploader::send(std::shared_ptr<const kit::Bytes> png, std::string movieid, std::string templateId,
+                               std::string type, Completion completion) {
+  kit::Log::line("composition upload queued: movie " + movieid + ", template " +
+                 (templateId.empty() ? std::string("-") : templateId) + ", type " + type);
   waiting_.push_back({std::move(png), std::move(movieid), std::move(templateId), std::move(type),
                       std::move(completion)});
   sendNext();
-  return true;
+}
+
+void CompositionUploader::drop(const std::shared_ptr<const kit::Bytes>& png) {
+  if (!png) return;
+  kit::Value list = storedList();
+  if (removeItem(list, kit::dataValue(*png), true)) storeList(list);
 }
 
 void CompositionUploader::sendNext() {

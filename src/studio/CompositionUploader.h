@@ -30,6 +30,15 @@ class HttpRequest;
 //   with an integer "code", or without one: that reads as 0), with the reply's "comment" when it
 //   has one.
 //
+// A save that writes the picture to the album records it first, then sends or drops it:
+//
+//   uploader.record(png, movieid, [png, done] { kit::PhotoAlbum::savePNGData(png, done); });
+//   ... album written:  uploader.send(png, movieid, templateId, "1", completion);
+//   ... album failed:   uploader.drop(png);
+//
+// so that a process killed between the album write and the upload still has the picture in the
+// retry list. `upload` does both steps at once, for a caller with no album write.
+//
 // No composition is lost: before anything is sent it is appended to the retry list (defaults key
 // `uploadError`, PNG data items, oldest first) and the store is synchronized, so a process killed
 // during the upload sends it with the next one. Each request carries the whole list as file parts
@@ -63,6 +72,23 @@ class CompositionUploader {
   bool upload(std::shared_ptr<const kit::Bytes> png, std::string movieid, std::string templateId, std::string type,
               Completion completion);
 
+  // Appends the composition to the retry list and runs `then` on the uploader's own queue once the
+  // list is on disk (`then` must be safe there: the album's save calls are). With an empty
+  // `movieid` it logs the missing parameter, keeps nothing and returns false without running `then`.
+  bool record(const std::shared_ptr<const kit::Bytes>& png, const std::string& movieid, std::function<void()> then);
+  // The album write of a save: recorded first when uploads are allowed, so `albumWrite` runs once
+  // the list is on disk; otherwise (or without a movie, logged) it runs at once. True when
+  // recorded: the caller then sends the composition once the album has it, and drops it when the
+  // album refused it.
+  bool recordThenWrite(const std::shared_ptr<const kit::Bytes>& png, const std::string& movieid,
+                       std::function<void()> albumWrite);
+  // Sends a recorded composition (with the rest of the list), as `upload` does after its append.
+  void send(std::shared_ptr<const kit::Bytes> png, std::string movieid, std::string templateId, std::string type,
+            Completion completion);
+  // Takes a recorded composition out of the list again: its album write failed, so it was never
+  // saved, and the person will save it again.
+  void drop(const std::shared_ptr<const kit::Bytes>& png);
+
   // Whether a request is on the wire or waiting for one.
   bool isBusy() const { return current_ != nullptr || !waiting_.empty(); }
 
@@ -75,6 +101,8 @@ class CompositionUploader {
     Completion completion;
   };
 
+  // Into the retry list (not yet on disk); false, logged, without a movie or a picture.
+  bool append(const std::shared_ptr<const kit::Bytes>& png, const std::string& movieid);
   void sendNext();
   void finish(const Job& job, const kit::Value& sent, Result result);
 

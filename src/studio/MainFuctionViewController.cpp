@@ -441,6 +441,9 @@ void MainFuctionViewController::cameraAction(kit::Button& sender) {
       return;
     }
     if (isTakePicing_) return;
+    // The "more movies" card covers the live picture: the person sees what is shot, for the
+    // moment before the shot and the photo after it.
+    if (moreBtnBgView_) moreBtnBgView_->setHidden(true);
     isTakePicing_ = true;
     auto weak = weakSelf();
     kit::DispatchQueue::main()->after(std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(kShutterDelay)), [weak] {
@@ -534,12 +537,21 @@ void MainFuctionViewController::screenShot() {
   // Encoded once: the same bytes go to the album, the share screen and the server.
   auto png = std::make_shared<const kit::Bytes>(picture ? picture->encodePNG() : kit::Bytes{});
   auto weak = weakSelf();
-  kit::PhotoAlbum::savePNGData(png, [weak, png](const auto&, const auto& error) {
-    if (auto screen = weak.lock()) screen->imageSaved(png, error.has_value());
+  auto& uploader = CompositionUploader::shared();
+  auto recorded = std::make_shared<bool>(false);
+  *recorded = uploader.recordThenWrite(png, currentMovieId(), [weak, png, recorded] {
+    kit::PhotoAlbum::savePNGData(png, [weak, png, recorded](const auto&, const auto& error) {
+      if (error && *recorded) CompositionUploader::shared().drop(png);
+      if (auto screen = weak.lock()) screen->imageSaved(png, error.has_value(), *recorded);
+    });
   });
 }
 
-void MainFuctionViewController::imageSaved(const std::shared_ptr<const kit::Bytes>& png, bool failed) {
+std::string MainFuctionViewController::currentMovieId() const {
+  return commonMainFuctionModel_ ? commonMainFuctionModel_->movieId() : std::string();
+}
+
+void MainFuctionViewController::imageSaved(const std::shared_ptr<const kit::Bytes>& png, bool failed, bool recorded) {
   if (failed) {
     // The photo stays, so the user can try again.
     rightBtn()->setEnabled(true);
@@ -549,7 +561,7 @@ void MainFuctionViewController::imageSaved(const std::shared_ptr<const kit::Byte
   kit::StatusOverlay::dismiss();
   // A second save needs a new shot or a new handed-in photo.
   photoImage_->setImage(nullptr);
-  if (CompositionUploader::uploadsAllowed()) uploadComposition(png);
+  if (recorded) uploadComposition(png);
   rightBtn()->setEnabled(true);
   kit::Value query = kit::Value::object();
   query["image"] = kit::dataValue(*png);
@@ -557,10 +569,9 @@ void MainFuctionViewController::imageSaved(const std::shared_ptr<const kit::Byte
 }
 
 void MainFuctionViewController::uploadComposition(const std::shared_ptr<const kit::Bytes>& png) {
-  const std::string movieid = commonMainFuctionModel_ ? commonMainFuctionModel_->movieId() : std::string();
   const std::string overlay = formBoardModel_ ? formBoardModel_->picid() : std::string();
   // Only the server's word shows; a failed upload waits silently in the retry list.
-  CompositionUploader::shared().upload(png, movieid, overlay, "1", [](const CompositionUploader::Result& result) {
+  CompositionUploader::shared().send(png, currentMovieId(), overlay, "1", [](const CompositionUploader::Result& result) {
     if (result.outcome == CompositionUploader::Outcome::Accepted)
       kit::StatusOverlay::showSuccessWithStatus(result.comment);
     else if (result.outcome == CompositionUploader::Outcome::Refused)

@@ -118,7 +118,9 @@ class MainFuctionViewController : public BaseViewController {
   void takePicture();
   void photoTaken(const kit::ImagePtr& photo);
   void photoHandedIn(const kit::Notification& notification);
-  void imageSaved(const std::shared_ptr<const kit::Bytes>& png, bool failed);
+  // The album's answer; `recorded`: the composition waits in the retry list to be sent.
+  void imageSaved(const std::shared_ptr<const kit::Bytes>& png, bool failed, bool recorded);
+  std::string currentMovieId() const;
   std::shared_ptr<kit::Button> addButton(const kit::Rect& frame, std::int64_t tag);
 
   std::vector<std::shared_ptr<CommonMainFuctionModel>> commonMainFuctionModelArr_;

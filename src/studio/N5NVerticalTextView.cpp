@@ -36,8 +36,13 @@ void N5NVerticalTextView::changing(bool text, Edit&& edit) {
   const auto delegate = inputDelegate_;
   if (delegate) text ? delegate->textWillChange(*this) : delegate->selectionWillChange(*this);
   edit();
+  // The caret moves with every edit and selection.
+  contentView_->setNeedsDisplay();
   if (delegate) text ? delegate->textDidChange(*this) : delegate->selectionDidChange(*this);
 }
+
+void N5NVerticalTextView::didBecomeFirstResponder() { contentView_->setNeedsDisplay(); }
+void N5NVerticalTextView::didResignFirstResponder() { contentView_->setNeedsDisplay(); }
 
 void N5NVerticalTextView::setText(std::string text) {
   changing(true, [&] {
@@ -72,9 +77,15 @@ void N5NVerticalTextView::textChanged() {
 }
 
 void N5NVerticalTextView::N5N_drawContentInRect(const kit::Rect&, kit::Context& context) {
-  if (string_.empty()) return;
-  const kit::TextLayout laidOut = layout();
-  context.drawText(laidOut, {contentView_->bounds().width() - laidOut.size().width, 0});
+  if (!string_.empty()) {
+    const kit::TextLayout laidOut = layout();
+    context.drawText(laidOut, {contentView_->bounds().width() - laidOut.size().width, 0});
+  }
+  if (!isFirstResponder()) return;
+  // Where typing goes, as the horizontal text view shows it: a bar across the column, at the
+  // end of the selection.
+  const kit::Rect caret = caretRectForPosition(N5NTextPosition{selectedRange_.location + selectedRange_.length});
+  context.fillRect(kit::Rect(caret.x(), caret.y(), caret.width(), 2), tintColor());
 }
 
 // --- Editing ---

@@ -139,6 +139,8 @@ class N5NVerticalTextView : public kit::ScrollView,
   kit::ReturnKeyType returnKeyType() const override { return returnKeyType_; }
   bool isSecureTextEntry() const override { return secureTextEntry_; }
   bool canBecomeFirstResponder() const override { return true; }
+  void didBecomeFirstResponder() override;
+  void didResignFirstResponder() override;
   void touchesEnded(const kit::TouchList& touches, const kit::Event& event) override;
 
   // --- Text input ---

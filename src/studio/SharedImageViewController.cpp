@@ -33,8 +33,12 @@ void SharedImageViewController::saveTapHandler() {
       auto screen = weak.lock();
       if (!screen) return;
       screen->png_ = png;
-      kit::PhotoAlbum::savePNGData(png, [weak](const auto& file, const auto& error) {
-        if (auto screen = weak.lock()) screen->imageSavedToPhotosAlbum(file, error);
+      screen->uploading_ = CompositionUploader::uploadsAllowed();
+      auto& uploader = CompositionUploader::shared();
+      screen->recorded_ = uploader.recordThenWrite(png, screen->movieid_.value_or(""), [weak, png] {
+        kit::PhotoAlbum::savePNGData(png, [weak](const auto& file, const auto& error) {
+          if (auto screen = weak.lock()) screen->imageSavedToPhotosAlbum(file, error);
+        });
       });
     });
   });
@@ -45,18 +49,16 @@ void SharedImageViewController::imageSavedToPhotosAlbum(const std::optional<std:
   // Released when this returns, unless the upload takes it over.
   auto keep = std::move(keepAlive_);
   if (error || !file || !png_) {
+    if (recorded_) CompositionUploader::shared().drop(png_);
     kit::StatusOverlay::showErrorWithStatus(kSaveFailedText);
     return;
   }
   kit::StatusOverlay::showSuccessWithStatus(kSavedText);
-  if (CompositionUploader::uploadsAllowed()) {
-    // The uploader logs the missing movie; the picture is already in the album.
-    if (!CompositionUploader::shared().upload(png_, movieid_.value_or(""), {}, "0",
-                                              [keep](const CompositionUploader::Result&) {
-                                                kit::StatusOverlay::dismiss();
-                                              })) {
-      return;
-    }
+  if (uploading_) {
+    // Not recorded: the uploader logged the missing movie; the picture is in the album.
+    if (!recorded_) return;
+    CompositionUploader::shared().send(png_, movieid_.value_or(""), {}, "0",
+                                       [keep](const CompositionUploader::Result&) { kit::StatusOverlay::dismiss(); });
   }
   WJUtility::sharedInstance()->pushControllerWithIdentifier(kShareIdentifier,
                                                             kit::Value{{"image", kit::dataValue(*png_)}});

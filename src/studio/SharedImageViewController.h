@@ -65,6 +65,9 @@ class SharedImageViewController : public kit::ViewController {
   std::optional<std::string> movieid_;
   std::int64_t recordResourceId_ = 0;
   std::shared_ptr<const kit::Bytes> png_;
+  // Uploads were on when the save began, and the composition waits in the retry list.
+  bool uploading_ = false;
+  bool recorded_ = false;
   // Held from saveImageToAblm() until the album and the upload have answered.
   std::shared_ptr<SharedImageViewController> keepAlive_;
 };

@@ -14,6 +14,7 @@
 #include "account/MineViewController.h"
 #include "app/MainStoryboard.h"
 #include "camera/SCCaptureCameraController.h"
+#include "camera/VIRChangeUserImageView.h"
 #include "camera/VuskaroViewController.h"
 #include "content/HomePageViewController.h"
 #include "core/LSUserModel.h"
@@ -33,6 +34,7 @@
 #include "studio/CommenMainFunc2ViewController.h"
 #include "ui/pages/PostViewController.h"
 
+#include "BigPicture.h"
 #include "Settle.h"
 
 namespace {
@@ -76,6 +78,24 @@ class CameraEntriesTest : public ::testing::Test {
   }
 
   std::shared_ptr<HomePageViewController> home;
+
+  // The composer on the first movie with the photo sheet up: the second template of the strip (a
+  // triangle still and a circle photo, whose middle takes the touch), its photo cell tapped.
+  std::shared_ptr<CommenMainFunc2ViewController> openPhotoSheet() {
+    auto composer = open<CommenMainFunc2ViewController>(CommenMainFunc2ViewController::kIdentifier,
+                                                        kit::Value{{"movieId", "1001"}, {"isToRoot", "1"}});
+    if (!composer || !settle([&] { return !composer->formBoardArr().empty(); })) return nullptr;
+    app.advance(1);
+    std::vector<std::shared_ptr<kit::Button>> templates;
+    for (const auto& view : composer->formBoardScroll()->subviews()) {
+      if (auto button = std::dynamic_pointer_cast<kit::Button>(view)) templates.push_back(button);
+    }
+    if (templates.size() < 2 || !app.tap(*templates[1])) return nullptr;
+    app.advance(1);
+    if (!app.tap(composer->contentView()->convertPoint({281, 337}, nullptr))) return nullptr;
+    app.advance(0.5);
+    return composer;
+  }
 };
 
 TEST_F(CameraEntriesTest, AHomeCameraShotOpensThePreviewInsideTheCamera) {
@@ -95,23 +115,9 @@ TEST_F(CameraEntriesTest, AHomeCameraShotOpensThePreviewInsideTheCamera) {
 }
 
 TEST_F(CameraEntriesTest, TheFilterCamerasPhotoLandsInTheComposersPhotoCell) {
-  auto composer = open<CommenMainFunc2ViewController>(CommenMainFunc2ViewController::kIdentifier,
-                                                      kit::Value{{"movieId", "1001"}, {"isToRoot", "1"}});
+  auto composer = openPhotoSheet();
   ASSERT_TRUE(composer);
-  ASSERT_TRUE(settle([&] { return !composer->formBoardArr().empty(); }));
-  app.advance(1);
   EXPECT_FALSE(composer->xiangjiImgView()->isHidden()) << "an empty photo cell shows the camera mark";
-  // The second template of the strip: a triangle still and a circle photo, whose middle takes the
-  // touch.
-  std::vector<std::shared_ptr<kit::Button>> templates;
-  for (const auto& view : composer->formBoardScroll()->subviews()) {
-    if (auto button = std::dynamic_pointer_cast<kit::Button>(view)) templates.push_back(button);
-  }
-  ASSERT_GE(templates.size(), 2u);
-  ASSERT_TRUE(app.tap(*templates[1]));
-  app.advance(1);
-  ASSERT_TRUE(app.tap(composer->contentView()->convertPoint({281, 337}, nullptr)));
-  app.advance(0.5);
   ASSERT_TRUE(app.tapButton("拍照"));
   app.advance(1);
   auto camera = std::dynamic_pointer_cast<VuskaroViewController>(app.topViewController());
@@ -127,6 +133,47 @@ TEST_F(CameraEntriesTest, TheFilterCamerasPhotoLandsInTheComposersPhotoCell) {
   EXPECT_TRUE(composer->selectPhotoImg());
   EXPECT_TRUE(composer->xiangjiImgView()->isHidden());
   EXPECT_FALSE(composer->flag()) << "the filter camera's shot is a front-camera one";
+}
+
+// A camera's photo far bigger than the screen, picked through the composer's photo sheet: the
+// album's cell shows it, the reading message is up from the tap, and the filter camera gets it
+// read no larger than it works with. The photo is too big to be decoded whole at all, so a road
+// that reads it whole shows a grey cell and cannot read the pick.
+TEST_F(CameraEntriesTest, ABigAlbumPhotoComesThroughTheComposersSheetReadScaled) {
+  constexpr int kSide = 11600;  // 134.6 million pixels
+  ASSERT_TRUE(testsupport::writeBigGreyJpeg(kit::PhotoAlbum::savedPhotosDirectory() / "IMG_big.jpg", kSide, kSide, 40));
+  ASSERT_TRUE(openPhotoSheet());
+  ASSERT_TRUE(app.tapButton("从相册选择"));
+  app.advance(1);
+  auto picker = std::dynamic_pointer_cast<kit::ImagePickerController>(app.topViewController());
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(settle([&] { return picker->isListed(); }));
+  ASSERT_EQ(picker->assets().size(), 1u);
+  const auto cell = picker->cellAtIndex(0);
+  // The cell as a person sees it: the dark photo, not the grey of a cell still waiting.
+  auto cellShowsThePhoto = [&] {
+    const auto screen = app.screenshot();
+    const kit::Point middle = cell->convertRect(cell->bounds(), nullptr).center();
+    const kit::Color colour = screen->getPixel(static_cast<int>(middle.x * screen->scale()),
+                                               static_cast<int>(middle.y * screen->scale()));
+    return colour.red8() < 60 && colour.green8() < 60 && colour.blue8() < 60;
+  };
+  EXPECT_TRUE(settle(cellShowsThePhoto)) << "the thumbnail never came";
+
+  ASSERT_TRUE(app.tap(*cell));
+  EXPECT_EQ(app.statusOverlayText(), std::optional<std::string>(VIRChangeUserImageView::kReadingText))
+      << "from the tap on";
+  std::shared_ptr<VuskaroViewController> camera;
+  ASSERT_TRUE(settle([&] {
+    camera = std::dynamic_pointer_cast<VuskaroViewController>(app.topViewController());
+    return camera && camera->originalImage();
+  })) << "the pick never reached the filter camera";
+  app.advance(1);
+  // 11600 read at two eighths: the smallest of the decoder's steps that keeps 2048.
+  EXPECT_EQ(camera->originalImage()->pixelWidth(), 2900);
+  EXPECT_EQ(camera->originalImage()->pixelHeight(), 2900);
+  EXPECT_FALSE(camera->imageView()->isHidden());
+  EXPECT_EQ(app.statusOverlayText(), std::nullopt);
 }
 
 // The personal centre of the sample server's member with a photo in the album: the album's photo

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/Paths.h"
 #include "kit/graphics/Image.h"
+#include "kit/media/PhotoAlbum.h"
 #include "kit/ui/NavigationController.h"
 #include "ui/web/D3WebController.h"
 #include "ui/web/D3WebModel.h"
@@ -268,6 +270,36 @@ TEST_F(StartUpTest, TheLaunchSweepsWritesCutOffByAKilledProcessFromEveryCache) {
   for (const auto& entry : entries) {
     std::filesystem::create_directories(entry.path.parent_path());
     ASSERT_TRUE(kit::Paths::writeAtomically(entry.path, std::string_view("a whole file")));
+  }
+  launch();
+  for (const auto& entry : entries)
+    EXPECT_EQ(std::filesystem::exists(entry.path), entry.kept) << entry.path.filename();
+}
+
+// A save killed mid-write leaves its temporary file in the album folder, which is the user's: the
+// launch takes away what the app's own writes leave there and nothing else.
+TEST_F(StartUpTest, TheLaunchSweepsTheAlbumsUnfinishedSavesAndNoPictureOfTheUsers) {
+  storeSameBuild();
+  const auto album = kit::PhotoAlbum::savedPhotosDirectory();
+  const auto saved = album / "IMG_20261214_041500_0001.png";
+  struct Entry {
+    std::filesystem::path path;
+    bool kept;
+  };
+  const std::vector<Entry> entries = {
+      // As the killed process left them: the prefix its atomic write gives the temporary file.
+      {album / (kit::Paths::temporaryPrefix(saved) + "a1B2c3"), false},
+      {album / (kit::Paths::temporaryPrefix(album / "IMG_20261214_041501_0002.jpg") + "Zz9Yy8"), false},
+      {saved, true},
+      // The user's own files, however they are named.
+      {album / ".holiday.png.tmp-a1B2c3", true},
+      {album / "notes.tmp-abcdef", true},
+      {album / ".IMG_20261214_041500_0001.png.tmp-abc", true},
+      {kit::PhotoAlbum::picturesDirectory() / "trips" / ".IMG_20261214_041500_0001.png.tmp-a1B2c3", true},
+  };
+  for (const auto& entry : entries) {
+    std::filesystem::create_directories(entry.path.parent_path());
+    std::ofstream(entry.path) << "a picture";
   }
   launch();
   for (const auto& entry : entries)

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,6 +17,7 @@
 #include "filmframe/server/Fault.h"
 #include "studio/CompositionUploader.h"
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/Paths.h"
 #include "kit/graphics/Filters.h"
 #include "kit/media/CaptureSession.h"
 #include "kit/media/CaptureVideoPreviewView.h"
@@ -333,9 +339,10 @@ TEST_F(FunScreenTest, TheSavedPictureIsTheMirroredShotUnderTheFrame) {
   EXPECT_EQ(screen->photoImage()->image(), nullptr);
 }
 
-// The "查看更多电影" card over the picture is no part of it: the saved file shows the shot, and
-// a movie chosen from the strip takes the card away from the screen too.
-TEST_F(FunScreenTest, TheMoreMoviesCardNeverReachesTheSavedPicture) {
+// The "查看更多电影" card over the picture is no part of it: the shutter takes it away, so the
+// person sees the shot on the screen, the saved file shows the shot, and a movie chosen from the
+// strip takes the card away too.
+TEST_F(FunScreenTest, TheMoreMoviesCardNeverHidesTheShotNorReachesTheSavedPicture) {
   struct Case {
     const char* name;
     bool chooseMovie;  // from the title's strip, after the card came up
@@ -372,6 +379,9 @@ TEST_F(FunScreenTest, TheMoreMoviesCardNeverReachesTheSavedPicture) {
       EXPECT_FALSE(whiteAt(app.screenshot(), {area.x() + background.x, area.y() + background.y})) << "the card went";
     }
     ASSERT_TRUE(shoot(*screen));
+    EXPECT_FALSE(whiteAt(app.screenshot(), {area.x() + background.x, area.y() + background.y}))
+        << "the shot shows on the screen, not the card";
+    EXPECT_EQ(app.checkReport(), "");
     ASSERT_TRUE(app.tapButton("保存"));
     ASSERT_TRUE(settle([&] { return std::dynamic_pointer_cast<ShareViewController>(navigation->topViewController()) != nullptr; }));
     auto album = kit::PhotoAlbum::savedPhotos();
@@ -384,7 +394,11 @@ TEST_F(FunScreenTest, TheMoreMoviesCardNeverReachesTheSavedPicture) {
   }
 }
 
+// A picture the album refused was never saved: nothing of it is kept to be uploaded either.
 TEST_F(FunScreenTest, AnAlbumFailureKeepsThePhotoAndOpensNothing) {
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.setString("userid", "42");
+  defaults.setBool("isLogin", true);
   auto screen = openLoaded();
   ASSERT_TRUE(shoot(*screen));
   kit::PhotoAlbum::setAuthorizationStatus(kit::PhotoAlbum::AuthorizationStatus::Denied);
@@ -393,10 +407,14 @@ TEST_F(FunScreenTest, AnAlbumFailureKeepsThePhotoAndOpensNothing) {
   EXPECT_EQ(navigation->topViewController(), screen);
   EXPECT_NE(screen->photoImage()->image(), nullptr);
   EXPECT_TRUE(screen->rightBtn()->isEnabled());
-  // Allowed again, the same photo saves.
+  EXPECT_EQ(defaults.arrayForKey(CompositionUploader::kRetryListKey), std::nullopt);
+  // Allowed again, the same photo saves and goes out once.
   kit::PhotoAlbum::reset();
   ASSERT_TRUE(app.tapButton("保存"));
   EXPECT_TRUE(settle([&] { return std::dynamic_pointer_cast<ShareViewController>(navigation->topViewController()) != nullptr; }));
+  auto upload = server().waitForRequest("/movie/uploadTemplatePic", std::chrono::seconds(10));
+  ASSERT_TRUE(upload);
+  EXPECT_EQ(upload->files.size(), 1u);
 }
 
 }  // namespace
@@ -490,6 +508,65 @@ TEST_F(FunUploadTest, AFailedUploadWaitsInTheRetryListAndGoesOutFirstNextTime) {
   EXPECT_EQ(upload->files[1].filename, "1.jpg");
   ASSERT_TRUE(app.runUntil([] { return !CompositionUploader::shared().isBusy(); }, std::chrono::seconds(10)));
   EXPECT_FALSE(defaults.arrayForKey("uploadError") && !defaults.arrayForKey("uploadError")->empty());
+}
+
+}  // namespace
+}  // namespace studiotest
+
+namespace studiotest {
+namespace {
+
+// The app killed once the composition is in the album, before anything else of the save has run
+// on the main thread: the picture in the album is in the retry list on disk too, so the next
+// upload sends it. The save runs in a child process that kills itself at that moment.
+TEST_F(FunUploadTest, AKillOnceThePictureIsInTheAlbumLeavesItToBeSent) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs this test again up to the statement; it keeps the folder this process chose.
+  setenv("FILMFRAME_KILLED_SAVE_HOME", (app.home() / "killed").c_str(), 0);
+  const std::filesystem::path killedHome = std::getenv("FILMFRAME_KILLED_SAVE_HOME");
+  const std::filesystem::path album = killedHome / "Pictures" / kit::PhotoAlbum::kSavedPhotosName;
+  EXPECT_EXIT(
+      {
+        // The child's own home goes at once: the process never ends to remove it.
+        const std::filesystem::path ownHome = app.home();
+        setenv("FILMFRAME_HOME", killedHome.c_str(), 1);
+        kit::UserDefaults::resetStandard();
+        std::filesystem::remove_all(ownHome);
+        setNetwork(true);
+        auto& defaults = kit::UserDefaults::standard();
+        defaults.setString("userid", "42");
+        defaults.setBool("isLogin", true);
+        auto screen = openLoaded();
+        if (!screen || !shoot(*screen) || !app.tapButton("保存")) std::_Exit(2);
+        // The main loop stands still from here: nothing the album's answer would start runs.
+        const auto deadline = std::chrono::steady_clock::now() + kit::testing::scaled(std::chrono::seconds(10));
+        auto saved = [&] {
+          std::error_code ec;
+          for (const auto& entry : std::filesystem::directory_iterator(album, ec)) {
+            if (entry.path().extension() == ".png") return true;
+          }
+          return false;
+        };
+        while (!saved()) {
+          if (std::chrono::steady_clock::now() > deadline) std::_Exit(3);
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        kill(getpid(), SIGKILL);
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+  unsetenv("FILMFRAME_KILLED_SAVE_HOME");
+
+  std::vector<std::filesystem::path> pictures;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(album, ec)) pictures.push_back(entry.path());
+  ASSERT_EQ(pictures.size(), 1u);
+  kit::UserDefaults store(killedHome / "Library" / "Preferences" / "filmframe.defaults");
+  const auto list = store.arrayForKey(CompositionUploader::kRetryListKey);
+  ASSERT_TRUE(list) << "the saved composition is not in the retry list";
+  ASSERT_EQ(list->size(), 1u);
+  const auto picture = kit::Paths::readFile(pictures.front());
+  ASSERT_TRUE(picture);
+  EXPECT_TRUE((*list)[0] == kit::dataValue(*picture)) << "the retry list holds another picture";
 }
 
 }  // namespace

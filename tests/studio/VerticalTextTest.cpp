@@ -1,12 +1,16 @@
 // Composed-character editing and the vertical text view built on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/graphics/Font.h"
 #include "kit/testing/Harness.h"
+#include "kit/ui/ViewController.h"
 #include "studio/N5NVerticalTextView.h"
 #include "studio/NSString+N5NComposedCharacter.h"
 
@@ -218,3 +222,64 @@ TEST_F(VerticalTextViewTest, TheInputDelegateHearsOfEveryChangeAndTheTokenizerSt
 }
 
 }  // namespace
+
+namespace {
+
+// Where the screen shows the view's tint colour inside the view, in window points; empty when
+// nowhere.
+std::optional<kit::Rect> tintOnScreen(kit::testing::App& app, const N5NVerticalTextView& view) {
+  const auto screen = app.screenshot();
+  const double scale = screen->scale();
+  const kit::Rect frame = view.convertRect(view.bounds(), nullptr);
+  const kit::Color tint = view.tintColor();
+  double minX = 1e9, minY = 1e9, maxX = -1, maxY = -1;
+  for (int y = static_cast<int>(frame.y() * scale); y < static_cast<int>(frame.maxY() * scale); ++y) {
+    for (int x = static_cast<int>(frame.x() * scale); x < static_cast<int>(frame.maxX() * scale); ++x) {
+      const kit::Color c = screen->getPixel(x, y);
+      if (std::abs(c.r - tint.r) + std::abs(c.g - tint.g) + std::abs(c.b - tint.b) > 0.1) continue;
+      minX = std::min(minX, x / scale), maxX = std::max(maxX, (x + 1) / scale);
+      minY = std::min(minY, y / scale), maxY = std::max(maxY, (y + 1) / scale);
+    }
+  }
+  if (maxX < 0) return std::nullopt;
+  return kit::Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+}  // namespace
+
+// Where typing goes shows as the horizontal text view shows it: a bar across the column, at the
+// top of the first (right-hand) column in an empty view, below the last character typed after
+// typing, and nowhere once the view no longer takes the keys.
+TEST_F(VerticalTextViewTest, TheCaretShowsWhereTypingGoes) {
+  auto screen = std::make_shared<kit::ViewController>();
+  app.setRoot(screen);
+  auto view = N5NVerticalTextView::create({100, 100, 60, 200});
+  view->setFont(kit::Font::systemFont(20));
+  view->setEditable(true);
+  screen->view()->addSubview(view);
+  app.advance(0.1);
+  EXPECT_FALSE(tintOnScreen(app, *view)) << "not editing: no caret";
+
+  ASSERT_TRUE(app.tap(*view));
+  app.advance(0.1);
+  ASSERT_TRUE(view->isFirstResponder());
+  const auto empty = tintOnScreen(app, *view);
+  ASSERT_TRUE(empty) << "no caret in the empty view";
+  const double lineHeight = view->font().lineHeight();
+  EXPECT_NEAR(empty->maxX(), 160, 1) << "the first column is the right-hand one";
+  EXPECT_NEAR(empty->width(), lineHeight, 2) << "across the column";
+  EXPECT_NEAR(empty->y(), 100, 1);
+  EXPECT_LE(empty->height(), 2.5) << "a bar, not a block";
+
+  app.type("电影");
+  app.advance(0.1);
+  const auto typed = tintOnScreen(app, *view);
+  ASSERT_TRUE(typed);
+  EXPECT_NEAR(typed->maxX(), 160, 1) << "still the first column";
+  EXPECT_GT(typed->y(), 100 + 1.5 * 20) << "below two characters";
+  EXPECT_LT(typed->y(), 100 + 3 * lineHeight);
+
+  view->resignFirstResponder();
+  app.advance(0.1);
+  EXPECT_FALSE(tintOnScreen(app, *view)) << "the caret goes with the keys";
+}

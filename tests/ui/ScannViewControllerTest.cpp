@@ -116,12 +116,14 @@ TEST_F(ScannViewControllerTest, WebAddressesAreOpenedAndEverythingElseIsShownWhi
 
     alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
     EXPECT_FALSE(kit::AlertView::visibleAlert());
+    EXPECT_FALSE(screen->readerView()->isScanning()) << "a moment to move the phone first";
+    // The phone moved off the code meanwhile.
+    source = std::make_shared<kit::PictureFrameSource>(
+        std::vector<kit::ImagePtr>{kit::Image::blank({60, 60}, kit::Color::white())});
+    screen->readerView()->setFrameSource(source);
+    advance(ScannViewController::kRereadPause + kFrameSeconds);
     EXPECT_TRUE(screen->readerView()->isScanning()) << "reading resumes once the text was seen";
-    // The same code still in view is read again.
-    advance(kFrameSeconds);
-    alert = kit::AlertView::visibleAlert();
-    ASSERT_TRUE(alert);
-    alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+    EXPECT_FALSE(kit::AlertView::visibleAlert());
     screen->readerView()->stop();
   }
 }
@@ -157,6 +159,42 @@ TEST_F(ScannViewControllerTest, ReadsWhatTheBackCameraSees) {
     navigation->popViewControllerAnimated(false);
     advance(kFrameSeconds);
     EXPECT_FALSE(scanner->readerView()->isScanning()) << "the camera goes with the screen";
+  }
+}
+
+// A camera held on a code that is no web address: "确定" does not bring its alert straight back.
+// For a moment nothing is read, and the back button takes the person's tap; a person who stays
+// sees the code read again after it.
+TEST_F(ScannViewControllerTest, AfterItsAlertACodeStillInViewWaitsAMomentAndBackIsReachable) {
+  struct CamerasBack {
+    ~CamerasBack() { kit::CaptureDevice::resetDevices(); }
+  } camerasBack;
+  auto text = kit::Image::fromFile(fixture("qr-text.png"));
+  ASSERT_TRUE(text);
+  for (const bool goBack : {true, false}) {
+    SCOPED_TRACE(goBack ? "going back" : "staying");
+    kit::CaptureDevice::setDevices({std::make_shared<kit::PictureCaptureDevice>(std::vector<kit::ImagePtr>{text})});
+    auto scanner = std::make_shared<ScannViewController>();
+    navigation->pushViewController(scanner, false);
+    advance(3 * kFrameSeconds);
+    auto alert = kit::AlertView::visibleAlert();
+    ASSERT_TRUE(alert);
+    alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+    advance(ScannViewController::kRereadPause / 2);
+    EXPECT_FALSE(kit::AlertView::visibleAlert()) << "the code is not read again at once";
+    if (goBack) {
+      tap(*scanner->leftBtn());
+      advance(1);
+      EXPECT_EQ(navigation->topViewController(), screen) << "the back button took the tap";
+      continue;
+    }
+    advance(ScannViewController::kRereadPause / 2 + 2 * kFrameSeconds);
+    alert = kit::AlertView::visibleAlert();
+    ASSERT_TRUE(alert) << "read again after the moment";
+    EXPECT_EQ(alert->message(), "帧趣坊 电影");
+    alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+    navigation->popViewControllerAnimated(false);
+    advance(1);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "kit/foundation/Log.h"
+#include "kit/graphics/ShrinkingPngDecoder.h"
 
 namespace kit {
 
@@ -134,7 +135,7 @@ struct JpegDecode {
 };
 
 // Returns false with `job.err.message` set on failure.
-bool decodeJpeg(JpegDecode& job, const unsigned char* bytes, std::size_t size, int maxSide) {
+bool decodeJpeg(JpegDecode& job, const unsigned char* bytes, std::size_t size, DecodeLimit limit) {
   jpeg_decompress_struct& cinfo = job.cinfo;
   cinfo.err = jpeg_std_error(&job.err.mgr);
   job.err.mgr.error_exit = jpegErrorExit;
@@ -162,10 +163,15 @@ bool decodeJpeg(JpegDecode& job, const unsigned char* bytes, std::size_t size, i
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : kNativeXRGB;
   const JDIMENSION longest = std::max(cinfo.image_width, cinfo.image_height);
-  if (maxSide > 0 && longest > static_cast<JDIMENSION>(maxSide)) {
-    // The decoder scales by eighths as it goes: the smallest one that still gives maxSide.
+  const JDIMENSION shortest = std::min(cinfo.image_width, cinfo.image_height);
+  if (limit.longSide > 0 || limit.shortSide > 0) {
+    // The decoder scales by eighths as it goes: the smallest one that still gives both sides.
+    auto enough = [&](unsigned eighths) {
+      return (longest * eighths + 7) / 8 >= static_cast<JDIMENSION>(std::max(0, limit.longSide)) &&
+             (shortest * eighths + 7) / 8 >= static_cast<JDIMENSION>(std::max(0, limit.shortSide));
+    };
     unsigned eighths = 1;
-    while (eighths < 8 && (longest * eighths + 7) / 8 < static_cast<JDIMENSION>(maxSide)) ++eighths;
+    while (eighths < 8 && !enough(eighths)) ++eighths;
     cinfo.scale_num = eighths;
     cinfo.scale_denom = 8;
   }
@@ -309,6 +315,48 @@ cairo_surface_t* decodePng(const unsigned char* bytes, std::size_t size, bool& h
   return surface;
 }
 
+// How many times smaller a PNG may be read for `limit`: whole factors, each side still keeping
+// what the limit asks of it.
+int pngFactor(unsigned width, unsigned height, DecodeLimit limit) {
+  const unsigned longest = std::max(width, height), shortest = std::min(width, height);
+  unsigned factor = longest;
+  if (limit.longSide > 0) factor = std::min(factor, longest / static_cast<unsigned>(limit.longSide));
+  if (limit.shortSide > 0) factor = std::min(factor, shortest / static_cast<unsigned>(limit.shortSide));
+  if (limit.longSide <= 0 && limit.shortSide <= 0) factor = 1;
+  return static_cast<int>(std::max(1u, factor));
+}
+
+// A whole decoded bitmap drawn `factor` times smaller (for what cannot be read a row at a time).
+cairo_surface_t* shrunk(cairo_surface_t* whole, int factor) {
+  const int w = std::max(1, cairo_image_surface_get_width(whole) / factor);
+  const int h = std::max(1, cairo_image_surface_get_height(whole) / factor);
+  cairo_surface_t* small = newSurface(w, h);
+  if (!small) return whole;
+  cairo_t* cr = cairo_create(small);
+  cairo_scale(cr, 1.0 / factor, 1.0 / factor);
+  cairo_set_source_surface(cr, whole, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(whole);
+  cairo_surface_flush(small);
+  return small;
+}
+
+// A PNG decoded whole or, for a picture bigger than `limit` needs, a row at a time into a smaller one.
+cairo_surface_t* decodePngWithin(const unsigned char* bytes, std::size_t size, DecodeLimit limit, bool& hasAlpha,
+                                 std::string& error) {
+  ShrinkingPngDecoder::Header header;
+  const int factor = ShrinkingPngDecoder::readHeader(bytes, size, header)
+                         ? pngFactor(header.width, header.height, limit)
+                         : 1;
+  if (factor <= 1) return decodePng(bytes, size, hasAlpha, error);
+  if (!header.interlaced) return ShrinkingPngDecoder::decode(bytes, size, factor, hasAlpha, error);
+  cairo_surface_t* whole = decodePng(bytes, size, hasAlpha, error);
+  return whole ? shrunk(whole, factor) : nullptr;
+}
+
 double scaleFromFileName(const std::string& path) {
   const auto slash = path.find_last_of('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -399,6 +447,10 @@ Image::~Image() {
 }
 
 ImagePtr Image::fromFile(const std::string& path, double scale, int maxSide) {
+  return fromFile(path, scale, DecodeLimit{maxSide, 0});
+}
+
+ImagePtr Image::fromFile(const std::string& path, double scale, DecodeLimit limit) {
   // A folder opens as a stream on Linux and only fails (by throwing) once read.
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
@@ -418,7 +470,9 @@ ImagePtr Image::fromFile(const std::string& path, double scale, int maxSide) {
     return nullptr;
   }
   if (scale <= 0) scale = scaleFromFileName(path);
-  ImagePtr image = fromData(bytes, scale, maxSide);
+  ImagePtr image =
+      fromData(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+               scale, limit);
   if (!image) Log::line("Image: cannot read " + path);
   return image;
 }
@@ -429,12 +483,16 @@ ImagePtr Image::fromData(const std::string& bytes, double scale, int maxSide) {
 }
 
 ImagePtr Image::fromData(std::span<const std::uint8_t> bytes, double scale, int maxSide) {
+  return fromData(bytes, scale, DecodeLimit{maxSide, 0});
+}
+
+ImagePtr Image::fromData(std::span<const std::uint8_t> bytes, double scale, DecodeLimit limit) {
   if (scale <= 0) scale = 1;
   const unsigned char* b = bytes.data();
   const std::size_t n = bytes.size();
   if (isJpeg(b, n)) {
     auto job = std::make_unique<JpegDecode>();
-    if (!decodeJpeg(*job, b, n, maxSide)) {
+    if (!decodeJpeg(*job, b, n, limit)) {
       Log::line(std::string("Image: broken JPEG data: ") + (job->err.truncated ? "truncated" : job->err.message));
       return nullptr;
     }
@@ -443,7 +501,7 @@ ImagePtr Image::fromData(std::span<const std::uint8_t> bytes, double scale, int 
   if (isPng(b, n)) {
     std::string error;
     bool hasAlpha = true;
-    cairo_surface_t* surface = decodePng(b, n, hasAlpha, error);
+    cairo_surface_t* surface = decodePngWithin(b, n, limit, hasAlpha, error);
     if (!surface) {
       Log::line("Image: broken PNG data: " + error);
       return nullptr;

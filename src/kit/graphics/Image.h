@@ -42,6 +42,15 @@ enum class InterpolationQuality { Default, None, Low, Medium, High };
 class Image;
 using ImagePtr = std::shared_ptr<const Image>;
 
+// How far a decoder may shrink a big picture while it reads it, so the whole picture is never
+// held: to the smallest of its steps that still keeps `longSide` pixels on the longer side and
+// `shortSide` on the shorter one (0: no demand on that side). A JPEG shrinks by eighths, a PNG by
+// whole factors (each pixel the mean of a square of them); a smaller picture decodes whole.
+struct DecodeLimit {
+  int longSide = 0;
+  int shortSide = 0;
+};
+
 // An immutable bitmap: premultiplied ARGB32 pixels in cairo's CAIRO_FORMAT_ARGB32 layout (one
 // native-endian 32-bit word per pixel, alpha in the top byte), with a scale (pixels per point) and
 // an orientation. Safe to share between threads once made.
@@ -50,12 +59,16 @@ class Image {
   // Decoders: JPEG (honouring the EXIF orientation tag) and PNG. Unreadable, broken or truncated
   // data gives nullptr and a log line. A scale of 0 takes it from the file name ("name@2x.png"
   // is 2, "name@3x.png" 3, else 1).
-  // With `maxSide`, a JPEG whose longer side is beyond it decodes straight to the smallest of the
-  // decoder's eighths that is still at least that long, never holding the whole picture; other
-  // formats decode whole.
+  // With `maxSide`, a JPEG or PNG whose longer side is beyond it decodes straight to the smallest
+  // of the decoder's steps that is still at least that long, never holding the whole picture (an
+  // interlaced PNG is read whole, then shrunk).
   static ImagePtr fromFile(const std::string& path, double scale = 0, int maxSide = 0);
   static ImagePtr fromData(std::span<const std::uint8_t> bytes, double scale = 1, int maxSide = 0);
   static ImagePtr fromData(const std::string& bytes, double scale = 1, int maxSide = 0);
+  // The same with a limit on both sides (see DecodeLimit): a thumbnail that must still cover a
+  // square asks for its side on the shorter one.
+  static ImagePtr fromFile(const std::string& path, double scale, DecodeLimit limit);
+  static ImagePtr fromData(std::span<const std::uint8_t> bytes, double scale, DecodeLimit limit);
   // A picture of `size` points filled with `color`; nullptr for an empty size.
   static ImagePtr blank(Size size, Color color, double scale = 1);
   // Wraps premultiplied ARGB32 words, row after row without padding (`pixels.size()` must be

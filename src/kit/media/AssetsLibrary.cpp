@@ -105,7 +105,8 @@ void AssetsLibrary::enumerateGroupsWithTypes(unsigned types, GroupBlock block, F
 std::string assetURL(const PhotoAsset& asset) { return "file://" + asset.path.string(); }
 
 ImagePtr fullScreenImage(const PhotoAsset& asset, int maxPixels) {
-  auto picture = asset.image();
+  // Read straight to about that size: the last step draws a picture near it, not the whole photo.
+  auto picture = asset.image(std::max(0, maxPixels));
   if (!picture || maxPixels <= 0) return picture;
   const int w = picture->pixelWidth(), h = picture->pixelHeight();
   const int longest = std::max(w, h);

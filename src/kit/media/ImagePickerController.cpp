@@ -179,20 +179,29 @@ void ImagePickerController::pickAsset(std::size_t index) {
   busy_ = true;
   std::weak_ptr<ImagePickerController> weak = std::static_pointer_cast<ImagePickerController>(sharedViewController());
   const PhotoAsset asset = assets_[index];
-  DispatchQueue::global()->async([weak, asset, maxSide = maximumImageSide_] {
-    auto picture = upright(asset.image(maxSide));
-    DispatchQueue::main()->async([weak, picture] {
+  if (auto delegate = this->delegate()) delegate->imagePickerControllerDidBeginReading(*this);
+  DispatchQueue::global()->async([weak, asset, maxSide = maximumImageSide_, editing = allowsEditing_] {
+    auto info = pickingInfo(asset.image(maxSide), editing);
+    DispatchQueue::main()->async([weak, info] {
       auto self = weak.lock();
       if (!self) return;
       self->busy_ = false;
-      if (!picture) {
+      if (!info.originalImage) {
         self->message_->setText("无法读取这张照片");
         self->message_->setHidden(false);
+        if (auto delegate = self->delegate()) delegate->imagePickerControllerDidFailReading(*self);
         return;
       }
-      self->finish(picture);
+      self->finish(info);
     });
   });
+}
+
+ImagePickingInfo ImagePickerController::pickingInfo(const ImagePtr& picture, bool editing) {
+  ImagePickingInfo info;
+  info.originalImage = upright(picture);
+  if (editing && info.originalImage) info.editedImage = squareCrop(info.originalImage);
+  return info;
 }
 
 void ImagePickerController::buildCamera() {
@@ -230,28 +239,25 @@ void ImagePickerController::takePicture() {
   busy_ = true;
   std::weak_ptr<ImagePickerController> weak = std::static_pointer_cast<ImagePickerController>(sharedViewController());
   output_->captureStillImageAsynchronouslyFromConnection(
-      connection, [weak](ImagePtr sample, const std::optional<std::string>& error) {
-        auto picture = upright(sample);
+      connection, [weak, editing = allowsEditing_](ImagePtr sample, const std::optional<std::string>& error) {
+        auto info = pickingInfo(sample, editing);
         if (error) Log::line("ImagePickerController: " + *error);
-        DispatchQueue::main()->async([weak, picture] {
+        DispatchQueue::main()->async([weak, info] {
           auto self = weak.lock();
           if (!self) return;
           self->busy_ = false;
-          if (picture) self->finish(picture);
+          if (info.originalImage) self->finish(info);
         });
       });
 }
 
-void ImagePickerController::finish(const ImagePtr& original) {
-  ImagePickingInfo info;
-  info.originalImage = original;
-  if (allowsEditing_) info.editedImage = squareCrop(original);
+void ImagePickerController::finish(const ImagePickingInfo& info) {
   auto delegate = this->delegate();
   if (!delegate) {
     dismissViewControllerAnimated(true);
     return;
   }
-  delegate->imagePickerControllerDidFinishPicking(*this, allowsEditing_ ? info.editedImage : original, info);
+  delegate->imagePickerControllerDidFinishPicking(*this, allowsEditing_ ? info.editedImage : info.originalImage, info);
 }
 
 }  // namespace kit

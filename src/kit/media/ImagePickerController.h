@@ -35,12 +35,18 @@ class ImagePickerControllerDelegate {
                                                      const ImagePickingInfo& info) = 0;
   // The picker stays on screen; the delegate dismisses it.
   virtual void imagePickerControllerDidCancel(ImagePickerController& picker) = 0;
+  // A photo was tapped and is being read off the main thread (a big one takes a moment): the
+  // place to say so. The pick's end or `imagePickerControllerDidFailReading` follows.
+  virtual void imagePickerControllerDidBeginReading(ImagePickerController&) {}
+  // The tapped photo could not be read; the picker says so and stays.
+  virtual void imagePickerControllerDidFailReading(ImagePickerController&) {}
 };
 
 // The system picker: a grid of the album's photos (every album, or the saved photos only), or the
 // camera with a shutter. Videos are not offered. A refused album shows the refusal instead of a
-// grid. Editing crops the middle square. The listing and the decoding run off the main thread;
-// the delegate hears on the main queue. The presenter dismisses it. Main thread only.
+// grid. Editing crops the middle square. The listing, the decoding (thumbnails read no larger than
+// their cells), turning and cropping run off the main thread; the delegate hears on the main
+// queue. The presenter dismisses it. Main thread only.
 class ImagePickerController : public ViewController {
  public:
   static constexpr const char* kCancelTitle = "取消";
@@ -86,7 +92,9 @@ class ImagePickerController : public ViewController {
   void showAssets(std::vector<PhotoAsset> assets);
   void pickAsset(std::size_t index);
   void takePicture();
-  void finish(const ImagePtr& original);
+  void finish(const ImagePickingInfo& info);
+  // What a pick hands over, made from the picture as read (any thread).
+  static ImagePickingInfo pickingInfo(const ImagePtr& picture, bool editing);
 
   ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;
   bool allowsEditing_ = false;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <regex>
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
@@ -48,8 +49,11 @@ ImagePtr PhotoAsset::image(int maxSide) const {
 }
 
 ImagePtr PhotoAsset::thumbnail(int side) const {
-  auto picture = image();
-  if (!picture || side <= 0) return nullptr;
+  if (isVideo || side <= 0) return nullptr;
+  // Read no larger than the square needs: a camera's photo decoded whole for a grid cell would
+  // hold hundreds of megabytes and keep the cell grey for seconds.
+  auto picture = Image::fromFile(path.string(), 1, DecodeLimit{0, side});
+  if (!picture) return nullptr;
   const Size size = picture->size();
   if (size.isEmpty()) return nullptr;
   const double ratio = std::max(side / size.width, side / size.height);
@@ -184,6 +188,23 @@ std::optional<fs::path> PhotoAlbum::writePNGData(std::span<const std::uint8_t> p
     return std::nullopt;
   }
   return writeEncoded(png, "png", error);
+}
+
+std::size_t PhotoAlbum::sweepUnfinishedWrites() {
+  // What writeEncoded names a file, behind the prefix Paths::writeAtomically gives its temporary.
+  static const std::regex unfinished(R"(\.IMG_\d{8}_\d{6}_\d{4}\.(png|jpg)\.tmp-[A-Za-z0-9]{6})");
+  const fs::path folder = savedPhotosDirectory();
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!std::regex_match(name, unfinished) || !entry.is_regular_file(ec)) continue;
+    std::error_code removeError;
+    if (fs::remove(entry.path(), removeError)) ++removed;
+    else if (removeError) Log::line("PhotoAlbum: cannot remove " + entry.path().string() + ": " + removeError.message());
+  }
+  if (removed > 0) Log::line("PhotoAlbum: removed " + std::to_string(removed) + " unfinished save(s) from " + folder.string());
+  return removed;
 }
 
 void PhotoAlbum::saveImage(ImagePtr image, SaveCompletion completion) {

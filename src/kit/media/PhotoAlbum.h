@@ -24,9 +24,10 @@ struct PhotoAsset {
 
   // The picture at scale 1, whatever its file name says ("x@2x.jpg" too); null for a video or an
   // unreadable file. Decodes; keep it off the main thread for big pictures. With `maxSide`, a
-  // JPEG is decoded no larger than needed to keep that many pixels on its longer side.
+  // JPEG or PNG is decoded no larger than needed to keep that many pixels on its longer side.
   ImagePtr image(int maxSide = 0) const;
-  // A square thumbnail `side` pixels wide: the picture covering it, centred.
+  // A square thumbnail `side` pixels wide: the picture covering it, centred. A big picture is
+  // read straight to about the size the square needs, never whole.
   ImagePtr thumbnail(int side = 150) const;
   friend bool operator==(const PhotoAsset&, const PhotoAsset&) = default;
 };
@@ -73,6 +74,11 @@ class PhotoAlbum {
   // The same off the calling thread, completion on the main queue. The caller may keep sharing
   // the bytes (an upload of the same picture).
   static void savePNGData(std::shared_ptr<const Bytes> png, SaveCompletion completion);
+
+  // Removes from the saved photos the temporary files of album writes cut off by a killed process
+  // (".IMG_yyyyMMdd_HHmmss_NNNN.png.tmp-XXXXXX", or .jpg): the app's own names only, never a
+  // picture of the user's. Only while nothing writes there (at launch). Returns how many went.
+  static std::size_t sweepUnfinishedWrites();
 
   // Back to Authorized (between tests).
   static void reset();

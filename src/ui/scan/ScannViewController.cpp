@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/Log.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
@@ -86,9 +87,22 @@ void ScannViewController::readerViewDidReadSymbols(kit::BarcodeReaderView& reade
   // Anything else is only shown: a scanned code must not start whatever it names.
   kit::Log::line("ScannViewController: a code that is no web address is shown, not opened");
   auto alert = std::make_shared<kit::AlertView>("", text, std::weak_ptr<kit::AlertViewDelegate>{}, "确定");
-  std::weak_ptr<kit::BarcodeReaderView> weakReader =
-      std::static_pointer_cast<kit::BarcodeReaderView>(reader.sharedView());
-  alert->show([weakReader](int) {
-    if (auto resumed = weakReader.lock()) resumed->start();
+  std::weak_ptr<ScannViewController> weak = std::static_pointer_cast<ScannViewController>(sharedViewController());
+  alert->show([weak](int) {
+    // The code is most likely still in view: read at once, it would bring the alert straight
+    // back and the person could neither move on nor reach the back button.
+    kit::DispatchQueue::main()->after(kit::Clock::seconds(kRereadPause), [weak] {
+      if (auto screen = weak.lock()) screen->resumeReading();
+    });
   });
+}
+
+void ScannViewController::resumeReading() {
+  if (!readerView_) return;
+  if (!view()->window()) {
+    // Gone from the screen meanwhile: reading starts again when the screen is back.
+    stoppedByLeaving_ = true;
+    return;
+  }
+  readerView_->start();
 }

@@ -124,27 +124,33 @@ TEST(ImageTest, JpegQualityTradesSizeForError) {
   EXPECT_EQ(highBack->pixel(0, 0) >> 24, 0xffu);
 }
 
-TEST(ImageTest, AJpegDecodesNoLargerThanAskedInEighths) {
+TEST(ImageTest, ABigPictureDecodesNoLargerThanAsked) {
   const ImagePtr image = gradient(800, 600);
   const auto jpeg = image->encodeJPEG(0.9);
   const auto png = image->encodePNG();
   struct Case {
     const std::vector<std::uint8_t>* bytes;
-    int maxSide;
+    DecodeLimit limit;
     int width, height;
   };
   const Case cases[] = {
-      {&jpeg, 0, 800, 600},      // no limit
-      {&jpeg, 1000, 800, 600},   // already small enough
-      {&jpeg, 800, 800, 600},
-      {&jpeg, 200, 200, 150},    // 2/8
-      {&jpeg, 201, 300, 225},    // 3/8: 2/8 would fall short
-      {&jpeg, 1, 100, 75},       // 1/8 is the smallest step
-      {&png, 200, 800, 600},     // PNG has no scaled decode
+      {&jpeg, {}, 800, 600},          // no limit
+      {&jpeg, {1000, 0}, 800, 600},   // already small enough
+      {&jpeg, {800, 0}, 800, 600},
+      {&jpeg, {200, 0}, 200, 150},    // 2/8
+      {&jpeg, {201, 0}, 300, 225},    // 3/8: 2/8 would fall short
+      {&jpeg, {1, 0}, 100, 75},       // 1/8 is the smallest step
+      {&jpeg, {0, 150}, 200, 150},    // the shorter side keeps 150
+      {&jpeg, {200, 151}, 300, 225},  // both sides are kept
+      {&png, {200, 0}, 200, 150},     // a quarter: whole factors
+      {&png, {201, 0}, 266, 200},     // a third; the last columns make no whole square
+      {&png, {0, 150}, 200, 150},
+      {&png, {1000, 0}, 800, 600},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.bytes == &png ? "png " : "jpeg ") << c.maxSide);
-    const ImagePtr back = Image::fromData(std::span<const std::uint8_t>(*c.bytes), 1, c.maxSide);
+    SCOPED_TRACE(testing::Message() << (c.bytes == &png ? "png " : "jpeg ") << c.limit.longSide << " "
+                                    << c.limit.shortSide);
+    const ImagePtr back = Image::fromData(std::span<const std::uint8_t>(*c.bytes), 1, c.limit);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pixelWidth(), c.width);
     EXPECT_EQ(back->pixelHeight(), c.height);
@@ -153,6 +159,33 @@ TEST(ImageTest, AJpegDecodesNoLargerThanAskedInEighths) {
     EXPECT_NEAR(middle.r, expected.r, 0.06);
     EXPECT_NEAR(middle.g, expected.g, 0.06);
   }
+}
+
+// Read smaller, a PNG's pixel is the mean of the square it stands for, translucent ones weighed
+// by their alpha as a person would see them over any background.
+TEST(ImageTest, AShrunkPngAveragesEachSquare) {
+  // Rows of 4: a 2 x 2 square of opaque red and clear, one of half-transparent blue and opaque
+  // blue; a fifth row and column make no whole square and are left out.
+  const std::uint32_t red = 0xffff0000u, clear = 0, halfBlue = 0x80000080u, blue = 0xff0000ffu;
+  std::vector<std::uint32_t> px = {red, clear, halfBlue, blue, red,  //
+                                   clear, red, blue, halfBlue, red,  //
+                                   red, red, red, red, red,          //
+                                   red, red, red, red, red,          //
+                                   blue, blue, blue, blue, blue};
+  const auto picture = Image::fromPixels(5, 5, std::move(px));
+  const auto png = picture->encodePNG();
+  const ImagePtr back = Image::fromData(std::span<const std::uint8_t>(png), 1, DecodeLimit{2, 0});
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->pixelWidth(), 2);
+  ASSERT_EQ(back->pixelHeight(), 2);
+  EXPECT_TRUE(back->hasAlpha());
+  // Red over half the square: half-transparent red.
+  EXPECT_EQ(back->pixel(0, 0), 0x80800000u);
+  // Blue at alpha (128 + 255) / 2.
+  EXPECT_EQ(back->pixel(1, 0) >> 24, 0xc0u);
+  EXPECT_EQ(back->pixel(1, 0) & 0xffu, 0xc0u);
+  EXPECT_EQ(back->pixel(0, 1), red);
+  EXPECT_EQ(back->pixel(1, 1), red);
 }
 
 TEST(ImageTest, JpegCarriesEveryOrientationThroughExif) {
