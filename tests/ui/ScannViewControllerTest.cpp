@@ -2,19 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "../kit/ui/UiTestSupport.h"
 #include "ScreenTestSupport.h"
+#include "ScopedEnv.h"
 #include "SourceTree.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/media/CaptureDevice.h"
 #include "kit/media/PictureCaptureDevice.h"
 #include "kit/media/PictureFrameSource.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Renderer.h"
+#include "kit/ui/ScreenChecker.h"
+#include "kit/ui/StatusOverlay.h"
 
 namespace {
 
@@ -195,6 +203,50 @@ TEST_F(ScannViewControllerTest, AfterItsAlertACodeStillInViewWaitsAMomentAndBack
     alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
     navigation->popViewControllerAnimated(false);
     advance(1);
+  }
+}
+
+// On a machine where nothing opens a link (no xdg-open, or one that fails to find a browser), a
+// scanned link must not leave the screen sitting still: the person reads why, and the scanner
+// reads again afterwards.
+TEST_F(ScannViewControllerTest, ALinkNothingOpensIsReportedAndReadingGoesOn) {
+  const fs::path bin = fs::temp_directory_path() / ("filmframe-opener-" + std::to_string(::getpid()));
+  fs::create_directories(bin);
+  struct RemoveBin {
+    fs::path path;
+    ~RemoveBin() { fs::remove_all(path); }
+  } removeBin{bin};
+  kit::Application::sharedApplication().setUrlOpener({});  // the desktop's own opener
+  const auto errorInSight = [&] {
+    for (const auto& view : kit::ScreenChecker(window).viewsInSight()) {
+      if (kit::ScreenChecker::shownText(*view) == ScannViewController::kLinkNotOpenedText) return true;
+    }
+    return false;
+  };
+  for (const char* opener : {"none", "failing"}) {
+    SCOPED_TRACE(opener);
+    fs::remove(bin / "xdg-open");
+    if (std::string(opener) == "failing") {
+      std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit 4\n";
+      fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    }
+    testsupport::ScopedEnv env;
+    env.set("PATH", bin.string());
+    show({fixture("qr-url.png")});
+    screen->readerView()->start();
+    advance(kFrameSeconds);
+    ASSERT_TRUE(kit::RunLoop::main().runUntil(errorInSight, std::chrono::seconds(10)));
+    EXPECT_EQ(kit::StatusOverlay::style(), kit::StatusOverlay::Style::Error);
+    EXPECT_FALSE(screen->readerView()->isScanning()) << "no second read behind the message";
+    EXPECT_EQ(navigation->topViewController(), screen);
+
+    // The person turns the phone away while the message shows.
+    screen->readerView()->setFrameSource(std::make_shared<kit::PictureFrameSource>(
+        std::vector<kit::ImagePtr>{kit::Image::blank({60, 60}, kit::Color::white())}));
+    advance(kit::StatusOverlay::displayDurationForString(ScannViewController::kLinkNotOpenedText) + 1);
+    EXPECT_FALSE(errorInSight());
+    EXPECT_TRUE(screen->readerView()->isScanning()) << "the scanner is of use again";
+    screen->readerView()->stop();
   }
 }
 

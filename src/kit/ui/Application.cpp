@@ -6,6 +6,7 @@
 #include <cctype>
 #include <thread>
 
+#include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/Screen.h"
@@ -119,7 +120,21 @@ bool Application::openURL(const std::string& url) {
   return opener_ ? opener_(url) : openWithDesktop(url);
 }
 
-bool Application::openWithDesktop(const std::string& url) {
+void Application::openURL(const std::string& url, OpenCompletion completion) {
+  const auto answer = [completion](bool opened) {
+    if (completion) DispatchQueue::main()->async([completion, opened] { completion(opened); });
+  };
+  if (!hasScheme(url)) {
+    Log::line("Application: not an address to open: \"" + url + "\"");
+    answer(false);
+  } else if (opener_) {
+    answer(opener_(url));
+  } else if (!openWithDesktop(url, completion)) {
+    answer(false);
+  }
+}
+
+bool Application::openWithDesktop(const std::string& url, OpenCompletion completion) {
   std::string program = "xdg-open";
   std::string argument = url;
   std::vector<char*> argv{program.data(), argument.data(), nullptr};
@@ -129,10 +144,14 @@ bool Application::openWithDesktop(const std::string& url) {
     Log::line("Application: xdg-open could not be started (error " + std::to_string(error) + ")");
     return false;
   }
-  // xdg-open hands over to the handler and exits; reap it so no zombie stays behind.
-  std::thread([pid] {
+  // xdg-open hands over to the handler and exits; reap it so no zombie stays behind. Its exit
+  // status says whether anything took the address.
+  std::thread([pid, completion = std::move(completion)] {
     int status = 0;
-    waitpid(pid, &status, 0);
+    const bool reaped = waitpid(pid, &status, 0) == pid;
+    const bool opened = reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!opened) Log::line("Application: xdg-open did not open the address (status " + std::to_string(status) + ")");
+    if (completion) DispatchQueue::main()->async([completion, opened] { completion(opened); });
   }).detach();
   return true;
 }

@@ -40,6 +40,7 @@ class Application {
   static constexpr const char* kDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
   // Opens an address; true when it was handed on.
   using UrlOpener = std::function<bool(const std::string& url)>;
+  using OpenCompletion = std::function<void(bool opened)>;
 
   static Application& sharedApplication();
 
@@ -71,11 +72,16 @@ class Application {
   // Hands the address to the opener (xdg-open unless replaced). Addresses without a scheme
   // ("https:", "filmframe:", ...) are refused (false, logged).
   bool openURL(const std::string& url);
+  // The same, and `completion` hears on the main queue whether the address was opened: false for
+  // an address refused, an opener that could not be started (no xdg-open) or one that ended in
+  // failure (nothing on the desktop handles it).
+  void openURL(const std::string& url, OpenCompletion completion);
   // An empty opener puts xdg-open back.
   void setUrlOpener(UrlOpener opener) { opener_ = std::move(opener); }
   // Runs `xdg-open <url>` as a child with the address as its one argument (no shell); the child is
-  // reaped in the background. False when it could not be started.
-  static bool openWithDesktop(const std::string& url);
+  // reaped in the background, and `completion` (when given) hears on the main queue whether it
+  // exited successfully. False when it could not be started (then `completion` is not called).
+  static bool openWithDesktop(const std::string& url, OpenCompletion completion = {});
 
   // --- Bundle ---
   // "CFBundleVersion" (the build number) and "CFBundleShortVersionString" (the version), both texts.

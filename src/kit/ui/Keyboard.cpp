@@ -1,9 +1,13 @@
 #include "kit/ui/Keyboard.h"
 
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/KeyboardView.h"
 #include "kit/ui/Responder.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TextInput.h"
+#include "kit/ui/View.h"
+#include "kit/ui/Window.h"
 
 namespace kit {
 namespace {
@@ -54,6 +58,7 @@ void Keyboard::firstResponderChanged(Responder* current) {
     // Moving between inputs announces the keyboard again, as it may change its keys.
     const Rect begin = visible_ ? frame() : offscreenFrame();
     visible_ = true;
+    showKeys(current);
     post(kKeyboardWillShowNotification, begin, frame());
     pendingDid_ = RunLoop::main().scheduleAfter(seconds(kAnimationDuration), [this, begin] {
       pendingDid_ = 0;
@@ -61,12 +66,48 @@ void Keyboard::firstResponderChanged(Responder* current) {
     });
   } else {
     visible_ = false;
+    hideKeys();
     post(kKeyboardWillHideNotification, frame(), offscreenFrame());
     pendingDid_ = RunLoop::main().scheduleAfter(seconds(kAnimationDuration), [this] {
       pendingDid_ = 0;
       post(kKeyboardDidHideNotification, frame(), offscreenFrame());
     });
   }
+}
+
+// The keys go on top of the window the input is in (the key window for an input that is no view),
+// sliding up with the announcement, so screens that move out of their way look as on a phone.
+void Keyboard::showKeys(Responder* input) {
+  auto* text = dynamic_cast<TextInput*>(input);
+  Window* window = nullptr;
+  if (auto* view = dynamic_cast<View*>(input)) window = view->window();
+  std::shared_ptr<Window> key = Application::sharedApplication().keyWindow();
+  if (!window) window = key.get();
+  if (!text || !window) return;
+  if (view_ && view_->window() == window) {
+    view_->configure(text->keyboardType(), text->returnKeyType());
+    window->bringSubviewToFront(view_.get());
+    View::animate(kAnimationDuration, [view = view_, end = frame()] { view->setFrame(end); });
+    return;
+  }
+  if (view_) view_->removeFromSuperview();
+  view_ = std::make_shared<KeyboardView>(offscreenFrame(), text->keyboardType(), text->returnKeyType());
+  window->addSubview(view_);
+  View::animate(kAnimationDuration, [view = view_, end = frame()] { view->setFrame(end); });
+}
+
+void Keyboard::hideKeys() {
+  if (!view_) return;
+  std::weak_ptr<KeyboardView> sliding = view_;
+  View::animate(
+      kAnimationDuration, [view = view_, end = offscreenFrame()] { view->setFrame(end); },
+      [this, sliding](bool) {
+        auto view = sliding.lock();
+        // Shown again meanwhile: the keys stay.
+        if (!view || visible_ || view != view_) return;
+        view->removeFromSuperview();
+        view_.reset();
+      });
 }
 
 void Keyboard::insertText(const std::string& text) {
@@ -89,6 +130,8 @@ void Keyboard::reset() {
   if (pendingDid_) RunLoop::main().cancel(pendingDid_);
   pendingDid_ = 0;
   visible_ = false;
+  if (view_) view_->removeFromSuperview();
+  view_.reset();
 }
 
 }  // namespace kit

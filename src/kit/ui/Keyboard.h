@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "kit/foundation/RunLoop.h"
@@ -7,7 +8,9 @@
 
 namespace kit {
 
+class KeyboardView;
 class Responder;
+class TextInput;
 
 inline constexpr const char* kKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
 inline constexpr const char* kKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
@@ -23,7 +26,8 @@ inline constexpr const char* kKeyboardAnimationCurveUserInfoKey = "UIKeyboardAni
 // The on-screen keyboard, simulated: it slides up when a text input becomes first responder and
 // down when the last one resigns, announcing both through the default NotificationCenter ("will"
 // at once, "did" once its slide is over on the Clock). Typed text goes to the first responder.
-// Main thread only.
+// While it shows, its keys (a KeyboardView) lie on top of the input's window in frame(), drawn in
+// the window and in screenshots, covering what a phone's keyboard covers. Main thread only.
 class Keyboard {
  public:
   static constexpr double kHeight = 216;
@@ -33,6 +37,8 @@ class Keyboard {
   static Keyboard& shared();
 
   bool isVisible() const { return visible_; }
+  // The keys on screen: null while the keyboard is down (and once its slide down is over).
+  std::shared_ptr<KeyboardView> view() const { return view_; }
   // Where the keyboard is (or would be) when shown: the bottom of the screen.
   Rect frame() const;
 
@@ -52,9 +58,12 @@ class Keyboard {
   Keyboard() = default;
   void post(const char* name, const Rect& begin, const Rect& end) const;
   Rect offscreenFrame() const;
+  void showKeys(Responder* input);
+  void hideKeys();
 
   bool visible_ = false;
   RunLoop::TimerId pendingDid_ = 0;
+  std::shared_ptr<KeyboardView> view_;
 };
 
 }  // namespace kit

@@ -1,8 +1,38 @@
 #include "kit/ui/SearchBar.h"
 
 #include "kit/foundation/RunLoop.h"
+#include "kit/graphics/Context.h"
+#include "kit/graphics/Path.h"
 
 namespace kit {
+namespace {
+
+// The magnifier a phone's search field shows before its text, drawn as strokes so it stays sharp
+// at every screen scale.
+class MagnifierView : public View {
+ public:
+  MagnifierView() : View(Rect(0, 0, SearchBar::kGlyphInset + SearchBar::kGlyphSize + SearchBar::kGlyphGap, SearchBar::kGlyphSize)) {
+    setUserInteractionEnabled(false);
+    setBackgroundColor(Color::clear());
+  }
+
+  void draw(Context& context, const Rect&) override {
+    const double size = SearchBar::kGlyphSize, x = SearchBar::kGlyphInset;
+    const double ring = size * 0.62;
+    const double line = 1.6;
+    context.strokePath(Path::ellipse(Rect(x + line / 2, line / 2, ring, ring)), kGlyphColor, line);
+    Path handle;
+    const double corner = x + line / 2 + ring * 0.85;
+    handle.moveTo(Point(corner, corner - x));
+    handle.lineTo(Point(x + size - line / 2, size - line / 2));
+    context.strokePath(handle, kGlyphColor, line * 1.3);
+  }
+
+ private:
+  static constexpr Color kGlyphColor = Color{0.557, 0.557, 0.576, 1};  // 8e8e93, the placeholder's grey
+};
+
+}  // namespace
 
 SearchBar::SearchBar(const Rect& frame) : View(frame) {
   setBackgroundColor(Color::fromHex("c9c9ce"));
@@ -10,6 +40,9 @@ SearchBar::SearchBar(const Rect& frame) : View(frame) {
   field_->setBackgroundColor(Color::white());
   field_->setCornerRadius(5);
   field_->setReturnKeyType(ReturnKeyType::Search);
+  // The magnifier, and the text after it rather than flush against the field's edge.
+  field_->setLeftView(std::make_shared<MagnifierView>());
+  field_->setLeftViewMode(TextFieldViewMode::Always);
   addSubview(field_);
   cancel_ = std::make_shared<Button>(Rect(), ButtonType::Custom);
   cancel_->setTitle(std::string(kCancelTitle));

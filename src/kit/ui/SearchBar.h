@@ -21,11 +21,16 @@ class SearchBarDelegate {
   virtual void searchBarCancelButtonClicked(SearchBar&) {}
 };
 
-// A search field with an optional cancel button at its right end. The field's return key is the
-// Search key; the cancel button is an ordinary button the screen may restyle or cover.
+// A search field with an optional cancel button at its right end. The field shows a magnifier
+// before its text and placeholder, which start after it. The field's return key is the Search key;
+// the cancel button is an ordinary button the screen may restyle or cover.
 class SearchBar : public View, public TextFieldDelegate {
  public:
   static constexpr double kCancelButtonWidth = 48;
+  // The magnifier: its side, its distance from the field's left edge, and the gap before the text.
+  static constexpr double kGlyphSize = 13;
+  static constexpr double kGlyphInset = 8;
+  static constexpr double kGlyphGap = 6;
   static constexpr const char* kCancelTitle = "取消";
 
   explicit SearchBar(const Rect& frame = Rect());

@@ -8,6 +8,7 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Screen.h"
+#include "kit/ui/StatusOverlay.h"
 
 const std::shared_ptr<XHScanningView>& ScannViewController::scanningView() {
   if (!scanningView_) {
@@ -58,6 +59,18 @@ kit::Rect ScannViewController::getScanCropWithScanRect(const kit::Rect& scanRect
   return kit::Rect(y / Hb, 1 - (x + w) / Wb, (y + h) / Hb, 1 - x / Wb);
 }
 
+// Nothing on this machine took the address (no browser, or no opener at all): the person is told
+// instead of facing a still screen, and once the message has gone the reader reads again, so the
+// screen stays of use.
+void ScannViewController::linkNotOpened() {
+  kit::StatusOverlay::showErrorWithStatus(kLinkNotOpenedText);
+  std::weak_ptr<ScannViewController> weak = std::static_pointer_cast<ScannViewController>(sharedViewController());
+  const double shown = kit::StatusOverlay::displayDurationForString(kLinkNotOpenedText);
+  kit::DispatchQueue::main()->after(kit::Clock::seconds(std::max(shown, kRereadPause)), [weak] {
+    if (auto screen = weak.lock()) screen->resumeReading();
+  });
+}
+
 bool ScannViewController::isWebAddress(const std::string& text) {
   std::string lower(text.substr(0, 8));
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -81,7 +94,12 @@ void ScannViewController::readerViewDidReadSymbols(kit::BarcodeReaderView& reade
   const std::string& text = symbols.front().data;
   if (isWebAddress(text)) {
     // The address goes to the opener as it is, one argument, never through a shell.
-    kit::Application::sharedApplication().openURL(text);
+    std::weak_ptr<ScannViewController> weakScreen =
+        std::static_pointer_cast<ScannViewController>(sharedViewController());
+    kit::Application::sharedApplication().openURL(text, [weakScreen](bool opened) {
+      auto screen = weakScreen.lock();
+      if (!opened && screen) screen->linkNotOpened();
+    });
     return;
   }
   // Anything else is only shown: a scanned code must not start whatever it names.

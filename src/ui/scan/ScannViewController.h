@@ -9,16 +9,17 @@
 #include "ui/scan/XHScanningView.h"
 
 // The code-scanning screen: a code reader below the bar with the scanning overlay on it. A code
-// holding a web address (http or https) is handed to the system to open and the reader stops; any
-// other code is shown in an alert, and reading resumes a moment (kRereadPause) after the alert is
-// closed, time to move the phone off the code or go back. The home page makes one for each visit.
-// Main thread only.
+// holding a web address (http or https) is handed to the system to open and the reader stops (when
+// nothing opens it, an error says so and reading resumes after it); any other code is shown in an
+// alert, and reading resumes a moment (kRereadPause) after the alert is closed, time to move the
+// phone off the code or go back. The home page makes one for each visit. Main thread only.
 class ScannViewController : public BaseViewController, public kit::BarcodeReaderViewDelegate {
  public:
   static constexpr const char* kTitle = "二维码扫描";
   static constexpr double kBarHeight = 64;
   // Seconds the reader rests after "确定" closed a code's alert.
   static constexpr double kRereadPause = 2.0;
+  static constexpr const char* kLinkNotOpenedText = "无法打开该链接";
 
   const std::shared_ptr<kit::BarcodeReaderView>& readerView() const { return readerView_; }
   // Made on first use, as tall as the screen less the bar.
@@ -42,6 +43,7 @@ class ScannViewController : public BaseViewController, public kit::BarcodeReader
 
  private:
   void resumeReading();
+  void linkNotOpened();
 
   std::shared_ptr<kit::BarcodeReaderView> readerView_;
   std::shared_ptr<XHScanningView> scanningView_;

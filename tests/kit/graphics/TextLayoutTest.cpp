@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <future>
 #include <thread>
 #include <vector>
@@ -47,6 +48,35 @@ TEST(TextLayoutTest, SingleLineSizes) {
     EXPECT_NEAR(size.width, c.width, kTol);
     EXPECT_NEAR(size.height, c.height, kTol);
   }
+}
+
+// How many pixels of a text's ink are dark, drawn black on white at twice the point size.
+int darkPixels(const std::string& text, const Font& font) {
+  const TextLayout layout(text, font);
+  const Size size = layout.size();
+  Context context(static_cast<int>(std::ceil(size.width * 2)) + 8, static_cast<int>(std::ceil(size.height * 2)) + 8, 2);
+  context.fillRect(Rect{0, 0, size.width + 4, size.height + 4}, Color::white());
+  context.drawText(layout, Point{2, 2});
+  const ImagePtr image = context.makeImage();
+  int dark = 0;
+  for (int y = 0; y < image->pixelHeight(); ++y) {
+    for (int x = 0; x < image->pixelWidth(); ++x) dark += (image->pixel(x, y) & 0xffu) < 0x80u;
+  }
+  return dark;
+}
+
+// The CJK face has no bold of its own: a bold request thickens its strokes (a bar title beside
+// bold Latin text), while the laid-out size stays that of the regular text, so a title that fitted
+// its bar still fits.
+TEST(TextLayoutTest, BoldCjkTextDrawsHeavierAtTheSameSize) {
+  for (const char* text : {"个人中心", "电影片库"}) {
+    SCOPED_TRACE(text);
+    const Font regular("TrebuchetMS", 18), bold("TrebuchetMS-Bold", 18);
+    EXPECT_GT(darkPixels(text, bold), darkPixels(text, regular) * 5 / 4);
+    EXPECT_NEAR(TextLayout::measure(text, bold).height, TextLayout::measure(text, regular).height, kTol);
+    EXPECT_NEAR(TextLayout::measure(text, bold).width, TextLayout::measure(text, regular).width, 18 * 0.1);
+  }
+  EXPECT_EQ(darkPixels("Hello", Font::boldSystemFont(17)) > darkPixels("Hello", Font::systemFont(17)), true);
 }
 
 TEST(TextLayoutTest, WrappingAndLineCounts) {
