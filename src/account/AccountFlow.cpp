@@ -17,8 +17,31 @@
 namespace AccountFlow {
 
 namespace {
+
 constexpr const char* kLoginScene = "LoginViewController";
+// The screens of a login flow: the login screen and those it leads to.
+constexpr const char* kFlowScenes[] = {kLoginScene, "RegisterViewController", "ResetUserInfoViewController"};
+
+std::shared_ptr<kit::ViewController> outermost(std::shared_ptr<kit::ViewController> screen) {
+  while (auto parent = screen->parentViewController()) screen = std::move(parent);
+  return screen;
 }
+
+bool isFlowScreen(const kit::ViewController& screen) {
+  for (const char* scene : kFlowScenes) {
+    if (screen.storyboardIdentifier() == scene) return true;
+  }
+  return false;
+}
+
+// Whether a presented screen (or the navigation controller presented with it) is the flow's.
+bool holdsFlow(const kit::ViewController& presented) {
+  if (isFlowScreen(presented)) return true;
+  const auto* navigation = dynamic_cast<const kit::NavigationController*>(&presented);
+  return navigation && !navigation->viewControllers().empty() && isFlowScreen(*navigation->viewControllers().front());
+}
+
+}  // namespace
 
 std::shared_ptr<kit::ViewController> makeScreen(const std::string& identifier, std::optional<kit::Value> query) {
   auto screen = WJUtility::sharedInstance()->instantiateViewControllerWithIdentifier(identifier);
@@ -38,6 +61,18 @@ void showNext(kit::ViewController& from, const std::string& identifier, std::opt
     return;
   }
   from.presentViewController(std::make_shared<kit::NavigationController>(std::move(screen)), true, {});
+}
+
+void closeFlow(kit::ViewController& from) {
+  auto flow = outermost(from.sharedViewController());
+  auto presenter = flow->presentingViewController();
+  while (presenter) {
+    auto outer = outermost(presenter);
+    if (!holdsFlow(*outer)) break;
+    flow = std::move(outer);
+    presenter = flow->presentingViewController();
+  }
+  if (presenter) presenter->dismissViewControllerAnimated(true);
 }
 
 void presentLoginScreen() {

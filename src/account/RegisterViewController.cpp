@@ -204,7 +204,7 @@ void RegisterViewController::goBindMobile() {
         kit::StatusOverlay::showSuccessWithStatus("绑定手机号成功");
         AccountFlow::rememberMobile(mobile);
         kit::DispatchQueue::main()->after(std::chrono::seconds(1), [weak] {
-          if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
+          if (auto self = weak.lock()) AccountFlow::closeFlow(*self);
         });
       });
 }
@@ -218,7 +218,7 @@ void RegisterViewController::rightAction(kit::Responder*) {
   model->setUserId(defaults.stringForKey("userid").value_or(""));
   model->setUserPsw(defaults.stringForKey("userPSW").value_or(""));
   model->setHasLogin(true);
-  dismissViewControllerAnimated(true);
+  AccountFlow::closeFlow(*this);
   kit::NotificationCenter::defaultCenter().post(kUserLoginNotification);
 }
 
