@@ -549,10 +549,13 @@ void IntegralShopDetailViewController::sendExchange(const std::string& count) {
                                                        kit::Rect((W - 193) / 2, (H - 73) / 2, 193, 73));
         kit::Log::line(" === " + code);
         const std::string pic = screen->goodsImageArr_.empty() ? "" : screen->goodsImageArr_[0]->pic();
+        // The exchange's own id goes with its confirmation: the server then commits this exchange
+        // and no other one of the member's.
         kit::Value query{{"detailModel", JsonRecord::toJson(*screen->shopDetailModel_)},
                          {"pic", pic},
                          {"count", count},
-                         {"code", code}};
+                         {"code", code},
+                         {"exchangeid", kit::stringForKey(reply, "exchangeid")}};
         kit::DispatchQueue::main()->after(std::chrono::seconds(2), [query] {
           WJUtility::sharedInstance()->pushControllerWithIdentifier(kConfirmScene, query);
         });
