@@ -41,6 +41,14 @@ bool holdsFlow(const kit::ViewController& presented) {
   return navigation && !navigation->viewControllers().empty() && isFlowScreen(*navigation->viewControllers().front());
 }
 
+// The navigation controller of `from` when a bare login screen presented it.
+std::shared_ptr<kit::NavigationController> presentedByBareLogin(const kit::ViewController& from) {
+  auto navigation = from.navigationController();
+  if (!navigation) return nullptr;
+  auto presenter = navigation->presentingViewController();
+  return presenter && presenter->storyboardIdentifier() == kLoginScene ? navigation : nullptr;
+}
+
 }  // namespace
 
 std::shared_ptr<kit::ViewController> makeScreen(const std::string& identifier, std::optional<kit::Value> query) {
@@ -73,6 +81,24 @@ void closeFlow(kit::ViewController& from) {
     presenter = flow->presentingViewController();
   }
   if (presenter) presenter->dismissViewControllerAnimated(true);
+}
+
+void goBack(kit::ViewController& from) {
+  auto navigation = from.navigationController();
+  if (!navigation) return;
+  if (navigation->viewControllers().size() == 1 && presentedByBareLogin(from)) {
+    navigation->dismissViewControllerAnimated(true);
+    return;
+  }
+  navigation->popViewControllerAnimated(true);
+}
+
+void backToLogin(kit::ViewController& from) {
+  if (auto navigation = presentedByBareLogin(from)) {
+    navigation->dismissViewControllerAnimated(true);
+  } else if (auto own = from.navigationController()) {
+    own->popToRootViewControllerAnimated(true);
+  }
 }
 
 void presentLoginScreen() {

@@ -32,6 +32,15 @@ void showNext(kit::ViewController& from, const std::string& identifier, std::opt
 // security screen lives in the app's own stack).
 void closeFlow(kit::ViewController& from);
 
+// Back one screen within the flow: a pop or, for the first screen of the navigation controller a
+// bare login screen presented, the dismissal of that navigation controller (a pop there would do
+// nothing and leave the person no way back).
+void goBack(kit::ViewController& from);
+
+// Back to the flow's login screen (a reset password is tried there): the root of the navigation
+// controller, or the bare login screen under the navigation controller presented from it.
+void backToLogin(kit::ViewController& from);
+
 // The login screen in a new navigation controller, presented from the current top screen (the
 // way every screen that needs a login asks for one).
 void presentLoginScreen();

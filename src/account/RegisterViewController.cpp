@@ -173,7 +173,7 @@ void RegisterViewController::resetPsw() {
   sendNumberAndPassword(&LSUserModel::PutForgetpwdServiceWithParams, phoneText_->text(), pswText_->text(), "正在修改密码", "修改密码成功，请登录", [weak] {
     auto self = weak.lock();
     if (!self) return;
-    if (auto navigation = self->navigationController()) navigation->popToRootViewControllerAnimated(true);
+    AccountFlow::backToLogin(*self);
   });
 }
 
@@ -207,6 +207,11 @@ void RegisterViewController::goBindMobile() {
           if (auto self = weak.lock()) AccountFlow::closeFlow(*self);
         });
       });
+}
+
+void RegisterViewController::backAction(kit::Responder*) {
+  cancelAllrequest();
+  AccountFlow::goBack(*this);
 }
 
 void RegisterViewController::rightAction(kit::Responder*) {
