@@ -232,6 +232,35 @@ std::optional<MallService::Exchange> MallService::latestExchange(const std::stri
   return exchangeFrom(*row);
 }
 
+std::optional<MallService::Exchange> MallService::namedExchange(const std::string& accountId, const std::string& key,
+                                                                const std::string& uuid,
+                                                                const std::string& count) const {
+  auto row = store_.queryOne("SELECT * FROM mall_exchange_list WHERE account_id = ? AND exchange_key = ?",
+                             {accountId, key});
+  if (!row) return std::nullopt;
+  auto exchange = exchangeFrom(*row);
+  if (exchange.uuid != uuid || exchange.count != count) return std::nullopt;
+  return exchange;
+}
+
+std::optional<MallService::Exchange> MallService::exchangeOf(const std::string& accountId, const Params& params,
+                                                             const std::string& uuid, const std::string& count) const {
+  const std::string named = param(params, "exchangeid");
+  if (named.empty()) return openExchange(accountId, uuid, count);
+  auto exchange = namedExchange(accountId, named, uuid, count);
+  if (!exchange || exchange->state != "open") return std::nullopt;
+  return exchange;
+}
+
+std::optional<MallService::Exchange> MallService::doneExchange(const std::string& accountId, const Params& params,
+                                                               const std::string& uuid,
+                                                               const std::string& count) const {
+  const std::string named = param(params, "exchangeid");
+  auto exchange = named.empty() ? latestExchange(accountId) : namedExchange(accountId, named, uuid, count);
+  if (!exchange || exchange->state != "done" || exchange->uuid != uuid || exchange->count != count) return std::nullopt;
+  return exchange;
+}
+
 std::optional<nlohmann::json> MallService::refusal(const std::string& accountId, const Goods& goods,
                                                    long long count) const {
   if (count > goods.number) return failure("库存不足");
@@ -261,18 +290,18 @@ nlohmann::json MallService::clickExchange(const Params& params) {
   if (auto refused = refusal(id, *item, *count)) return *refused;
   const std::string code = newCode();
   static std::atomic<unsigned long long> serial{0};
-  const std::string key = id + "-" + nowText() + "-" + std::to_string(++serial) + "-" + code;
+  // The key goes back to the phone as the exchange's id: a random part makes it unique, not the
+  // texted code, which has no place in a request's address.
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  const std::string key = id + "-" + nowText() + "-" + std::to_string(++serial) + "-" + std::to_string(random());
   const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
                            (now_ ? now_() : std::chrono::system_clock::now()).time_since_epoch())
                            .count();
   store_.transaction([&] {
-    // Given-up exchanges go, and done ones but the latest (the one a repeated commit asks about).
+    // Given-up exchanges go. Done ones stay: a commit asked again names its own, however many
+    // exchanges came after it.
     store_.execute("DELETE FROM mall_exchange_list WHERE account_id = ? AND state = 'open' AND opened_at <= ?",
                    {id, std::to_string(now - kSideBySideMs)});
-    store_.execute(
-        "DELETE FROM mall_exchange_list WHERE account_id = ? AND state = 'done' AND seq < "
-        "(SELECT MAX(seq) FROM mall_exchange_list WHERE account_id = ?)",
-        {id, id});
     return store_
         .execute(
             "INSERT INTO mall_exchange_list(account_id, exchange_key, uuid, count, code, state, address_id, opened_at)"
@@ -282,7 +311,7 @@ nlohmann::json MallService::clickExchange(const Params& params) {
   });
   // What the phone would receive.
   std::cout << "SMS " << columnText(*account, "mobile") << " " << code << std::endl;
-  return {{"code", "0"}, {"comment", "兑换成功"}, {"yzm", code}};
+  return {{"code", "0"}, {"comment", "兑换成功"}, {"yzm", code}, {"exchangeid", key}};
 }
 
 nlohmann::json MallService::sureOrder(const Params& params) {
@@ -293,7 +322,7 @@ nlohmann::json MallService::sureOrder(const Params& params) {
   auto item = goods(uuid);
   if (!count || !item) return failure("请重新兑换");
   const std::string countText = std::to_string(*count);
-  auto exchange = openExchange(id, uuid, countText);
+  auto exchange = exchangeOf(id, params, uuid, countText);
   if (item->type != kTypeCoupon) {
     if (!exchange) return failure("请重新兑换");
     if (auto refused = refusal(id, *item, *count)) return *refused;
@@ -305,10 +334,7 @@ nlohmann::json MallService::sureOrder(const Params& params) {
     if (auto refused = commit(id, *exchange, *item, *count, std::nullopt)) return *refused;
     return {{"code", "0"}, {"comment", "兑换成功"}, {"result", "1"}};
   }
-  auto latest = latestExchange(id);
-  if (!latest || latest->state != "done" || latest->uuid != uuid || latest->count != countText) {
-    return failure("请重新兑换");
-  }
+  if (!doneExchange(id, params, uuid, countText)) return failure("请重新兑换");
   return {{"code", "0"}, {"comment", "兑换成功"}, {"result", "1"}};
 }
 
@@ -321,14 +347,11 @@ nlohmann::json MallService::payForOrder(const Params& params) {
   auto item = goods(uuid);
   if (!count || !item || item->type == kTypeCoupon) return failure("请重新兑换");
   const std::string countText = std::to_string(*count);
-  auto exchange = openExchange(id, uuid, countText);
+  auto exchange = exchangeOf(id, params, uuid, countText);
   if (!exchange) {
     // The same order again: the reply that was lost, nothing new.
-    auto latest = latestExchange(id);
-    if (latest && latest->state == "done" && latest->uuid == uuid && latest->count == countText &&
-        latest->addressId == addressId) {
-      return {{"code", "0"}, {"comment", "兑换成功"}};
-    }
+    auto done = doneExchange(id, params, uuid, countText);
+    if (done && done->addressId == addressId) return {{"code", "0"}, {"comment", "兑换成功"}};
     return failure("请重新兑换");
   }
   if (addressId.empty() || !addressOf(id, addressId)) return failure("收货地址不存在");

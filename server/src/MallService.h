@@ -18,13 +18,18 @@ class StateStore;
 // clickExchange opens an exchange (and texts its code), sureOrder and payForOrder commit it. A
 // commit is one transaction over stock, balance, order and ledger.
 //
-// The app's commits name the member, the goods and the count, not the exchange; so each
-// clickExchange opens an exchange of its own and each commit takes the oldest open one of that
-// goods and count; one left open over two seconds when the member opens the next was given up and
-// is dropped. Exchanges started side by side each make their own order (or get their own
-// refusal). A commit that finds none open while the member's latest exchange is that goods and
-// count, and done, is the same commit asked again (a double tap, a retry after a lost reply): it
-// gets the same success and changes nothing.
+// Each clickExchange opens an exchange of its own and hands out its id ("exchangeid"); one left
+// open over two seconds when the member opens the next was given up and is dropped. A commit that
+// names its exchange commits that one: a dropped or unknown exchange, or another goods or count,
+// is refused ("请重新兑换"), and the same exchange asked again once done (a double tap, a retry
+// after a lost reply) gets the same success and changes nothing. So when two phones of one member
+// exchange at once, the success goes to the phone whose exchange made the order and the other
+// is told to exchange again.
+//
+// Commits that name no exchange (earlier builds of the app) take the oldest open one of that
+// goods and count; exchanges started side by side each make their own order (or get their own
+// refusal), and one that finds none open while the member's latest exchange is that goods and
+// count, and done, counts as the same commit asked again.
 class MallService {
  public:
   using Params = std::map<std::string, std::string>;
@@ -63,6 +68,16 @@ class MallService {
                                        const std::string& count) const;
   // The member's latest exchange, open or done.
   std::optional<Exchange> latestExchange(const std::string& accountId) const;
+  // The exchange a commit names, open or done, when it is the member's and of that goods and count.
+  std::optional<Exchange> namedExchange(const std::string& accountId, const std::string& key, const std::string& uuid,
+                                        const std::string& count) const;
+  // The exchange a commit is about: the one it names, else the oldest open one (see above).
+  std::optional<Exchange> exchangeOf(const std::string& accountId, const Params& params, const std::string& uuid,
+                                     const std::string& count) const;
+  // The exchange a commit asked again after it was done finds (see above): the one it names, else
+  // the member's latest.
+  std::optional<Exchange> doneExchange(const std::string& accountId, const Params& params, const std::string& uuid,
+                                       const std::string& count) const;
   // The reason a commit of `count` pieces cannot happen now, or nullopt.
   std::optional<nlohmann::json> refusal(const std::string& accountId, const Goods& goods, long long count) const;
   // Stock and balance down, the order and the ledger record in, the exchange closed; all or

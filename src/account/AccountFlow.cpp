@@ -17,8 +17,39 @@
 namespace AccountFlow {
 
 namespace {
+
 constexpr const char* kLoginScene = "LoginViewController";
+// The screens of a login flow: the login screen and those it leads to.
+constexpr const char* kFlowScenes[] = {kLoginScene, "RegisterViewController", "ResetUserInfoViewController"};
+
+std::shared_ptr<kit::ViewController> outermost(std::shared_ptr<kit::ViewController> screen) {
+  while (auto parent = screen->parentViewController()) screen = std::move(parent);
+  return screen;
 }
+
+bool isFlowScreen(const kit::ViewController& screen) {
+  for (const char* scene : kFlowScenes) {
+    if (screen.storyboardIdentifier() == scene) return true;
+  }
+  return false;
+}
+
+// Whether a presented screen (or the navigation controller presented with it) is the flow's.
+bool holdsFlow(const kit::ViewController& presented) {
+  if (isFlowScreen(presented)) return true;
+  const auto* navigation = dynamic_cast<const kit::NavigationController*>(&presented);
+  return navigation && !navigation->viewControllers().empty() && isFlowScreen(*navigation->viewControllers().front());
+}
+
+// The navigation controller of `from` when a bare login screen presented it.
+std::shared_ptr<kit::NavigationController> presentedByBareLogin(const kit::ViewController& from) {
+  auto navigation = from.navigationController();
+  if (!navigation) return nullptr;
+  auto presenter = navigation->presentingViewController();
+  return presenter && presenter->storyboardIdentifier() == kLoginScene ? navigation : nullptr;
+}
+
+}  // namespace
 
 std::shared_ptr<kit::ViewController> makeScreen(const std::string& identifier, std::optional<kit::Value> query) {
   auto screen = WJUtility::sharedInstance()->instantiateViewControllerWithIdentifier(identifier);
@@ -38,6 +69,36 @@ void showNext(kit::ViewController& from, const std::string& identifier, std::opt
     return;
   }
   from.presentViewController(std::make_shared<kit::NavigationController>(std::move(screen)), true, {});
+}
+
+void closeFlow(kit::ViewController& from) {
+  auto flow = outermost(from.sharedViewController());
+  auto presenter = flow->presentingViewController();
+  while (presenter) {
+    auto outer = outermost(presenter);
+    if (!holdsFlow(*outer)) break;
+    flow = std::move(outer);
+    presenter = flow->presentingViewController();
+  }
+  if (presenter) presenter->dismissViewControllerAnimated(true);
+}
+
+void goBack(kit::ViewController& from) {
+  auto navigation = from.navigationController();
+  if (!navigation) return;
+  if (navigation->viewControllers().size() == 1 && presentedByBareLogin(from)) {
+    navigation->dismissViewControllerAnimated(true);
+    return;
+  }
+  navigation->popViewControllerAnimated(true);
+}
+
+void backToLogin(kit::ViewController& from) {
+  if (auto navigation = presentedByBareLogin(from)) {
+    navigation->dismissViewControllerAnimated(true);
+  } else if (auto own = from.navigationController()) {
+    own->popToRootViewControllerAnimated(true);
+  }
 }
 
 void presentLoginScreen() {

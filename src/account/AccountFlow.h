@@ -24,6 +24,23 @@ std::shared_ptr<kit::ViewController> makeScreen(const std::string& identifier, s
 // Shows the scene after `from` (see above).
 void showNext(kit::ViewController& from, const std::string& identifier, std::optional<kit::Value> query);
 
+// Closes the login flow `from` is part of with one animated dismissal, back to the screen that
+// asked for the login. A login screen presented bare shows the flow's next screens on a
+// navigation controller it presents in turn, so the flow is every presentation, going up from
+// `from`, that holds a screen of the flow; dismissing only the nearest would leave the login
+// screen behind. Nothing when `from` is not presented (a binding opened from the account
+// security screen lives in the app's own stack).
+void closeFlow(kit::ViewController& from);
+
+// Back one screen within the flow: a pop or, for the first screen of the navigation controller a
+// bare login screen presented, the dismissal of that navigation controller (a pop there would do
+// nothing and leave the person no way back).
+void goBack(kit::ViewController& from);
+
+// Back to the flow's login screen (a reset password is tried there): the root of the navigation
+// controller, or the bare login screen under the navigation controller presented from it.
+void backToLogin(kit::ViewController& from);
+
 // The login screen in a new navigation controller, presented from the current top screen (the
 // way every screen that needs a login asks for one).
 void presentLoginScreen();

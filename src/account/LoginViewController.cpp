@@ -140,7 +140,7 @@ void LoginViewController::viewWillAppear(bool animated) {
   if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, animated);
 }
 
-void LoginViewController::backAction(kit::Responder*) { dismissViewControllerAnimated(true); }
+void LoginViewController::backAction(kit::Responder*) { AccountFlow::closeFlow(*this); }
 
 void LoginViewController::removeKey() {
   nameText_->resignFirstResponder();
@@ -152,7 +152,7 @@ void LoginViewController::login() {
     return;
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
   AccountFlow::logIn(nameText_->text(), pswText_->text(), [weak] {
-    if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
+    if (auto self = weak.lock()) AccountFlow::closeFlow(*self);
   });
 }
 
@@ -251,7 +251,7 @@ void LoginViewController::handleThirdLoginReply(const kit::Value& reply) {
   if (kit::intValue(kit::valueForKey(reply, "isFirst")) == 1) {
     AccountFlow::showNext(*this, "RegisterViewController", kit::Value{{"key", "绑定手机号"}, {"type", "1"}});
   } else {
-    dismissViewControllerAnimated(true);
+    AccountFlow::closeFlow(*this);
   }
 }
 

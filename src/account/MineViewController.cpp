@@ -84,23 +84,27 @@ void MineViewController::viewDidLoad() {
   listSuperView_ = std::make_shared<kit::View>(kit::Rect(0, 165, width, 50.0 * std::size(kRows)));
   listSuperView_->setBackgroundColor(kit::Color::white());
   content->addSubview(listSuperView_);
+  std::shared_ptr<kit::Button> signRow;
   for (std::size_t i = 0; i < std::size(kRows); ++i) {
     auto row = AccountViews::addTextButton(*listSuperView_, kit::Rect(0, 50.0 * i, width, 49), kRows[i]);
     row->setTitleColor(kit::Color::fromRGBA8(51, 51, 51));
     row->titleLabel()->setTextAlignment(kit::TextAlignment::Left);
     const std::string title = kRows[i];
     AccountViews::onTap(*row, *this, [this, title] { fuctions(title); });
+    signRow = row;
   }
-  // The sign-in row's dot goes where the layout marks it.
-  redRect_ = std::make_shared<kit::ImageView>(kit::Rect(80, 50.0 * 4 + 21, 7, 7));
+  // The sign-in dot sits on the upper right of the sign-in row's title, wherever the row puts it;
+  // the rows are laid out in screen points already, so the mark needs no scaling.
+  signRow->layoutIfNeeded();
+  const kit::Rect signTitle = signRow->convertRect(signRow->titleLabel()->frame(), listSuperView_.get());
+  redRect_ = std::make_shared<kit::ImageView>(kit::Rect(signTitle.maxX() + 2, signTitle.y(), 7, 7));
   redRect_->setHidden(true);
   listSuperView_->addSubview(redRect_);
   redTipLab_ = std::make_shared<kit::Label>(kit::Rect(-10, 5, 7, 7));
   redTipLab_->setCornerRadius(3.5);
   redTipLab_->setClipsToBounds(true);
   const kit::Rect mark = redRect_->frame();
-  redTipLab_->setCenter({(mark.x() + mark.width() / 2) * WJUtility::sharedInstance()->autoSizeScaleX(),
-                         mark.y() + mark.height() / 2});
+  redTipLab_->setCenter({mark.x() + mark.width() / 2, mark.y() + mark.height() / 2});
   redTipLab_->setBackgroundColor(kit::Color::red());
   redTipLab_->setHidden(true);
   listSuperView_->addSubview(redTipLab_);
@@ -124,6 +128,8 @@ void MineViewController::viewWillAppear(bool animated) {
     userImage_->setImage(kit::NamedImage::named(kPlaceholder));
     newUserGift_->setText("* 新人礼");
     newUserGift_->setHidden(false);
+    // Nobody is there to sign in: an open sign-in of whoever logged out is not theirs to show.
+    redTipLab_->setHidden(true);
   }
   showLoggedIn(LSUserModel::sharedUserModel()->hasLogin());
 }
@@ -184,12 +190,15 @@ void MineViewController::getUserInfo() {
 
 void MineViewController::sign() {
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
+  const std::string asked = userId();
   LSUserModel::sharedUserModel()->GetOrvelDataMethod(
-      "/set/isSign", kit::Value{{"id", userId()}},
-      [weak](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-             const std::shared_ptr<kit::HttpRequest>&) {
+      "/set/isSign", kit::Value{{"id", asked}},
+      [weak, asked](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
+                    const std::shared_ptr<kit::HttpRequest>&) {
         auto self = std::static_pointer_cast<MineViewController>(weak.lock());
         if (error || !self) return;
+        // Answered after a logout (or a login of someone else): it speaks of nobody on screen.
+        if (!kit::UserDefaults::standard().boolForKey("isLogin") || userId() != asked) return;
         self->newUserGift_->setHidden(true);
         const bool open = reply.is_object() && kit::intValue(kit::valueForKey(reply, "isSign")) == 1;
         self->redTipLab_->setHidden(!open);

@@ -173,7 +173,7 @@ void RegisterViewController::resetPsw() {
   sendNumberAndPassword(&LSUserModel::PutForgetpwdServiceWithParams, phoneText_->text(), pswText_->text(), "正在修改密码", "修改密码成功，请登录", [weak] {
     auto self = weak.lock();
     if (!self) return;
-    if (auto navigation = self->navigationController()) navigation->popToRootViewControllerAnimated(true);
+    AccountFlow::backToLogin(*self);
   });
 }
 
@@ -204,9 +204,14 @@ void RegisterViewController::goBindMobile() {
         kit::StatusOverlay::showSuccessWithStatus("绑定手机号成功");
         AccountFlow::rememberMobile(mobile);
         kit::DispatchQueue::main()->after(std::chrono::seconds(1), [weak] {
-          if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
+          if (auto self = weak.lock()) AccountFlow::closeFlow(*self);
         });
       });
+}
+
+void RegisterViewController::backAction(kit::Responder*) {
+  cancelAllrequest();
+  AccountFlow::goBack(*this);
 }
 
 void RegisterViewController::rightAction(kit::Responder*) {
@@ -218,7 +223,7 @@ void RegisterViewController::rightAction(kit::Responder*) {
   model->setUserId(defaults.stringForKey("userid").value_or(""));
   model->setUserPsw(defaults.stringForKey("userPSW").value_or(""));
   model->setHasLogin(true);
-  dismissViewControllerAnimated(true);
+  AccountFlow::closeFlow(*this);
   kit::NotificationCenter::defaultCenter().post(kUserLoginNotification);
 }
 

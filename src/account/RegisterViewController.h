@@ -44,6 +44,7 @@ class RegisterViewController : public BaseViewController, public kit::TextFieldD
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void rightAction(kit::Responder* sender) override;
+  void backAction(kit::Responder* sender) override;
 
   void getCheckCode();
   void up();

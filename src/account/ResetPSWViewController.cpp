@@ -88,7 +88,11 @@ void ResetPSWViewController::upBtnClick() {
           return;
         }
         if (!AccountReply::accepted(reply)) {
-          kit::StatusOverlay::showErrorWithStatus(kWrongOldText);
+          // Only a wrong password is the member's mistake; a number held after too many tries
+          // (or any other refusal) is told in the server's words, or the member would doubt the
+          // right password.
+          const std::string refusal = AccountReply::refusal(reply);
+          kit::StatusOverlay::showErrorWithStatus(refusal == kServerWrongPasswordText ? kWrongOldText : refusal);
           return;
         }
         if (auto self = weak.lock()) self->sendNewPassword(mobile);

@@ -19,6 +19,8 @@ class ResetPSWViewController : public BaseViewController {
   static constexpr const char* kIdentifier = "ResetPSWViewController";
   static constexpr const char* kSubmitTitle = "确认修改";
   static constexpr const char* kWrongOldText = "原密码输入错误！";
+  // The login's refusal of a wrong password.
+  static constexpr const char* kServerWrongPasswordText = "密码错误";
   static constexpr const char* kBindFirstText = "请先绑定手机号";
 
   const std::shared_ptr<kit::TextField>& text1() const { return text1_; }

@@ -1,5 +1,6 @@
 #include "account/ResetUserInfoViewController.h"
 
+#include "account/AccountFlow.h"
 #include "account/AccountPhotoSheet.h"
 #include "account/AccountReply.h"
 #include "account/AccountViews.h"
@@ -62,9 +63,9 @@ void ResetUserInfoViewController::viewDidLoad() {
   AccountViews::onTap(*upBtn_, *this, [this] { up(); });
 }
 
-void ResetUserInfoViewController::backAction(kit::Responder*) { dismissViewControllerAnimated(true); }
+void ResetUserInfoViewController::backAction(kit::Responder*) { AccountFlow::closeFlow(*this); }
 
-void ResetUserInfoViewController::rightAction(kit::Responder*) { dismissViewControllerAnimated(true); }
+void ResetUserInfoViewController::rightAction(kit::Responder*) { AccountFlow::closeFlow(*this); }
 
 void ResetUserInfoViewController::choosesex(int tag) {
   nickText_->resignFirstResponder();
@@ -135,6 +136,6 @@ void ResetUserInfoViewController::up() {
         model->setUserAge(store.stringForKey("userAge"));
         model->setUserSex(store.stringForKey("userSEX"));
         kit::StatusOverlay::showSuccessWithStatus("填写个人信息成功");
-        if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
+        if (auto self = weak.lock()) AccountFlow::closeFlow(*self);
       });
 }

@@ -23,6 +23,7 @@ void ConfirmOrderViewController::viewDidLoad() {
     }
     picUrl_ = kit::stringForKey(*query, "pic");
     code_ = kit::stringForKey(*query, "code");
+    exchangeId_ = kit::stringForKey(*query, "exchangeid");
   }
   navTitleLabel()->setText("确认订单");
   rightBtn()->setTitle("确认");
@@ -66,9 +67,10 @@ void ConfirmOrderViewController::rightAction(kit::Responder*) {
 void ConfirmOrderViewController::sendOrder() {
   if (!detailModel_) return;
   const std::string count = pageQueryData() ? kit::stringForKey(*pageQueryData(), "count") : "";
-  const kit::Value params{{"id", kit::UserDefaults::standard().stringForKey("userid").value_or("")},
-                          {"count", count},
-                          {"uuid", detailModel_->uuid()}};
+  kit::Value params{{"id", kit::UserDefaults::standard().stringForKey("userid").value_or("")},
+                    {"count", count},
+                    {"uuid", detailModel_->uuid()}};
+  if (!exchangeId_.empty()) params["exchangeid"] = exchangeId_;
   auto screen = std::static_pointer_cast<ConfirmOrderViewController>(sharedViewController());
   // One confirmation at a time: a second tap would push the next screen twice.
   rightBtn()->setEnabled(false);
@@ -90,7 +92,10 @@ void ConfirmOrderViewController::sendOrder() {
         if (OrderReply::readsZero(reply, "result")) {
           WJUtility::sharedInstance()->pushControllerWithIdentifier(
               "SureOrderViewController",
-              kit::Value{{"model", JsonRecord::toJson(*screen->detailModel_)}, {"count", count}, {"pic", screen->picUrl_}});
+              kit::Value{{"model", JsonRecord::toJson(*screen->detailModel_)},
+                         {"count", count},
+                         {"pic", screen->picUrl_},
+                         {"exchangeid", screen->exchangeId_}});
           // Back from the delivery step the code may be confirmed again.
           screen->rightBtn()->setEnabled(true);
           return;

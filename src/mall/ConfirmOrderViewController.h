@@ -27,6 +27,8 @@ class ConfirmOrderViewController : public BaseViewController {
   const std::shared_ptr<ShopDetailModel>& detailModel() const { return detailModel_; }
   const std::string& picUrl() const { return picUrl_; }
   const std::string& code() const { return code_; }
+  // The id the server gave the exchange; its confirmation names it.
+  const std::string& exchangeId() const { return exchangeId_; }
   const std::shared_ptr<kit::TextField>& codeField() const { return codeField_; }
   const std::shared_ptr<OrderGoodsPanel>& goodsPanel() const { return goodsPanel_; }
 
@@ -36,6 +38,7 @@ class ConfirmOrderViewController : public BaseViewController {
   std::shared_ptr<ShopDetailModel> detailModel_;
   std::string picUrl_;
   std::string code_;
+  std::string exchangeId_;
   std::shared_ptr<kit::TextField> codeField_;
   std::shared_ptr<OrderGoodsPanel> goodsPanel_;
 };

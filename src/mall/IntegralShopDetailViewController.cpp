@@ -86,6 +86,42 @@ bool IntegralShopDetailViewController::isLogin() const {
   return kit::UserDefaults::standard().boolForKey("isLogin");
 }
 
+std::string IntegralShopDetailViewController::member() const {
+  return isLogin() ? kit::UserDefaults::standard().stringForKey("userid").value_or("") : std::string();
+}
+
+bool IntegralShopDetailViewController::balanceKnown() const { return balanceOwner_ == member(); }
+
+void IntegralShopDetailViewController::refreshBalance() {
+  const std::string id = member();
+  if (id.empty() || balanceKnown()) return;
+  std::weak_ptr<IntegralShopDetailViewController> weak =
+      std::static_pointer_cast<IntegralShopDetailViewController>(sharedViewController());
+  LSUserModel::sharedUserModel()->GetOrvelDataMethod(
+      "/user/getTMuser", kit::Value{{"id", id}},
+      [weak, id](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
+                 const std::shared_ptr<kit::HttpRequest>&) {
+        const kit::Value* records = error ? nullptr : kit::findValue(reply, "allRecord");
+        const kit::Value* record = records && records->is_array() && !records->empty() ? &(*records)[0] : nullptr;
+        if (!record || !record->is_object() || !record->contains("point")) {
+          kit::Log::line("goods detail: no balance for member " + id);
+          return;
+        }
+        const std::string point = kit::describe(kit::valueForKey(*record, "point"));
+        // The grid's header and the next detail read the same stored balance.
+        if (kit::UserDefaults::standard().stringForKey("userid").value_or("") == id) {
+          UserInfoModel info = UserInfoUtil::getUserInfo();
+          info.setIntegral(point);
+          UserInfoUtil::updateUserInfo(info);
+        }
+        auto screen = weak.lock();
+        if (!screen || screen->member() != id) return;
+        screen->balance_ = MallText::integer(point);
+        screen->balanceOwner_ = id;
+        if (screen->shopDetailModel_) screen->applyExchangeRules();
+      });
+}
+
 std::string IntegralShopDetailViewController::countText() const {
   return countBtn_ ? countBtn_->titleForState(kit::ControlState::Disabled).value_or("1") : "1";
 }
@@ -225,7 +261,9 @@ void IntegralShopDetailViewController::viewDidLoad() {
       kit::ControlEvents::TouchUpInside);
   view()->addSubview(loginBar_);
 
+  // The balance the grid stored last; another member's is asked for when the screen shows.
   balance_ = MallText::integer(UserInfoUtil::getUserInfo().integral().value_or(""));
+  balanceOwner_ = member();
 
   // The share panel (shown by no control here) under its mask.
   shareMask_ = std::make_shared<kit::View>(view()->bounds());
@@ -262,6 +300,8 @@ void IntegralShopDetailViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
   const kit::Rect b = view()->bounds();
   scrollView_->setFrame(kit::Rect(0, 0, b.width(), isLogin() ? b.height() : b.height() - 50));
+  if (member().empty()) balanceOwner_.clear();
+  refreshBalance();
   loadDetail();
 }
 
@@ -314,12 +354,14 @@ void IntegralShopDetailViewController::applyExchangeRules() {
   const bool login = isLogin();
   const std::int64_t point = MallText::integer(record.point());
   const std::int64_t number = MallText::integer(record.number());
-  const bool cannot = login && (balance_ < point || number == 0);
+  // Until the member's own balance is in, nothing is said about it and nothing can be exchanged.
+  const bool known = balanceKnown();
+  const bool short_ = login && known && point > balance_;
+  const bool cannot = short_ || (login && number == 0);
   exchangeBtn_->setBackgroundImage(kit::NamedImage::named(cannot ? "售罄-积分不足" : "兑换按钮"));
   exchangeBtn_->setBackgroundImage(kit::NamedImage::named(cannot ? "售罄-积分不足" : "兑换按钮"),
                                    kit::ControlState::Disabled);
-  const bool short_ = login && point > balance_;
-  exchangeBtn_->setEnabled(!short_);
+  exchangeBtn_->setEnabled(!short_ && known);
   exchangeBtn_->setTitle(short_ ? kNoPointsTitle : kExchangeTitle);
   if (number == 0) {
     exchangeBtn_->setEnabled(false);
@@ -441,20 +483,22 @@ void IntegralShopDetailViewController::clickBtn(Tap tap) {
     countBtn_->setTitle(std::to_string(count), kit::ControlState::Disabled);
   }
   // Points for the whole quantity; a balance equal to the cost is enough.
-  const bool short_ = isLogin() && MallText::integer(record.point()) * count > balance_;
+  const bool known = balanceKnown();
+  const bool short_ = isLogin() && known && MallText::integer(record.point()) * count > balance_;
   exchangeBtn_->setBackgroundImage(kit::NamedImage::named(short_ ? "售罄-积分不足" : "兑换按钮"));
   exchangeBtn_->setBackgroundImage(kit::NamedImage::named(short_ ? "售罄-积分不足" : "兑换按钮"),
                                    kit::ControlState::Disabled);
-  exchangeBtn_->setEnabled(!short_);
+  exchangeBtn_->setEnabled(!short_ && known);
   exchangeBtn_->setTitle(short_ ? kNoPointsTitle : kExchangeTitle);
-  if (tap != Tap::Exchange || exchangeBtn_->currentTitle() != kExchangeTitle) return;
+  if (tap != Tap::Exchange || exchangeBtn_->currentTitle() != kExchangeTitle || !known) return;
 
   exchangeBtn_->setEnabled(false);
   std::weak_ptr<IntegralShopDetailViewController> weakSelf =
       std::static_pointer_cast<IntegralShopDetailViewController>(sharedViewController());
   kit::DispatchQueue::main()->after(std::chrono::seconds(2), [weakSelf] {
     auto screen = weakSelf.lock();
-    if (screen && screen->exchangeBtn_->currentTitle() == kExchangeTitle) screen->exchangeBtn_->setEnabled(true);
+    if (screen && screen->exchangeBtn_->currentTitle() == kExchangeTitle && screen->balanceKnown())
+      screen->exchangeBtn_->setEnabled(true);
   });
   if (!isLogin()) {
     alertView::showAlertNoButtnWithBackgroundColor(*this, kit::Color::white(), "您还没有登录", kit::Rect(0, 0, 200, 100));
@@ -505,10 +549,13 @@ void IntegralShopDetailViewController::sendExchange(const std::string& count) {
                                                        kit::Rect((W - 193) / 2, (H - 73) / 2, 193, 73));
         kit::Log::line(" === " + code);
         const std::string pic = screen->goodsImageArr_.empty() ? "" : screen->goodsImageArr_[0]->pic();
+        // The exchange's own id goes with its confirmation: the server then commits this exchange
+        // and no other one of the member's.
         kit::Value query{{"detailModel", JsonRecord::toJson(*screen->shopDetailModel_)},
                          {"pic", pic},
                          {"count", count},
-                         {"code", code}};
+                         {"code", code},
+                         {"exchangeid", kit::stringForKey(reply, "exchangeid")}};
         kit::DispatchQueue::main()->after(std::chrono::seconds(2), [query] {
           WJUtility::sharedInstance()->pushControllerWithIdentifier(kConfirmScene, query);
         });

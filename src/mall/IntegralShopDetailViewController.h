@@ -79,6 +79,13 @@ class IntegralShopDetailViewController : public BaseViewController, public Share
   void applyExchangeRules();
   void sendExchange(const std::string& count);
   bool isLogin() const;
+  // The logged-in member's id ("" for a visitor).
+  std::string member() const;
+  // Whether `balance_` is the logged-in member's (always so for a visitor, who has no points check).
+  bool balanceKnown() const;
+  // Asks the server for the member's balance when the one held is someone else's: a login made
+  // from this screen brings another member back to it.
+  void refreshBalance();
   std::shared_ptr<kit::View> makeSection(const std::string& title, const std::string& image, double height);
   const std::shared_ptr<ShopNetwork>& shopNetwork();
 
@@ -87,6 +94,8 @@ class IntegralShopDetailViewController : public BaseViewController, public Share
   std::shared_ptr<ShopDetailModel> shopDetailModel_;
   std::vector<std::shared_ptr<goodsImgModel>> goodsImageArr_;
   std::int64_t balance_ = 0;
+  // Whose balance `balance_` is.
+  std::string balanceOwner_;
   std::shared_ptr<ShopNetwork> shopNetwork_;
 
   std::shared_ptr<kit::ScrollView> scrollView_;

@@ -1,6 +1,7 @@
 #include "mall/MyOrderDetailViewController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/JsonRecord.h"
@@ -184,9 +185,11 @@ std::shared_ptr<kit::View> MyOrderDetailViewController::makeGoodsLayout(GoodsBlo
   auto receiver = std::make_shared<kit::View>(kit::Rect(0, shipping->frame().maxY() + 10, w, 96));
   receiver->setBackgroundColor(kit::Color::white());
   layout->addSubview(receiver);
+  delivery.receiver = receiver;
   delivery.person = addRow(*receiver, 7, "收货人");
   delivery.phone = addRow(*receiver, 37, "联系电话");
   delivery.address = addRow(*receiver, 67, "收货地址");
+  delivery.address->setNumberOfLines(0);
 
   if (withConfirm) {
     confirmBtn_ = std::make_shared<kit::Button>(kit::Rect(15, receiver->frame().maxY() + 30, w - 30, 44),
@@ -234,9 +237,24 @@ void MyOrderDetailViewController::updateUI() {
     delivery.person->setText(model.personname);
     delivery.address->setText(model.address);
     delivery.phone->setText(model.mobile);
+    fitAddress(delivery);
   }
   coupons_[0].city->setHidden(number(model.type) != 0);
   if (number(model.state) == 2) showReceived();
+}
+
+void MyOrderDetailViewController::fitAddress(DeliveryBlock& delivery) {
+  constexpr double kRowHeight = 22, kBottomGap = 7, kButtonGap = 30;
+  const kit::Rect line = delivery.address->frame();
+  const double height = std::max(kRowHeight, std::ceil(delivery.address->sizeThatFits({line.width(), 0}).height));
+  delivery.address->setFrame(kit::Rect(line.x(), line.y(), line.width(), height));
+  const kit::Rect panel = delivery.receiver->frame();
+  delivery.receiver->setFrame(kit::Rect(panel.x(), panel.y(), panel.width(), line.y() + height + kBottomGap));
+  if (confirmBtn_ && confirmBtn_->superviewPtr() == delivery.receiver->superviewPtr()) {
+    const kit::Rect button = confirmBtn_->frame();
+    confirmBtn_->setFrame(kit::Rect(button.x(), delivery.receiver->frame().maxY() + kButtonGap, button.width(),
+                                    button.height()));
+  }
 }
 
 void MyOrderDetailViewController::showReceived() {

@@ -47,6 +47,8 @@ class MyOrderDetailViewController : public BaseViewController {
   // The delivery and receiver of the two goods layouts.
   struct DeliveryBlock {
     std::shared_ptr<kit::Label> method, wayBill, time, person, address, phone;
+    // The receiver's panel, which grows with the address.
+    std::shared_ptr<kit::View> receiver;
   };
 
   const std::vector<std::shared_ptr<kit::View>>& views() const { return views_; }
@@ -69,6 +71,8 @@ class MyOrderDetailViewController : public BaseViewController {
   std::shared_ptr<kit::View> makeGoodsLayout(GoodsBlock& goods, DeliveryBlock& delivery, bool withConfirm);
   void placeGoodsUnderPanel(CouponBlock& coupon, GoodsBlock& goods);
   void showReceived();
+  // Lets the address take as many lines as it needs; the panel and the button below follow.
+  void fitAddress(DeliveryBlock& delivery);
   void confirmReceipt();
 
   std::vector<std::shared_ptr<kit::View>> views_;

@@ -30,6 +30,7 @@ void SureOrderViewController::viewDidLoad() {
     if (const kit::Value* model = kit::findValue(*query, "model")) model_ = JsonRecord::make<ShopDetailModel>(*model);
     count_ = kit::stringForKey(*query, "count");
     pic_ = kit::stringForKey(*query, "pic");
+    exchangeId_ = kit::stringForKey(*query, "exchangeid");
   }
   navTitleLabel()->setText("确认订单");
   rightBtn()->setTitle("确认");
@@ -88,9 +89,10 @@ bool SureOrderViewController::hasAddress() const { return addressModel_ && !addr
 void SureOrderViewController::requestProposedAddress() {
   if (!model_) return;
   auto screen = std::static_pointer_cast<SureOrderViewController>(sharedViewController());
-  const kit::Value params{{"id", kit::UserDefaults::standard().stringForKey("userid").value_or("")},
-                          {"count", count_},
-                          {"uuid", model_->uuid()}};
+  kit::Value params{{"id", kit::UserDefaults::standard().stringForKey("userid").value_or("")},
+                    {"count", count_},
+                    {"uuid", model_->uuid()}};
+  if (!exchangeId_.empty()) params["exchangeid"] = exchangeId_;
   LSUserModel::sharedUserModel()->GetOrvelDataMethod(
       kProposalPath, params,
       [screen](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
@@ -184,10 +186,11 @@ void SureOrderViewController::rightAction(kit::Responder*) {
     return;
   }
   if (!model_) return;
-  const kit::Value params{{"id", UserInfoUtil::getUserInfo().userId().value_or("")},
-                          {"uuid", model_->uuid()},
-                          {"count", count_},
-                          {"addressid", addressModel_->addid}};
+  kit::Value params{{"id", UserInfoUtil::getUserInfo().userId().value_or("")},
+                    {"uuid", model_->uuid()},
+                    {"count", count_},
+                    {"addressid", addressModel_->addid}};
+  if (!exchangeId_.empty()) params["exchangeid"] = exchangeId_;
   auto screen = std::static_pointer_cast<SureOrderViewController>(sharedViewController());
   // One order at a time: a second tap would open My Orders twice.
   rightBtn()->setEnabled(false);

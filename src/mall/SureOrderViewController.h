@@ -54,6 +54,7 @@ class SureOrderViewController : public BaseViewController, public MyRecAddViewCt
   std::shared_ptr<ShopDetailModel> model_;
   std::string count_;
   std::string pic_;
+  std::string exchangeId_;
   std::shared_ptr<AddressModel> addressModel_;
   bool noFrash_ = false;
   bool filled_ = false;

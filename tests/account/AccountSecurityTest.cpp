@@ -206,6 +206,25 @@ TEST_F(AccountSecurityTest, ChangingThePasswordAfterAPlatformLoginChangesTheMemb
   EXPECT_EQ(server().requests("/user/forgetPw")[0].param("mobile"), own);
 }
 
+// Ten wrong guesses hold the number for a minute. The member who then types the right old
+// password is told so in the server's words, not that the password is wrong.
+TEST_F(AccountSecurityTest, AHeldNumberIsToldInTheServersWordsNotCalledAWrongPassword) {
+  const std::string mobile = "13655550020";
+  registerAndLogIn(mobile, "right-pw");
+  httplib::Client client("127.0.0.1", server().port());
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(client.Get(("/user/login?password=guess&mobile=" + mobile).c_str()));
+  auto screen = open<ResetPSWViewController>("ResetPSWViewController");
+  ASSERT_TRUE(screen);
+  fill(screen->text1(), "right-pw");
+  fill(screen->text2(), "new-pw");
+  fill(screen->text3(), "new-pw");
+  ASSERT_TRUE(app.tapButton(ResetPSWViewController::kSubmitTitle));
+  EXPECT_TRUE(overlayShows("密码错误次数过多，请1分钟后再试"));
+  EXPECT_EQ(app.topViewController(), screen);
+  EXPECT_TRUE(server().requests("/user/forgetPw").empty());
+  EXPECT_TRUE(server().passwordIs(mobile, "right-pw"));
+}
+
 TEST_F(AccountSecurityTest, AMemberWithoutANumberIsAskedToBindOne) {
   presentLogin();
   auto login = top<LoginViewController>();

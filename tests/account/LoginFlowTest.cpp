@@ -1,5 +1,7 @@
 // The login flow against the sample server: phone login, registration with an SMS code, password
 // reset, social login with the phone binding that follows a first one, and the resend countdown.
+#include <httplib.h>
+
 #include <string>
 
 #include "AccountTestSupport.h"
@@ -348,17 +350,40 @@ TEST_F(LoginFlowTest, BindingANumberNeedsItsOwnCodeAndMakesItTheLoginNumber) {
   EXPECT_TRUE(server().passwordIs(mobile, "bound"));
 }
 
+// A screen presented bare (as the mall presents the login screen) shows the next screen in front
+// of it, and the way back from that screen, or a reset done there, leads to the login screen again.
 TEST_F(LoginFlowTest, ALoginScreenPresentedBareShowsTheNextScreenInFrontOfIt) {
   auto login = WJUtility::sharedInstance()->instantiateViewControllerWithIdentifier(LoginViewController::kIdentifier);
   ASSERT_TRUE(login);
   home->presentViewController(login, true, {});
   app.advance(1);
-  ASSERT_TRUE(app.tapButton(LoginViewController::kForgotTitle));
-  app.advance(1);
-  auto reset = top<RegisterViewController>();
-  ASSERT_TRUE(reset) << "the reset screen is what the person sees";
-  EXPECT_EQ(reset->navTitleLabel()->text(), "重置密码");
-  EXPECT_EQ(home->navigationController()->viewControllers().size(), 1u) << "nothing pushed under the modal screen";
+  // A member of the case's own, whose first code is a minute old when the reset asks for one.
+  const std::string mobile = "13688880009";
+  httplib::Client client("127.0.0.1", server().port());
+  ASSERT_TRUE(client.Get(("/user/sendYzm?mobile=" + mobile).c_str()));
+  ASSERT_TRUE(client.Get(("/user/regist?password=first&mobile=" + mobile).c_str()));
+  app.advance(61);
+  for (const bool resetDone : {false, true}) {
+    SCOPED_TRACE(resetDone ? "a reset" : "back");
+    ASSERT_TRUE(app.tapButton(LoginViewController::kForgotTitle));
+    app.advance(1);
+    auto reset = top<RegisterViewController>();
+    ASSERT_TRUE(reset) << "the reset screen is what the person sees";
+    EXPECT_EQ(reset->navTitleLabel()->text(), "重置密码");
+    EXPECT_EQ(home->navigationController()->viewControllers().size(), 1u) << "nothing pushed under the modal screen";
+    if (resetDone) {
+      fill(reset->phoneText(), mobile);
+      ASSERT_TRUE(app.tapButton(VerificationCountdown::kIdleTitle));
+      ASSERT_TRUE(until([&] { return reset->verificationCode().has_value(); }));
+      fillForm(*reset, *reset->verificationCode(), "reset-3", "reset-3");
+      ASSERT_TRUE(app.tapButton("完成"));
+    } else {
+      reset->backAction(nullptr);
+    }
+    ASSERT_TRUE(until([&] { return app.topViewController() == login; }));
+    app.advance(1);
+  }
+  EXPECT_TRUE(server().passwordIs(mobile, "reset-3"));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The personal centre, the settings and the feedback and about pages against the sample server.
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <optional>
 #include <string>
 
 #include "AccountTestSupport.h"
@@ -8,9 +11,13 @@
 #include "account/FeedBackViewController.h"
 #include "account/LoginViewController.h"
 #include "account/MineViewController.h"
+#include "account/RegisterViewController.h"
 #include "account/SetViewController.h"
 #include "core/UserInfoUtil.h"
 #include "kit/foundation/DateFormat.h"
+#include "kit/graphics/Image.h"
+#include "kit/services/LocalSocialService.h"
+#include "kit/services/LoginSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
@@ -22,7 +29,25 @@
 namespace accounttest {
 namespace {
 
-class ProfileScreensTest : public AccountTest {};
+class ProfileScreensTest : public AccountTest {
+ protected:
+  // Where pure red is drawn inside `area` (window points) of a screenshot, if anywhere.
+  std::optional<kit::Rect> redIn(const kit::Rect& area) const {
+    const auto shot = app.screenshot();
+    if (!shot) return std::nullopt;
+    double left = 1e9, top = 1e9, right = -1, bottom = -1;
+    for (int y = int(area.y() * 2); y < int(area.maxY() * 2); ++y) {
+      for (int x = int(area.x() * 2); x < int(area.maxX() * 2); ++x) {
+        const kit::Color p = shot->getPixel(x, y);
+        if (p.r < 0.9 || p.g > 0.2 || p.b > 0.2) continue;
+        left = std::min(left, x / 2.0), right = std::max(right, (x + 1) / 2.0);
+        top = std::min(top, y / 2.0), bottom = std::max(bottom, (y + 1) / 2.0);
+      }
+    }
+    if (right < 0) return std::nullopt;
+    return kit::Rect(left, top, right - left, bottom - top);
+  }
+};
 
 TEST_F(ProfileScreensTest, LoggedOutTheCentreOffersLoginForEveryRow) {
   auto centre = open<MineViewController>(MineViewController::kIdentifier);
@@ -62,6 +87,68 @@ TEST_F(ProfileScreensTest, TheCentreShowsTheProfileAndSignsInOnceADay) {
   const auto second = server().requests("/set/sign");
   EXPECT_EQ(second.back().param("id"), defaults().stringForKey("userid"));
   EXPECT_EQ((*server().account("13677770001"))["integral"], "10") << "points once a day";
+}
+
+// The sign-in dot marks "签到" itself, and only while a member is there to sign in: a logout in
+// the settings takes it away.
+TEST_F(ProfileScreensTest, TheSignInDotSitsAtItsTitleAndLeavesWithTheMember) {
+  registerAndLogIn("13677770010");
+  auto centre = open<MineViewController>(MineViewController::kIdentifier);
+  ASSERT_TRUE(centre);
+  ASSERT_TRUE(until([&] { return !centre->redTipLab()->isHidden(); })) << "today's sign-in is open";
+  app.advance(1);
+  auto row = app.findButton("   签到");
+  ASSERT_TRUE(row);
+  const kit::Rect band = row->convertRect(row->bounds(), nullptr);
+  const kit::Rect title = row->titleLabel()->convertRect(row->titleLabel()->inkRect(), nullptr);
+  const auto dot = redIn(band);
+  ASSERT_TRUE(dot) << "a red dot in the sign-in row";
+  EXPECT_GE(dot->x(), title.maxX() - 1) << "not over the title";
+  EXPECT_LE(dot->x(), title.maxX() + 8) << "right after the title, at x " << title.maxX();
+  EXPECT_TRUE(dot->y() < title.maxY() && dot->maxY() > title.y()) << "level with the title";
+
+  ASSERT_TRUE(app.tap(*centre->rightBtn()));
+  ASSERT_TRUE(until([&] { return top<SetViewController>() != nullptr; }));
+  app.advance(1);
+  ASSERT_TRUE(app.tapButton(SetViewController::kLogoutTitle));
+  ASSERT_TRUE(app.visibleAlert());
+  app.visibleAlert()->dismissWithClickedButtonIndex(1, false);
+  ASSERT_TRUE(until([&] { return app.topViewController() == centre; }));
+  app.advance(1);
+  EXPECT_FALSE(centre->loginBtn()->isHidden());
+  EXPECT_FALSE(redIn(band)) << "no dot without a member";
+}
+
+// A platform login hands over the member's picture as a file on the phone; the centre shows it.
+TEST_F(ProfileScreensTest, APlatformAvatarGivenAsAFileShows) {
+  kit::SocialService::setShared(std::make_shared<kit::LocalSocialService>());
+  presentLogin();
+  auto login = top<LoginViewController>();
+  ASSERT_TRUE(login);
+  ASSERT_TRUE(app.tap(*login->thirdLoginButton(2)));
+  auto sheet = kit::LoginSheet::visibleSheet();
+  ASSERT_TRUE(sheet);
+  fill(sheet->nameField(), "本机头像的QQ");
+  ASSERT_TRUE(app.tap(*sheet->loginButton()));
+  ASSERT_TRUE(until([&] { return top<RegisterViewController>() != nullptr; }));
+  app.advance(1);
+  ASSERT_TRUE(app.tapButton(RegisterViewController::kSkipTitle));
+  ASSERT_TRUE(until([&] { return app.topViewController() == home; }));
+
+  const auto account = kit::SocialAccount::make(kit::SocialPlatform::QQ, "本机头像的QQ");
+  const auto avatar = kit::Image::fromFile(account.iconURL.substr(std::string("file://").size()));
+  ASSERT_TRUE(avatar);
+  const kit::Color expected = avatar->getPixel(50, 50);
+  auto centre = open<MineViewController>(MineViewController::kIdentifier);
+  ASSERT_TRUE(centre);
+  const auto shown = [&] {
+    const auto shot = app.screenshot();
+    const kit::Rect frame = centre->userImage()->convertRect(centre->userImage()->bounds(), nullptr);
+    const kit::Color middle = shot->getPixel(int(frame.midX() * 2), int(frame.midY() * 2));
+    return std::abs(middle.r - expected.r) < 0.02 && std::abs(middle.g - expected.g) < 0.02 &&
+           std::abs(middle.b - expected.b) < 0.02;
+  };
+  EXPECT_TRUE(until(shown)) << "the platform's picture in the avatar";
 }
 
 TEST_F(ProfileScreensTest, RefusedEditsChangeNothingStored) {

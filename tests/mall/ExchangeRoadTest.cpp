@@ -1,5 +1,7 @@
 // One exchange's road through the screens against the sample server: goods detail, code
 // confirmation, delivery confirmation, My Orders; with refusals, lost replies and double taps.
+#include <httplib.h>
+
 #include "ShopTestSupport.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
@@ -134,6 +136,44 @@ TEST_F(ExchangeRoadTest, ACouponIsDoneAtTheCodeAndADoubleTapSendsOnce) {
   ASSERT_TRUE(detail);
   EXPECT_TRUE(showsText(*detail->view(), "限北京、上海、广州、深圳、成都"));
   EXPECT_FALSE(showsText(*detail->view(), "全国通用"));
+}
+
+// Phone A opens an exchange and types its code later; meanwhile phone B of the same member opens
+// the same exchange, which gives A's up. The success is B's alone, whose exchange made the order;
+// A is told to exchange again instead of "兑换商品成功".
+TEST_F(ExchangeRoadTest, OfTwoPhonesOfOneMemberOnlyTheOneWhoseExchangeMadeTheOrderSucceeds) {
+  logInAndVisitMall("13900139000", "film2015");
+  const long long before = balance("10002");
+  const std::size_t ordersBefore = orders("10002");
+  auto confirm = exchange(0);  // phone A: one 100-point coupon
+  ASSERT_TRUE(confirm);
+  ASSERT_FALSE(confirm->exchangeId().empty());
+
+  // Phone B, a session of its own on the same server, opens the same exchange as the app does.
+  app.advance(1.5);
+  httplib::Client phoneB("127.0.0.1", server().port());
+  httplib::Params params{{"id", "10002"}, {"uuid", "g101"}, {"count", "1"}};
+  const auto opened = phoneB.Get("/found/clickExchange", params, httplib::Headers{});
+  ASSERT_TRUE(opened);
+  const auto exchangeB = nlohmann::json::parse(opened->body, nullptr, false);
+  ASSERT_EQ(exchangeB.value("code", ""), "0") << opened->body;
+  params.emplace("exchangeid", exchangeB.value("exchangeid", ""));
+
+  app.advance(2);
+  confirmCode(*confirm, confirm->code());
+  waitFor([&] { return app.statusOverlayText() == std::optional<std::string>("请重新兑换"); }, "A is refused");
+  app.advance(3);
+  EXPECT_EQ(top<ConfirmOrderViewController>(), confirm) << "no My Orders for phone A";
+  EXPECT_EQ(orders("10002"), ordersBefore);
+
+  // B confirms its code; asked again (a reply lost on the way), it hears the same and pays once.
+  for (int i = 0; i < 2; ++i) {
+    const auto done = phoneB.Get("/found/sureOrder", params, httplib::Headers{});
+    ASSERT_TRUE(done);
+    EXPECT_EQ(nlohmann::json::parse(done->body, nullptr, false).value("result", ""), "1") << done->body;
+  }
+  EXPECT_EQ(orders("10002"), ordersBefore + 1);
+  EXPECT_EQ(balance("10002"), before - 100);
 }
 
 TEST_F(ExchangeRoadTest, ARefusalIsShownAndTheCodeCanBeConfirmedAgain) {

@@ -278,6 +278,53 @@ TEST_F(OrderListTest, EachKindOfOrderGetsItsLayout) {
   }
 }
 
+// After ordering, the detail is the one screen that tells where the goods go: the whole address
+// shows, on as many lines as it takes, on the receiver's white panel, and nothing below it is
+// pushed out of reach.
+TEST_F(OrderListTest, TheOrderDetailShowsTheWholeDeliveryAddress) {
+  logIn();
+  const std::string address = "重庆市 重庆市 渝中区 解放碑步行街88号 大都会广场写字楼32层3208室 前台代收";
+  struct Case {
+    const char* name;
+    const char* state;
+    std::size_t layout;
+    std::size_t delivery;
+  };
+  const Case cases[] = {{"shipped", "1", MyOrderDetailViewController::kShippedLayout, 0},
+                        {"waiting", "0", MyOrderDetailViewController::kGoodsLayout, 1}};
+  auto list = openList();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server().setReply("/set/orderDetail",
+                      {{"code", "0"},
+                       {"allRecord",
+                        {{"type", "1"}, {"state", c.state}, {"name", "电影原声CD"}, {"personname", "林小影"},
+                         {"mobile", "13800138000"}, {"address", address}, {"fahuofangshi", "顺丰速运"},
+                         {"yundanhao", "SF7100000009"}, {"updatetime", "2026-12-01 10:00:00"}}}});
+    ASSERT_TRUE(app.tap(*row(*list, 0)->goodsName()));
+    ASSERT_TRUE(until([&] { return top<MyOrderDetailViewController>() != nullptr; }));
+    app.advance(1);
+    auto detail = top<MyOrderDetailViewController>();
+    ASSERT_EQ(detail->view(), detail->views()[c.layout]);
+    const auto& label = detail->deliveries()[c.delivery].address;
+    const auto layout = label->layoutForBounds(label->bounds());
+    EXPECT_FALSE(layout.isTruncated()) << "the address is cut";
+    EXPECT_GT(layout.lineCount(), 1);
+    // Every line of it is drawn on the white panel (its left margin is white all the way down).
+    const auto shot = app.screenshot();
+    ASSERT_TRUE(shot);
+    const kit::Rect ink = label->convertRect(label->inkRect(), nullptr);
+    for (int y = int(ink.y() * 2); y < int(ink.maxY() * 2); ++y) {
+      const kit::Color margin = shot->getPixel(8, y);
+      ASSERT_TRUE(margin.r > 0.99 && margin.g > 0.99 && margin.b > 0.99) << "row " << y / 2.0;
+    }
+    EXPECT_EQ(app.checkReport(), "");
+    detail->backAction(nullptr);
+    ASSERT_TRUE(until([&] { return top<MyOrderViewController>() == list; }));
+    app.advance(1);
+  }
+}
+
 TEST_F(OrderListTest, TheRulesPanelFoldsAwayAndTheGoodsMoveUp) {
   auto detail = open<MyOrderDetailViewController>(
       MyOrderDetailViewController::kIdentifier,

@@ -161,6 +161,60 @@ TEST_F(MallTest, CouponCommitsAtConfirmationAndRepeatsQuietly) {
   EXPECT_EQ(server().mall("10001").value()["records"][0]["integral"], "-200");
 }
 
+// Two phones of one member: A opens an exchange, B opens the same one over two seconds later
+// (which gives A's up), and each confirms naming its own exchange. Only B's makes an order and
+// hears of success, again and again if it asks again; A is refused every time.
+TEST_F(MallTest, AnExchangeNamedAtCommitIsTheOnlyOneThatSucceeds) {
+  struct Case {
+    const char* name;
+    const char* uuid;
+    long long cost;
+  };
+  const Case cases[] = {{"coupon", kCouponGoods, 100}, {"goods", kGoods, 150}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long long before = balance();
+    const std::size_t orders = orderCount();
+    const auto open = [&](const char* uuid) {
+      const auto reply = call("/found/clickExchange", uuid, "1");
+      EXPECT_EQ(reply["code"], "0") << reply.dump();
+      return reply.value("exchangeid", "");
+    };
+    const auto confirm = [&](const std::string& exchangeId, const std::string& path, const std::string& who = "10001") {
+      httplib::Params params{{"id", who}, {"uuid", c.uuid}, {"count", "1"}, {"exchangeid", exchangeId}};
+      if (path == "/found/payForOrder") params.emplace("addressid", defaultAddress());
+      return getJson(path, params);
+    };
+    const std::string a = open(c.uuid);
+    passTime(std::chrono::seconds(3));
+    const std::string b = open(c.uuid);
+    ASSERT_FALSE(a.empty());
+    ASSERT_NE(a, b);
+    // The path that commits: the confirmation for a coupon, the order for goods.
+    const std::string commit = c.uuid == std::string(kCouponGoods) ? "/found/sureOrder" : "/found/payForOrder";
+    EXPECT_EQ(confirm(a, "/found/sureOrder")["comment"], "请重新兑换");
+    for (int i = 0; i < 2; ++i) {
+      const auto reply = confirm(b, commit);
+      EXPECT_EQ(reply["code"], "0") << reply.dump();
+    }
+    EXPECT_EQ(confirm(a, commit)["comment"], "请重新兑换");
+    EXPECT_EQ(orderCount(), orders + 1);
+    EXPECT_EQ(balance(), before - c.cost);
+
+    // Done stays done for that exchange, whatever came after it; an exchange of other goods, of
+    // another member, or an id nobody was given, names nothing.
+    passTime(std::chrono::seconds(3));
+    const std::string later = open("g104");
+    EXPECT_EQ(confirm(b, commit)["code"], "0");
+    EXPECT_EQ(confirm(later, commit)["comment"], "请重新兑换");
+    EXPECT_EQ(confirm(b, commit, "10002")["comment"], "请重新兑换");
+    EXPECT_EQ(confirm("10001-nobody", commit)["comment"], "请重新兑换");
+    EXPECT_EQ(orderCount(), orders + 1);
+    EXPECT_EQ(balance(), before - c.cost);
+    passTime(std::chrono::seconds(3));
+  }
+}
+
 TEST_F(MallTest, StockTakenMeanwhileIsRefusedAtCommit) {
   // 10001 opens an exchange of the last pieces' coupon; 10002 takes all three before 10001
   // confirms its code.

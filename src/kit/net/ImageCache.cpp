@@ -1,5 +1,6 @@
 #include "kit/net/ImageCache.h"
 
+#include <algorithm>
 #include <list>
 #include <mutex>
 #include <unordered_map>
@@ -11,6 +12,10 @@
 #include "kit/net/HttpClient.h"
 
 namespace kit {
+
+namespace {
+constexpr const char* kFileScheme = "file://";
+}  // namespace
 
 struct ImageCache::State : std::enable_shared_from_this<ImageCache::State> {
   struct Waiter {
@@ -82,7 +87,41 @@ struct ImageCache::State : std::enable_shared_from_this<ImageCache::State> {
 
   void start(const std::string& url) {
     auto self = shared_from_this();
+    if (url.rfind(kFileScheme, 0) == 0) {
+      DispatchQueue::global()->async([self, url] { self->readLocalFile(url); });
+      return;
+    }
     DispatchQueue::global()->async([self, url] { self->fetchFromDisk(url); });
+  }
+
+  // A picture the app keeps under its own home (the avatar a platform login hands over) is read
+  // where it lies, never copied into the cache folder. Any other file is refused: a picture
+  // address may come from a server, and must not read the person's other files.
+  void readLocalFile(const std::string& url) {
+    std::error_code pathError, homeError, fileError;
+    const std::filesystem::path asked = url.substr(std::string_view(kFileScheme).size());
+    const auto path = std::filesystem::weakly_canonical(asked, pathError);
+    const auto home = std::filesystem::weakly_canonical(Paths::home(), homeError);
+    const auto [homeEnd, pathAt] = std::mismatch(home.begin(), home.end(), path.begin(), path.end());
+    const bool inHome =
+        !pathError && !homeError && asked.is_absolute() && homeEnd == home.end() && pathAt != path.end();
+    const bool fits = inHome && std::filesystem::is_regular_file(path, fileError) &&
+                      std::filesystem::file_size(path, fileError) <= ImageCache::kMaximumDownloadSize && !fileError;
+    if (!fits) {
+      Log::line("ImageCache: no picture of the app's own at " + url);
+      finish(url, nullptr, ImageSource::None,
+             HttpError::make(HttpError::UnsupportedUrl, "not a file of the app's own", url));
+      return;
+    }
+    auto bytes = Paths::readFile(path);
+    auto image = bytes ? Image::fromData(std::span<const std::uint8_t>(*bytes), scaleForUrl(url)) : nullptr;
+    if (!image) {
+      Log::line("ImageCache: " + url + " is no picture");
+      finish(url, nullptr, ImageSource::None,
+             HttpError::make(HttpError::CannotDecodeContentData, "not a picture", url));
+      return;
+    }
+    finish(url, image, ImageSource::Disk, std::nullopt);
   }
 
   void fetchFromDisk(const std::string& url) {

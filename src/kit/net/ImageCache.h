@@ -30,7 +30,8 @@ struct ImageLoadResult {
 
 // Remote pictures keyed by URL: decoded pictures in memory (bounded by their decoded bytes, least
 // recently used go first), the downloaded files on disk (a folder under the Caches folder, one
-// file per URL named by the URL's MD5), and downloads through HttpClient.
+// file per URL named by the URL's MD5), and downloads through HttpClient. A "file://" URL is read
+// from disk when the file lies under the app's home (Paths::home()) and refused otherwise.
 //
 // Reading the disk, downloading and decoding never happen on the main thread. While a URL is being
 // fetched, further requests for it join that fetch instead of starting another. Failures are not
