@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +19,7 @@ namespace filmframe::server::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 constexpr const char* kMembersShippedOrder = "b2f3c4d5-0003-4e6f-9071-goods0000003";  // 10001's
 
@@ -174,9 +176,12 @@ TEST_F(GuardTest, LongTextsAreRefusedWithAComment) {
       {"nickname of 30", "/user/updateNick", {{"id", "10002"}, {"nick", repeat("影", 30)}}, nullptr},
       {"nickname of 31", "/user/updateNick", {{"id", "10002"}, {"nick", repeat("影", 31)}}, "昵称不能超过30个字"},
       {"profile nickname of 31", "/user/putTMuser", {{"id", "10002"}, {"nick", repeat("a", 31)}}, "昵称不能超过30个字"},
-      // ASCII: a form over 8 KB is refused by the HTTP library before any of this.
       {"feedback of 2000", "/set/feedback", {{"feedback", repeat("a", 2000)}, {"contack", "qq"}}, nullptr},
       {"feedback of 2001", "/set/feedback", {{"feedback", repeat("a", 2001)}, {"contack", "qq"}}, "反馈内容不能超过2000字"},
+      // Nine bytes a character once URL-encoded: a form of some 18 KB, answered by the rule.
+      {"Chinese feedback of 2000", "/set/feedback", {{"feedback", repeat("影", 2000)}, {"contack", "qq"}}, nullptr},
+      {"Chinese feedback of 2001", "/set/feedback", {{"feedback", repeat("影", 2001)}, {"contack", "qq"}},
+       "反馈内容不能超过2000字"},
       {"address of 101", "/set/saveOrUpdateCollectAddress",
        {{"addid", address}, {"uid", "10001"}, {"name", "林"}, {"mobile", "13511112222"}, {"email", "a@b.cn"},
         {"province", "北京市"}, {"address", repeat("路", 101)}},
@@ -187,14 +192,14 @@ TEST_F(GuardTest, LongTextsAreRefusedWithAComment) {
     // Posted, as the app sends its forms.
     auto result = client().Post(c.path, c.params);
     ASSERT_TRUE(result);
-    const auto reply = nlohmann::json::parse(result->body);
+    const auto reply = nlohmann::json::parse(result->body, nullptr, false);
     EXPECT_EQ(reply["code"], c.comment ? "1" : "0") << reply.dump();
     if (c.comment) {
       EXPECT_EQ(reply["comment"], c.comment);
     }
   }
   EXPECT_EQ(server().accountWithId("10002")->value("nickName", ""), repeat("影", 30));
-  EXPECT_EQ(server().feedback().size(), 1u);
+  EXPECT_EQ(server().feedback().size(), 2u);
 }
 
 TEST_F(GuardTest, ABodyOverItsLimitIsRefusedFromItsHeadersAndTheLogKeepsAFewKilobytes) {
@@ -339,6 +344,77 @@ TEST_F(GuardTest, AnExchangeGivenUpIsNotCommittedByTheRetryOfTheNext) {
   // Its reply was lost; the retry is that order's success.
   EXPECT_EQ(getJson("/found/sureOrder", params)["comment"], "兑换成功");
   EXPECT_EQ((*server().mall("10002"))["orders"].size() - ordersBefore, 1u);
+}
+
+TEST_F(GuardTest, OneAddressGetsAFewCodesAndAccountsInTenMinutes) {
+  startWith({.codesPerAddress = 3, .accountsPerAddress = 2});
+  const std::string busy = "操作过于频繁，请稍后再试";
+  // Refusals for other reasons use none of the allowance.
+  EXPECT_EQ(comment("/user/sendYzm", {{"mobile", "123"}}), "请输入正确的手机号码");
+  EXPECT_EQ(comment("/user/regist", {{"mobile", "13611113001"}, {"password", "p"}}), "请先获取验证码");
+  for (const char* mobile : {"13611113001", "13611113002", "13611113003"}) {
+    EXPECT_EQ(comment("/user/sendYzm", {{"mobile", mobile}}), "验证码已发送") << mobile;
+  }
+  EXPECT_EQ(comment("/user/sendYzm", {{"mobile", "13611113004"}}), busy);
+  EXPECT_EQ(comment("/user/wjmmSendYzm", {{"mobile", kKnownMobile}}), busy);
+  EXPECT_FALSE(server().smsCode("13611113004"));
+
+  EXPECT_EQ(comment("/user/regist", {{"mobile", "13611113001"}, {"password", "p"}}), "注册成功");
+  EXPECT_EQ(getJson("/user/thirdLogin", {{"type", "2"}, {"open_id", "new-qq"}})["isFirst"], 1);
+  EXPECT_EQ(comment("/user/regist", {{"mobile", "13611113002"}, {"password", "p"}}), busy);
+  EXPECT_EQ(comment("/user/thirdLogin", {{"type", "3"}, {"open_id", "new-weibo"}}), busy);
+  EXPECT_EQ(getJson("/user/thirdLogin", {{"type", "2"}, {"open_id", "new-qq"}})["isFirst"], 0)
+      << "an account made earlier still logs in";
+  EXPECT_FALSE(server().account("13611113002"));
+
+  passTime(10min + 1s);
+  EXPECT_EQ(comment("/user/sendYzm", {{"mobile", "13611113004"}}), "验证码已发送");
+  EXPECT_EQ(comment("/user/regist", {{"mobile", "13611113004"}, {"password", "p"}}), "注册成功");
+}
+
+TEST_F(GuardTest, CodesPastAllUseAreDropped) {
+  TempDataDir folder;
+  const auto file = folder.path() / "state.sqlite";
+  startWith({.state = file.string()});
+  for (const char* mobile : {"13611114001", "13611114002", "13611114003"}) {
+    ASSERT_EQ(comment("/user/sendYzm", {{"mobile", mobile}}), "验证码已发送");
+  }
+  passTime(10min + 1s);
+  ASSERT_EQ(comment("/user/sendYzm", {{"mobile", "13611114004"}}), "验证码已发送");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT group_concat(mobile) FROM sms_codes", -1, &statement, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))), "13611114004");
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+}
+
+TEST(PasswordHashing, HoldsUpNoOtherRequest) {
+  // A hash of the cost people's data gets, slow enough to be seen.
+  auto options = testOptions();
+  options.passwordCost = 15;
+  Server server(options);
+  ASSERT_TRUE(server.start());
+  const auto started = Clock::now();
+  std::atomic<Clock::time_point> loggedIn{};
+  std::thread login([&] {
+    httplib::Client own("127.0.0.1", server.port());
+    auto reply = own.Get("/user/login?mobile=13800138000&password=123456");
+    EXPECT_TRUE(reply && nlohmann::json::parse(reply->body)["code"] == "0");
+    loggedIn = Clock::now();
+  });
+  ASSERT_TRUE(server.waitForRequest("/user/login", 10s));
+  // Asked while the login hashes: waiting for the store, it would end with the login.
+  const auto asked = Clock::now();
+  httplib::Client reader("127.0.0.1", server.port());
+  auto read = reader.Get("/set/isSign?id=10001");
+  const auto readTook = Clock::now() - asked;
+  login.join();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->status, 200);
+  EXPECT_LT(readTook, (loggedIn.load() - started) / 2) << "the read waited for the login's hash";
 }
 
 TEST(ServerControl, ControlPathsAnswerOnlyWhenAskedForAndNeverWithAPassword) {
