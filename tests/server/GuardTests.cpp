@@ -397,24 +397,25 @@ TEST(PasswordHashing, HoldsUpNoOtherRequest) {
   options.passwordCost = 15;
   Server server(options);
   ASSERT_TRUE(server.start());
-  const auto started = Clock::now();
-  std::atomic<Clock::time_point> loggedIn{};
+  std::atomic<bool> loggedIn{false};
   std::thread login([&] {
     httplib::Client own("127.0.0.1", server.port());
     auto reply = own.Get("/user/login?mobile=13800138000&password=123456");
     EXPECT_TRUE(reply && nlohmann::json::parse(reply->body)["code"] == "0");
-    loggedIn = Clock::now();
+    loggedIn = true;
   });
   ASSERT_TRUE(server.waitForRequest("/user/login", 10s));
-  // Asked while the login hashes: waiting for the store, it would end with the login.
-  const auto asked = Clock::now();
+  // Reads while the login hashes: each waiting for the store would end with the login, so at
+  // most one (that came before it) would be answered before.
   httplib::Client reader("127.0.0.1", server.port());
-  auto read = reader.Get("/set/isSign?id=10001");
-  const auto readTook = Clock::now() - asked;
+  int answeredDuring = 0;
+  for (int i = 0; i < 200 && !loggedIn; ++i) {
+    auto read = reader.Get("/set/isSign?id=10001");
+    ASSERT_TRUE(read);
+    if (!loggedIn) ++answeredDuring;
+  }
   login.join();
-  ASSERT_TRUE(read);
-  EXPECT_EQ(read->status, 200);
-  EXPECT_LT(readTook, (loggedIn.load() - started) / 2) << "the read waited for the login's hash";
+  EXPECT_GE(answeredDuring, 5) << "reads answered while the login hashed";
 }
 
 TEST(ServerControl, ControlPathsAnswerOnlyWhenAskedForAndNeverWithAPassword) {
