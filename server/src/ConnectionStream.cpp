@@ -63,7 +63,7 @@ ConnectionStream::~ConnectionStream() { tCurrent = previous_; }
 ConnectionStream* ConnectionStream::current() { return tCurrent; }
 
 bool ConnectionStream::waitForRequest(std::chrono::milliseconds idle, const std::function<bool()>& stopping) {
-  if (offset_ < buffered_) return true;
+  if (offset_ < buffer_.size()) return true;
   const auto deadline = Clock::now() + idle;
   while (!stopping()) {
     const auto left = deadline - Clock::now();
@@ -80,6 +80,43 @@ bool ConnectionStream::waitForRequest(std::chrono::milliseconds idle, const std:
 void ConnectionStream::beginRequest() {
   inHead_ = true;
   headRead_ = 0;
+  longTarget_.reset();
+  readRequestLine();
+}
+
+void ConnectionStream::readRequestLine() {
+  std::size_t end;
+  while ((end = buffer_.find("\r\n", offset_)) == std::string::npos) {
+    if (buffer_.size() - offset_ > kHeadLimit || !fill()) return;
+  }
+  const std::size_t length = end + 2 - offset_;
+  if (length <= kLibraryLineLimit) return;
+  // "METHOD TARGET VERSION": the target loses its query, and the handler gets it back.
+  const std::string line = buffer_.substr(offset_, end - offset_);
+  const std::size_t first = line.find(' ');
+  const std::size_t last = line.rfind(' ');
+  if (first == std::string::npos || last <= first + 1) return;
+  const std::string target = line.substr(first + 1, last - first - 1);
+  const std::size_t query = target.find('?');
+  if (query == std::string::npos || query + 2 + line.size() - target.size() > kLibraryLineLimit) return;
+  longTarget_ = target;
+  buffer_.replace(offset_, end - offset_, line.substr(0, first + 1) + target.substr(0, query) + line.substr(last));
+}
+
+bool ConnectionStream::fill() {
+  if (!is_readable()) return false;
+  if (offset_ == buffer_.size()) {
+    buffer_.clear();
+    offset_ = 0;
+  }
+  char bytes[4096];
+  ssize_t got;
+  do {
+    got = ::recv(socket_, bytes, sizeof bytes, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return false;
+  buffer_.append(bytes, static_cast<std::size_t>(got));
+  return true;
 }
 
 void ConnectionStream::finish(const std::function<bool()>& crowded) {
@@ -105,7 +142,7 @@ void ConnectionStream::finish(const std::function<bool()>& crowded) {
 }
 
 bool ConnectionStream::is_readable() const {
-  if (offset_ < buffered_) return true;
+  if (offset_ < buffer_.size()) return true;
   const int ready = pollFor(socket_, POLLIN, readTimeout_);
   return ready > 0 && !(ready & POLLNVAL);
 }
@@ -119,17 +156,19 @@ bool ConnectionStream::is_writable() const {
 
 ssize_t ConnectionStream::read(char* ptr, std::size_t size) {
   if (inHead_ && headRead_ >= kHeadLimit) return -1;
-  if (offset_ >= buffered_) {
+  if (offset_ >= buffer_.size()) {
     if (!is_readable()) return -1;
+    buffer_.clear();
+    offset_ = 0;
+    buffer_.resize(4096);
     ssize_t got;
     do {
       got = ::recv(socket_, buffer_.data(), buffer_.size(), 0);
     } while (got < 0 && errno == EINTR);
+    buffer_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     if (got <= 0) return got;
-    buffered_ = static_cast<std::size_t>(got);
-    offset_ = 0;
   }
-  std::size_t count = std::min(size, buffered_ - offset_);
+  std::size_t count = std::min(size, buffer_.size() - offset_);
   if (inHead_) {
     count = std::min(count, kHeadLimit - headRead_);
     headRead_ += count;

@@ -2,11 +2,12 @@
 
 #include <httplib.h>
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace filmframe::server {
 
@@ -29,12 +30,16 @@ struct SendLimits {
 // - a write that makes no progress for the allowed stall (SendLimits) fails, and the connection
 //   is given up;
 // - writing never asks whether the client still sends: one that half-closed after its request
-//   still gets its reply.
+//   still gets its reply;
+// - a request line longer than httplib takes (8 KB, fixed when the library was built) reaches
+//   it without its query, which longTarget() keeps: the app sends every form, long feedback
+//   included, as a query.
 // A worker serves one connection at a time; current() is the one the calling worker serves, so a
 // handler can ask for the connection to close after its reply.
 class ConnectionStream : public httplib::Stream {
  public:
   static constexpr std::size_t kHeadLimit = 64 * 1024;
+  static constexpr std::size_t kLibraryLineLimit = 8192;
 
   ConnectionStream(int socket, std::chrono::milliseconds readTimeout, SendLimits& limits);
   ~ConnectionStream() override;
@@ -47,9 +52,13 @@ class ConnectionStream : public httplib::Stream {
   // Waits up to `idle` for the next request's first byte (true), or for the client to leave or
   // `stopping` to say so (false).
   bool waitForRequest(std::chrono::milliseconds idle, const std::function<bool()>& stopping);
-  // A new request head starts / its head has been read.
+  // A new request head starts (its request line is read ahead, see longTarget()) / its head has
+  // been read.
   void beginRequest();
   void endHead() { inHead_ = false; }
+  // The whole target of the current request when its request line was too long for httplib,
+  // which then saw the target without its query.
+  const std::optional<std::string>& longTarget() const { return longTarget_; }
   bool inHead() const { return inHead_; }
 
   // After this reply no other request is read on the connection: what the client still sends
@@ -72,15 +81,20 @@ class ConnectionStream : public httplib::Stream {
   socket_t socket() const override { return socket_; }
 
  private:
+  // Reads ahead up to the end of the request line, and shortens one httplib would refuse.
+  void readRequestLine();
+  // More bytes from the socket into the buffer: false on its end, an error or the time-out.
+  bool fill();
   // Waits for the socket to accept more; false once the stall allowed is spent.
   bool waitWritable(std::chrono::steady_clock::time_point lastProgress);
 
   const int socket_;
   const std::chrono::milliseconds readTimeout_;
   SendLimits& limits_;
-  std::array<char, 4096> buffer_{};
-  std::size_t buffered_ = 0;
+  // Read from the socket and not yet handed out; a request line read ahead waits here too.
+  std::string buffer_;
   std::size_t offset_ = 0;
+  std::optional<std::string> longTarget_;
   bool inHead_ = true;
   std::size_t headRead_ = 0;
   bool closing_ = false;

@@ -22,6 +22,14 @@ void HttpServer::closeAfterReply() {
   if (ConnectionStream* connection = ConnectionStream::current()) connection->closeAfterReply();
 }
 
+std::optional<httplib::Request> HttpServer::withLongTarget(const httplib::Request& request) {
+  const ConnectionStream* connection = ConnectionStream::current();
+  if (!connection || !connection->longTarget()) return std::nullopt;
+  httplib::Request whole = request;
+  whole.target = *connection->longTarget();
+  return whole;
+}
+
 int HttpServer::readBody(httplib::Request& request, const httplib::ContentReader& reader, std::size_t limit) {
   std::size_t received = 0;
   bool tooLarge = false;

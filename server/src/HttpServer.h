@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 #include "ConnectionStream.h"
 
@@ -29,6 +30,9 @@ class HttpServer : public httplib::Server {
 
   // The connection of the calling handler closes after its reply.
   static void closeAfterReply();
+  // The handler's request with the query httplib did not see, when its request line was too long
+  // for it (see ConnectionStream::longTarget()); nothing when httplib saw it whole.
+  static std::optional<httplib::Request> withLongTarget(const httplib::Request& request);
 
   // Looks at each request once its head is read, before any of its body: Handled refuses it
   // (httplib's pre-routing handler, which this server keeps for itself).

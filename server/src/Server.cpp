@@ -694,14 +694,17 @@ bool Server::start() {
   // one whose body came with it.
   auto bodyHandler = [handler](const httplib::Request& request, httplib::Response& response,
                                const httplib::ContentReader& reader) {
-    httplib::Request whole = request;
+    httplib::Request whole = HttpServer::withLongTarget(request).value_or(request);
     if (const int refusal = HttpServer::readBody(whole, reader, bodyLimit(request.path))) {
       refuseBody(response, refusal);
       return;
     }
     handler(whole, response);
   };
-  http->Get(".*", handler);
+  http->Get(".*", [handler](const httplib::Request& request, httplib::Response& response) {
+    if (auto whole = HttpServer::withLongTarget(request)) return handler(*whole, response);
+    handler(request, response);
+  });
   http->Post(".*", bodyHandler);
   http->Put(".*", bodyHandler);
   http->Patch(".*", bodyHandler);

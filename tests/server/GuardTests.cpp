@@ -1,9 +1,7 @@
 // What the server does against a client that is not the member it names, guesses, or sends too
 // much or too slowly: requests as a hostile client would send them.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -171,6 +169,7 @@ TEST_F(GuardTest, LongTextsAreRefusedWithAComment) {
     const char* path;
     httplib::Params params;
     const char* comment;  // nullptr: accepted
+    bool inQuery = false;
   };
   const Case cases[] = {
       {"nickname of 30", "/user/updateNick", {{"id", "10002"}, {"nick", repeat("影", 30)}}, nullptr},
@@ -182,6 +181,11 @@ TEST_F(GuardTest, LongTextsAreRefusedWithAComment) {
       {"Chinese feedback of 2000", "/set/feedback", {{"feedback", repeat("影", 2000)}, {"contack", "qq"}}, nullptr},
       {"Chinese feedback of 2001", "/set/feedback", {{"feedback", repeat("影", 2001)}, {"contack", "qq"}},
        "反馈内容不能超过2000字"},
+      // In the query, as the app sends every form: a request line of some 18 KB.
+      {"Chinese feedback of 2000 in the query", "/set/feedback",
+       {{"feedback", repeat("影", 2000)}, {"contack", "qq"}}, nullptr, true},
+      {"Chinese feedback of 2001 in the query", "/set/feedback",
+       {{"feedback", repeat("影", 2001)}, {"contack", "qq"}}, "反馈内容不能超过2000字", true},
       {"address of 101", "/set/saveOrUpdateCollectAddress",
        {{"addid", address}, {"uid", "10001"}, {"name", "林"}, {"mobile", "13511112222"}, {"email", "a@b.cn"},
         {"province", "北京市"}, {"address", repeat("路", 101)}},
@@ -189,8 +193,7 @@ TEST_F(GuardTest, LongTextsAreRefusedWithAComment) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // Posted, as the app sends its forms.
-    auto result = client().Post(c.path, c.params);
+    auto result = c.inQuery ? client().Get(c.path, c.params, {}) : client().Post(c.path, c.params);
     ASSERT_TRUE(result);
     const auto reply = nlohmann::json::parse(result->body, nullptr, false);
     EXPECT_EQ(reply["code"], c.comment ? "1" : "0") << reply.dump();
@@ -199,7 +202,9 @@ TEST_F(GuardTest, LongTextsAreRefusedWithAComment) {
     }
   }
   EXPECT_EQ(server().accountWithId("10002")->value("nickName", ""), repeat("影", 30));
-  EXPECT_EQ(server().feedback().size(), 2u);
+  EXPECT_EQ(server().feedback().size(), 3u);
+  EXPECT_EQ(server().requests("/set/feedback").back().query.at("feedback"), repeat("影", 2001))
+      << "the long query recorded whole";
 }
 
 TEST_F(GuardTest, ABodyOverItsLimitIsRefusedFromItsHeadersAndTheLogKeepsAFewKilobytes) {
@@ -234,15 +239,11 @@ TEST_F(GuardTest, ABodyOverItsLimitIsRefusedFromItsHeadersAndTheLogKeepsAFewKilo
 // A socket that sends a byte of a request head now and then and never finishes it.
 class SlowClient {
  public:
-  explicit SlowClient(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  explicit SlowClient(int port) : fd_(connectLoopback(port)) {}
+  ~SlowClient() {
+    if (fd_ >= 0) close(fd_);
   }
-  ~SlowClient() { close(fd_); }
-  bool connected() const { return connected_; }
+  bool connected() const { return fd_ >= 0; }
   // One more byte of "GET /main/startPage ..."; false once the server has cut the connection.
   bool drip() {
     static const std::string head = "GET /main/startPage HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
@@ -256,7 +257,6 @@ class SlowClient {
 
  private:
   int fd_;
-  bool connected_ = false;
   std::size_t sent_ = 0;
 };
 

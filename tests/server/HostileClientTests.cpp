@@ -1,7 +1,5 @@
 // Clients that send too much, read nothing or stop sending half-way, on plain sockets: the HTTP
 // client would read every reply and never misbehave.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,23 +19,17 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A connected socket, closed with the object. A small receive buffer keeps a reply the client
-// does not read from fitting in the kernel's buffers.
+// A connected socket, closed with the object.
 class Socket {
  public:
-  explicit Socket(int port, int receiveBuffer = 0) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-    if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  explicit Socket(int port, int receiveBuffer = 0) : fd_(connectLoopback(port, receiveBuffer)) {}
+  ~Socket() {
+    if (fd_ >= 0) close(fd_);
   }
-  ~Socket() { close(fd_); }
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
 
-  bool connected() const { return connected_; }
+  bool connected() const { return fd_ >= 0; }
   bool send(const std::string& bytes) {
     return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
   }
@@ -70,7 +62,6 @@ class Socket {
 
  private:
   int fd_;
-  bool connected_ = false;
 };
 
 long residentKilobytes() {
