@@ -88,13 +88,13 @@ bool AccountService::handles(const std::string& path) {
 nlohmann::json AccountService::reply(const std::string& path, const Params& params,
                                      const std::vector<RecordedFile>& files) {
   auto lock = store_.lock();
-  if (path == "/user/login") return login(params);
+  if (path == "/user/login") return login(params, lock);
   if (path == "/user/sendYzm") return sendCode(params, Purpose::NewNumber);
   if (path == "/user/wjmmSendYzm") return sendCode(params, Purpose::KnownNumber);
-  if (path == "/user/regist") return registerAccount(params);
-  if (path == "/user/forgetPw") return resetPassword(params);
+  if (path == "/user/regist") return registerAccount(params, lock);
+  if (path == "/user/forgetPw") return resetPassword(params, lock);
   if (path == "/user/thirdLogin") return socialLogin(params);
-  if (path == "/user/updateBindMobilePwd") return bindMobile(params);
+  if (path == "/user/updateBindMobilePwd") return bindMobile(params, lock);
   if (path == "/user/updateMobile") return changeMobile(params);
   if (path == "/user/getTMuser") return userRecord(params);
   if (path == "/user/putTMuser") return putProfile(params);
@@ -114,30 +114,37 @@ std::optional<nlohmann::json> AccountService::userFields(const std::string& id) 
   return user;
 }
 
-nlohmann::json AccountService::login(const Params& params) {
+nlohmann::json AccountService::login(const Params& params, StoreLock& lock) {
   const std::string mobile = param(params, "mobile");
   if (mobile.empty()) return failure("请输入手机号码");
   auto row = store_.queryOne("SELECT id, password FROM accounts WHERE mobile = ?", {mobile});
   if (!row) return failure("用户不存在");
-  const long long now = seconds();
-  auto guard = store_.queryOne("SELECT wrong, held_until FROM login_guard WHERE mobile = ?", {mobile});
-  const long long heldUntil = guard ? std::stoll("0" + columnText(*guard, "held_until")) : 0;
   // Even the right password waits: otherwise the hold would tell a guesser when it found it.
-  if (now < heldUntil) return failure("密码错误次数过多，请1分钟后再试");
-  const std::string password = param(params, "password");
-  if (!PasswordHash::matches(password, columnText(*row, "password"))) {
+  const auto held = [&] {
+    auto guard = store_.queryOne("SELECT held_until FROM login_guard WHERE mobile = ?", {mobile});
+    return guard && seconds() < std::stoll("0" + columnText(*guard, "held_until"));
+  };
+  if (held()) return failure("密码错误次数过多，请1分钟后再试");
+  const std::string stored = columnText(*row, "password");
+  const bool right = unlocked(lock, [&] { return PasswordHash::matches(param(params, "password"), stored); });
+  // Others ran meanwhile: the count is read again, and a hold that began in between stands.
+  if (held()) return failure("密码错误次数过多，请1分钟后再试");
+  const long long now = seconds();
+  if (!right) {
+    auto guard = store_.queryOne("SELECT wrong FROM login_guard WHERE mobile = ?", {mobile});
     const long long wrong = (guard ? std::stoll("0" + columnText(*guard, "wrong")) : 0) + 1;
     const bool hold = wrong >= kWrongPasswords;
-    store_.execute(
-        "INSERT INTO login_guard(mobile, wrong, held_until) VALUES(?, CAST(? AS INTEGER), CAST(? AS INTEGER)) "
-        "ON CONFLICT(mobile) DO UPDATE SET wrong = excluded.wrong, held_until = excluded.held_until",
-        {mobile, std::to_string(hold ? 0 : wrong), std::to_string(hold ? now + kLoginHold : heldUntil)});
+    // A guess that cannot be counted is not answered: the hold would never come.
+    if (!store_.execute(
+                "INSERT INTO login_guard(mobile, wrong, held_until) VALUES(?, CAST(? AS INTEGER), CAST(? AS INTEGER)) "
+                "ON CONFLICT(mobile) DO UPDATE SET wrong = excluded.wrong, held_until = excluded.held_until",
+                {mobile, std::to_string(hold ? 0 : wrong), std::to_string(hold ? now + kLoginHold : 0)})
+             .ok) {
+      return failure("登录失败，请稍后再试");
+    }
     return failure(hold ? "密码错误次数过多，请1分钟后再试" : "密码错误");
   }
-  store_.execute(
-      "INSERT INTO login_guard(mobile, wrong, held_until, last_login) VALUES(?, 0, 0, CAST(? AS INTEGER)) "
-      "ON CONFLICT(mobile) DO UPDATE SET wrong = 0, last_login = excluded.last_login",
-      {mobile, std::to_string(now)});
+  if (!recordLogin(mobile)) return failure("登录失败，请稍后再试");
   // The user's fields travel beside "code", where the login reads them; "allRecord" carries them
   // too for screens that read a user record from there.
   nlohmann::json reply = *userFields(columnText(*row, "id"));
@@ -145,6 +152,15 @@ nlohmann::json AccountService::login(const Params& params) {
   reply["code"] = "0";
   reply["comment"] = "登录成功";
   return reply;
+}
+
+// A login (or a registration) proves the number for a while and starts the wrong count afresh.
+bool AccountService::recordLogin(const std::string& mobile) {
+  return store_
+      .execute("INSERT INTO login_guard(mobile, wrong, held_until, last_login) VALUES(?, 0, 0, CAST(? AS INTEGER)) "
+               "ON CONFLICT(mobile) DO UPDATE SET wrong = 0, last_login = excluded.last_login",
+               {mobile, std::to_string(seconds())})
+      .ok;
 }
 
 nlohmann::json AccountService::sendCode(const Params& params, Purpose purpose) {
@@ -158,11 +174,16 @@ nlohmann::json AccountService::sendCode(const Params& params, Purpose purpose) {
     const long long sentAt = std::stoll("0" + columnText(*last, "sent_at"));
     if (now >= sentAt && now - sentAt < kResendWait) return failure("验证码已发送，请60秒后再试");
   }
+  // Codes past all use (and past the resend wait) go, so that numbers asked for once do not stay.
+  store_.execute("DELETE FROM sms_codes WHERE sent_at < CAST(? AS INTEGER)", {std::to_string(now - kProofLife)});
   const std::string code = newCode();
-  store_.execute(
-      "INSERT OR REPLACE INTO sms_codes(mobile, code, purpose, sent_at, wrong, used) "
-      "VALUES(?, ?, ?, CAST(? AS INTEGER), 0, 0)",
-      {mobile, code, purpose == Purpose::NewNumber ? "new" : "known", std::to_string(now)});
+  if (!store_
+           .execute("INSERT OR REPLACE INTO sms_codes(mobile, code, purpose, sent_at, wrong, used) "
+                    "VALUES(?, ?, ?, CAST(? AS INTEGER), 0, 0)",
+                    {mobile, code, purpose == Purpose::NewNumber ? "new" : "known", std::to_string(now)})
+           .ok) {
+    return failure("验证码发送失败，请稍后再试");
+  }
   // What the phone would receive; scripts read it here, so it is written even when quiet.
   std::cout << "SMS " << mobile << " " << code << std::endl;
   return {{"code", "0"}, {"comment", "验证码已发送"}, {"allRecord", {{"yzm", code}}}};
@@ -195,69 +216,72 @@ std::optional<nlohmann::json> AccountService::checkCode(const std::string& mobil
 }
 
 // A used code stays on record: when it went out still decides when the number may get the next.
-void AccountService::useCode(const std::string& mobile) {
-  store_.execute("UPDATE sms_codes SET used = 1 WHERE mobile = ?", {mobile});
+bool AccountService::useCode(const std::string& mobile) {
+  return store_.execute("UPDATE sms_codes SET used = 1 WHERE mobile = ?", {mobile}).ok;
 }
 
-nlohmann::json AccountService::registerAccount(const Params& params) {
+nlohmann::json AccountService::registerAccount(const Params& params, StoreLock& lock) {
   const std::string mobile = param(params, "mobile");
-  if (!isMobileNumber(mobile)) return failure("请输入正确的手机号码");
-  if (store_.queryOne("SELECT id FROM accounts WHERE mobile = ?", {mobile})) {
-    return failure("该手机号已注册");
-  }
   const std::string password = param(params, "password");
-  if (password.empty()) return failure("请输入密码");
-  if (auto refusal = checkCode(mobile, Purpose::NewNumber, params)) return *refusal;
-
-  const std::string hash = PasswordHash::make(password, store_.passwordCost());
+  // Asked before the hash and again after it, when others may have run.
+  const auto refusal = [&]() -> std::optional<nlohmann::json> {
+    if (!isMobileNumber(mobile)) return failure("请输入正确的手机号码");
+    if (store_.queryOne("SELECT id FROM accounts WHERE mobile = ?", {mobile})) return failure("该手机号已注册");
+    if (password.empty()) return failure("请输入密码");
+    return checkCode(mobile, Purpose::NewNumber, params);
+  };
+  if (auto refused = refusal()) return *refused;
+  const std::string hash = unlocked(lock, [&] { return PasswordHash::make(password, store_.passwordCost()); });
   if (hash.empty()) return failure("注册失败");
+  if (auto refused = refusal()) return *refused;
   const std::string id = nextId();
   const bool added = store_.transaction([&] {
-    useCode(mobile);
-    return store_
-        .execute(
-            "INSERT INTO accounts(id, mobile, password, nickName, avatar, createtime) "
-            "VALUES(?, ?, ?, ?, ?, ?)",
-            {id, mobile, hash, "影迷" + mobile.substr(mobile.size() - 4),
-             "{{base}}/pic/avatar-" + id + ".png?w=160&h=160", nowText()})
-        .ok;
+    return useCode(mobile) &&
+           store_
+               .execute(
+                   "INSERT INTO accounts(id, mobile, password, nickName, avatar, createtime) "
+                   "VALUES(?, ?, ?, ?, ?, ?)",
+                   {id, mobile, hash, "影迷" + mobile.substr(mobile.size() - 4),
+                    "{{base}}/pic/avatar-" + id + ".png?w=160&h=160", nowText()})
+               .ok;
   });
   if (!added) return failure("注册失败");
-  // Registering proves the number as a login does (the app logs in right after).
-  store_.execute(
-      "INSERT INTO login_guard(mobile, wrong, held_until, last_login) VALUES(?, 0, 0, CAST(? AS INTEGER)) "
-      "ON CONFLICT(mobile) DO UPDATE SET wrong = 0, last_login = excluded.last_login",
-      {mobile, std::to_string(seconds())});
+  // Registering proves the number as a login does (the app logs in right after); the account
+  // stands either way.
+  if (!recordLogin(mobile)) std::cerr << "filmframe-server: the registration of an account was not noted as a login\n";
   return {{"code", "0"}, {"comment", "注册成功"}, {"id", id}, {"allRecord", *userFields(id)}};
 }
 
-nlohmann::json AccountService::resetPassword(const Params& params) {
+nlohmann::json AccountService::resetPassword(const Params& params, StoreLock& lock) {
   const std::string mobile = param(params, "mobile");
-  auto row = store_.queryOne("SELECT id FROM accounts WHERE mobile = ?", {mobile});
-  if (mobile.empty() || !row) return failure("用户不存在");
   const std::string password = param(params, "password");
-  if (password.empty()) return failure("请输入密码");
-  // A reset code proves the number; so does a login a moment ago (the change-password screen
-  // logs in with the old password first). Anything else is a stranger naming a number.
-  const auto guard = store_.queryOne("SELECT last_login FROM login_guard WHERE mobile = ?", {mobile});
-  const long long sinceLogin = guard ? seconds() - std::stoll("0" + columnText(*guard, "last_login")) : -1;
-  const bool loggedIn = guard && sinceLogin >= 0 && sinceLogin <= kProofLife;
-  if (params.count("yzm") || !loggedIn) {
-    if (auto refusal = checkCode(mobile, Purpose::KnownNumber, params)) {
-      if (!params.count("yzm") && refusal->value("comment", "") == "请先获取验证码") {
-        return failure("请先获取验证码或重新登录");
-      }
-      return *refusal;
+  std::string id;
+  // Asked before the hash and again after it, when others may have run.
+  const auto refusal = [&]() -> std::optional<nlohmann::json> {
+    auto row = store_.queryOne("SELECT id FROM accounts WHERE mobile = ?", {mobile});
+    if (mobile.empty() || !row) return failure("用户不存在");
+    id = columnText(*row, "id");
+    if (password.empty()) return failure("请输入密码");
+    // A reset code proves the number; so does a login a moment ago (the change-password screen
+    // logs in with the old password first). Anything else is a stranger naming a number.
+    const auto guard = store_.queryOne("SELECT last_login FROM login_guard WHERE mobile = ?", {mobile});
+    const long long sinceLogin = guard ? seconds() - std::stoll("0" + columnText(*guard, "last_login")) : -1;
+    const bool loggedIn = guard && sinceLogin >= 0 && sinceLogin <= kProofLife;
+    if (!params.count("yzm") && loggedIn) return std::nullopt;
+    auto refused = checkCode(mobile, Purpose::KnownNumber, params);
+    if (refused && !params.count("yzm") && refused->value("comment", "") == "请先获取验证码") {
+      return failure("请先获取验证码或重新登录");
     }
-  }
-  const std::string hash = PasswordHash::make(password, store_.passwordCost());
+    return refused;
+  };
+  if (auto refused = refusal()) return *refused;
+  const std::string hash = unlocked(lock, [&] { return PasswordHash::make(password, store_.passwordCost()); });
   if (hash.empty()) return failure("密码修改失败");
-  store_.transaction([&] {
-    useCode(mobile);
-    return store_.execute("UPDATE accounts SET password = ? WHERE id = ?",
-                          {hash, columnText(*row, "id")}).ok;
+  if (auto refused = refusal()) return *refused;
+  const bool changed = store_.transaction([&] {
+    return useCode(mobile) && store_.execute("UPDATE accounts SET password = ? WHERE id = ?", {hash, id}).changes == 1;
   });
-  return success("密码修改成功");
+  return changed ? success("密码修改成功") : failure("密码修改失败");
 }
 
 nlohmann::json AccountService::socialLogin(const Params& params) {
@@ -281,7 +305,7 @@ nlohmann::json AccountService::socialLogin(const Params& params) {
       const auto bound = store_.execute(
           "INSERT INTO social_accounts(type, open_id, account_id, name, icon) VALUES(?, ?, ?, ?, ?)",
           {type, openId, uid, param(params, "oauth_name"), param(params, "oauth_iconurl")});
-      if (!bound.ok) return failure("该账号已绑定此平台，请先解绑");
+      if (!bound.ok) return failure(bound.constraintFailed ? "该账号已绑定此平台，请先解绑" : "绑定失败");
     }
     nlohmann::json reply = *userFields(uid);
     reply["isFirst"] = 0;
@@ -321,27 +345,29 @@ nlohmann::json AccountService::socialLogin(const Params& params) {
   return reply;
 }
 
-nlohmann::json AccountService::bindMobile(const Params& params) {
+nlohmann::json AccountService::bindMobile(const Params& params, StoreLock& lock) {
   const std::string id = param(params, "id");
-  auto account = store_.queryOne("SELECT mobile FROM accounts WHERE id = ?", {id});
-  if (id.empty() || !account) return failure("用户不存在");
   const std::string mobile = param(params, "bingmobile");
-  if (!isMobileNumber(mobile)) return failure("请输入正确的手机号码");
-  if (!columnText(*account, "mobile").empty()) return failure("该账号已绑定手机号");
-  if (store_.queryOne("SELECT id FROM accounts WHERE mobile = ?", {mobile})) {
-    return failure("该手机号已注册");
-  }
   const std::string password = param(params, "password");
-  if (password.empty()) return failure("请输入密码");
-  if (auto refusal = checkCode(mobile, Purpose::NewNumber, params)) return *refusal;
-  const std::string hash = PasswordHash::make(password, store_.passwordCost());
+  // Asked before the hash and again after it, when others may have run.
+  const auto refusal = [&]() -> std::optional<nlohmann::json> {
+    auto account = store_.queryOne("SELECT mobile FROM accounts WHERE id = ?", {id});
+    if (id.empty() || !account) return failure("用户不存在");
+    if (!isMobileNumber(mobile)) return failure("请输入正确的手机号码");
+    if (!columnText(*account, "mobile").empty()) return failure("该账号已绑定手机号");
+    if (store_.queryOne("SELECT id FROM accounts WHERE mobile = ?", {mobile})) return failure("该手机号已注册");
+    if (password.empty()) return failure("请输入密码");
+    return checkCode(mobile, Purpose::NewNumber, params);
+  };
+  if (auto refused = refusal()) return *refused;
+  const std::string hash = unlocked(lock, [&] { return PasswordHash::make(password, store_.passwordCost()); });
   if (hash.empty()) return failure("绑定失败");
+  if (auto refused = refusal()) return *refused;
   const bool bound = store_.transaction([&] {
-    useCode(mobile);
-    return store_.execute("UPDATE accounts SET mobile = ?, password = ? WHERE id = ?",
-                          {mobile, hash, id}).changes == 1;
+    return useCode(mobile) &&
+           store_.execute("UPDATE accounts SET mobile = ?, password = ? WHERE id = ?", {mobile, hash, id}).changes == 1;
   });
-  return bound ? success("绑定手机号成功") : failure("该手机号已注册");
+  return bound ? success("绑定手机号成功") : failure("绑定失败");
 }
 
 nlohmann::json AccountService::changeMobile(const Params& params) {
@@ -355,11 +381,11 @@ nlohmann::json AccountService::changeMobile(const Params& params) {
     return failure("该手机号已注册");
   }
   if (auto refusal = checkCode(mobile, Purpose::NewNumber, params)) return *refusal;
+  // The number was free a moment ago, under the same lock: a failure here is the store's.
   const bool changed = store_.transaction([&] {
-    useCode(mobile);
-    return store_.execute("UPDATE accounts SET mobile = ? WHERE id = ?", {mobile, id}).changes == 1;
+    return useCode(mobile) && store_.execute("UPDATE accounts SET mobile = ? WHERE id = ?", {mobile, id}).changes == 1;
   });
-  return changed ? success("修改手机号成功") : failure("该手机号已注册");
+  return changed ? success("修改手机号成功") : failure("修改手机号失败");
 }
 
 nlohmann::json AccountService::userRecord(const Params& params) {
@@ -393,8 +419,10 @@ nlohmann::json AccountService::putProfile(const Params& params) {
   } else if (!isPastDate(birthday)) {
     return failure("生日格式不正确");
   }
-  store_.execute("UPDATE accounts SET nickName = ?, sex = ?, birthday = ? WHERE id = ?",
-                 {nick, sex, birthday, id});
+  if (!store_.execute("UPDATE accounts SET nickName = ?, sex = ?, birthday = ? WHERE id = ?",
+                      {nick, sex, birthday, id}).ok) {
+    return failure("保存失败");
+  }
   return success("保存成功");
 }
 
@@ -403,20 +431,26 @@ nlohmann::json AccountService::updateField(const std::string& path, const Params
   if (id.empty() || !store_.queryOne("SELECT id FROM accounts WHERE id = ?", {id})) {
     return failure("用户不存在");
   }
+  std::string column;
+  std::string value;
   if (path == "/user/updateNick") {
     const std::string nick = param(params, "nick");
     if (nick.empty()) return failure("昵称不能为空");
     if (characterCount(nick) > kLongestNick) return failure("昵称不能超过30个字");
-    store_.execute("UPDATE accounts SET nickName = ? WHERE id = ?", {nick, id});
+    column = "nickName";
+    value = nick;
   } else if (path == "/user/updateSex") {
     auto sex = sexCode(param(params, "sex"));
     if (!sex) return failure("性别不正确");
-    store_.execute("UPDATE accounts SET sex = ? WHERE id = ?", {*sex, id});
+    column = "sex";
+    value = *sex;
   } else {
     const std::string birthday = param(params, "birthday");
     if (!isPastDate(birthday)) return failure("生日格式不正确");
-    store_.execute("UPDATE accounts SET birthday = ? WHERE id = ?", {birthday, id});
+    column = "birthday";
+    value = birthday;
   }
+  if (!store_.execute("UPDATE accounts SET " + column + " = ? WHERE id = ?", {value, id}).ok) return failure("保存失败");
   return success("保存成功");
 }
 
@@ -436,7 +470,9 @@ nlohmann::json AccountService::unbindSocial(const Params& params) {
   if (columnText(*account, "mobile").empty() && others.empty()) {
     return failure("不能解绑唯一账号！");
   }
-  store_.execute("DELETE FROM social_accounts WHERE account_id = ? AND type = ?", {uid, type});
+  if (!store_.execute("DELETE FROM social_accounts WHERE account_id = ? AND type = ?", {uid, type}).ok) {
+    return failure("解绑失败");
+  }
   return success("解绑成功");
 }
 
@@ -541,6 +577,10 @@ std::optional<std::string> AccountService::pendingCode(const std::string& mobile
   auto row = store_.queryOne("SELECT code FROM sms_codes WHERE mobile = ? AND used = 0", {mobile});
   if (!row) return std::nullopt;
   return columnText(*row, "code");
+}
+
+bool AccountService::hasSocialAccount(const std::string& type, const std::string& openId) const {
+  return store_.queryOne("SELECT 1 FROM social_accounts WHERE type = ? AND open_id = ?", {type, openId}).has_value();
 }
 
 }  // namespace filmframe::server

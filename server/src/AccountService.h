@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -51,18 +52,22 @@ class AccountService {
   std::optional<nlohmann::json> account(const std::string& mobile) const;
   std::optional<nlohmann::json> accountWithId(const std::string& id) const;
   std::optional<std::string> pendingCode(const std::string& mobile) const;
+  // Whether a platform account (type, open id) belongs to an account already.
+  bool hasSocialAccount(const std::string& type, const std::string& openId) const;
   // Whether `password` is the account's, without counting as a login attempt.
   bool passwordIs(const std::string& mobile, const std::string& password) const;
 
  private:
   enum class Purpose { NewNumber, KnownNumber };
 
-  nlohmann::json login(const Params& params);
+  using StoreLock = std::unique_lock<std::recursive_mutex>;
+
+  nlohmann::json login(const Params& params, StoreLock& lock);
   nlohmann::json sendCode(const Params& params, Purpose purpose);
-  nlohmann::json registerAccount(const Params& params);
-  nlohmann::json resetPassword(const Params& params);
+  nlohmann::json registerAccount(const Params& params, StoreLock& lock);
+  nlohmann::json resetPassword(const Params& params, StoreLock& lock);
   nlohmann::json socialLogin(const Params& params);
-  nlohmann::json bindMobile(const Params& params);
+  nlohmann::json bindMobile(const Params& params, StoreLock& lock);
   nlohmann::json changeMobile(const Params& params);
   nlohmann::json userRecord(const Params& params);
   nlohmann::json putProfile(const Params& params);
@@ -73,7 +78,17 @@ class AccountService {
   // Empty when the request may go on, else the refusal to send. Counts a wrong code.
   std::optional<nlohmann::json> checkCode(const std::string& mobile, Purpose purpose,
                                           const Params& params);
-  void useCode(const std::string& mobile);
+  bool useCode(const std::string& mobile);
+  bool recordLogin(const std::string& mobile);
+  // Runs `work` (a password hash, tens of milliseconds) with the store unlocked, so that it holds
+  // up no other request; whatever it decided on before is to be asked again after.
+  template <typename Work>
+  static auto unlocked(StoreLock& lock, Work work) {
+    lock.unlock();
+    auto result = work();
+    lock.lock();
+    return result;
+  }
   // The user fields of the login replies (every value a text, never the password).
   std::optional<nlohmann::json> userFields(const std::string& id) const;
   std::string newCode();

@@ -35,6 +35,9 @@ class ConnectionWatch {
   // takes ownership.
   httplib::TaskQueue* makePool(std::size_t threads);
 
+  // Whether connections wait for a worker now.
+  bool crowded() const { return waiting_ > 0; }
+
   void start(int port);
   void stop();
 

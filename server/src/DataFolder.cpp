@@ -4,6 +4,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "JsonText.h"
+
 namespace filmframe::server {
 
 namespace {
@@ -53,9 +55,9 @@ DataFolder::DataFolder(std::filesystem::path root) : root_(std::move(root)) {}
 std::optional<nlohmann::json> DataFolder::loadJson(const std::filesystem::path& relative) const {
   const auto text = readFile(root_ / relative);
   if (!text) return std::nullopt;
-  auto value = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) {
-    std::cerr << "filmframe-server: " << (root_ / relative).string() << " is not valid JSON\n";
+  auto value = parseJsonText(*text);
+  if (!value) {
+    std::cerr << "filmframe-server: " << (root_ / relative).string() << " is not valid JSON (or nests too deep)\n";
     return std::nullopt;
   }
   return value;

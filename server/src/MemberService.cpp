@@ -45,9 +45,13 @@ nlohmann::json MemberService::signIn(const Params& params) {
     return failure("用户不存在");
   }
   const std::string points = std::to_string(kSignInPoints);
-  // The day's row is the once-a-day rule: a second insert fails and nothing is booked.
+  const std::string today = todayText();
+  // Asked first (the lock holds the answer) so that a booking that fails is told apart.
+  if (store_.queryOne("SELECT 1 FROM sign_ins WHERE account_id = ? AND day = ?", {id, today})) {
+    return failure("今天已签到");
+  }
+  // The day's row is the once-a-day rule as well: a second insert fails and nothing is booked.
   const bool booked = store_.transaction([&] {
-    const std::string today = todayText();
     return store_.execute("INSERT INTO sign_ins(account_id, day) VALUES(?, ?)", {id, today}).ok &&
            store_.execute("UPDATE accounts SET integral = integral + CAST(? AS INTEGER) WHERE id = ?",
                           {points, id}).changes == 1 &&
@@ -56,7 +60,7 @@ nlohmann::json MemberService::signIn(const Params& params) {
                      "VALUES(?, CAST(? AS INTEGER), '每日签到', ?)",
                      {id, points, nowText()}).ok;
   });
-  if (!booked) return failure("今天已签到");
+  if (!booked) return failure("签到失败，请稍后再试");
   auto balance = store_.queryOne("SELECT integral FROM accounts WHERE id = ?", {id});
   return {{"code", "0"},
           {"comment", "签到成功，积分+" + points},
@@ -70,8 +74,10 @@ nlohmann::json MemberService::keepFeedback(const Params& params) {
   if (contact.empty()) return failure("请输入邮箱/QQ/手机号");
   if (characterCount(text) > kLongestFeedback) return failure("反馈内容不能超过2000字");
   if (characterCount(contact) > kLongestContact) return failure("联系方式过长");
-  store_.execute("INSERT INTO feedback(account_id, feedback, contact, time) VALUES(?, ?, ?, ?)",
-                 {param(params, "id"), text, contact, nowText()});
+  if (!store_.execute("INSERT INTO feedback(account_id, feedback, contact, time) VALUES(?, ?, ?, ?)",
+                      {param(params, "id"), text, contact, nowText()}).ok) {
+    return failure("反馈失败，请稍后再试");
+  }
   return {{"code", "0"}, {"comment", "反馈成功"}};
 }
 

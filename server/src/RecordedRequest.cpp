@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "UrlCodec.h"
+
 namespace filmframe::server {
 
 namespace {
@@ -12,6 +14,47 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
          std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
            return std::tolower(x) == std::tolower(y);
          });
+}
+
+// Parameters that prove who someone is: passwords, SMS and exchange codes, platform tokens.
+bool isSecret(const std::string& key) {
+  std::string lower = key;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* part : {"password", "psw", "pwd", "token"}) {
+    if (lower.find(part) != std::string::npos) return true;
+  }
+  return lower == "yzm" || lower == "code";
+}
+
+constexpr const char* kMasked = "***";
+
+std::map<std::string, std::string> masked(std::map<std::string, std::string> fields) {
+  for (auto& [key, value] : fields) {
+    if (isSecret(key)) value = kMasked;
+  }
+  return fields;
+}
+
+// The target with the value of each secret query parameter masked, the rest as sent.
+std::string maskedTarget(const std::string& target) {
+  const std::size_t mark = target.find('?');
+  if (mark == std::string::npos) return target;
+  std::string result = target.substr(0, mark + 1);
+  std::size_t start = mark + 1;
+  while (start <= target.size()) {
+    std::size_t end = target.find('&', start);
+    if (end == std::string::npos) end = target.size();
+    const std::string pair = target.substr(start, end - start);
+    const std::size_t equals = pair.find('=');
+    if (equals != std::string::npos && isSecret(urlDecode(pair.substr(0, equals)))) {
+      result += pair.substr(0, equals + 1) + kMasked;
+    } else {
+      result += pair;
+    }
+    if (end < target.size()) result += '&';
+    start = end + 1;
+  }
+  return result;
 }
 
 }  // namespace
@@ -50,9 +93,9 @@ nlohmann::json RecordedRequest::toJson() const {
       std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
   return {{"method", method},
           {"path", path},
-          {"target", target},
-          {"query", query},
-          {"form", form},
+          {"target", maskedTarget(target)},
+          {"query", masked(query)},
+          {"form", masked(form)},
           {"files", files_json},
           {"headers", headers_json},
           {"bodySize", body.size()},

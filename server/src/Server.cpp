@@ -15,15 +15,19 @@
 #include <thread>
 
 #include "AccountService.h"
+#include "ClientQuota.h"
 #include "ConnectionWatch.h"
 #include "ContentService.h"
 #include "DataFolder.h"
 #include "FaultTable.h"
+#include "HttpServer.h"
+#include "JsonText.h"
 #include "MallService.h"
 #include "MemberService.h"
 #include "OrderService.h"
 #include "PictureMaker.h"
 #include "RequestLog.h"
+#include "ServiceReply.h"
 #include "StateStore.h"
 #include "TemplatePictures.h"
 #include "UploadService.h"
@@ -43,6 +47,8 @@ constexpr std::size_t kFormLimit = std::size_t{2} << 20;
 constexpr std::size_t kUploadLimit = std::size_t{16} << 20;
 // While connections wait for a worker, one that has not brought its request head by then is cut.
 constexpr auto kCrowdedRequestTime = std::chrono::milliseconds(1000);
+// The window of the per-address quotas of codes and new accounts.
+constexpr auto kQuotaWindow = std::chrono::seconds(600);
 
 std::size_t bodyLimit(const std::string& path) {
   return path == "/user/updateAvatar" || UploadService::handles(path) ? kUploadLimit : kFormLimit;
@@ -70,6 +76,20 @@ std::string dumpJson(const nlohmann::json& value) {
 }
 
 Reply jsonReply(nlohmann::json value, int status = 200) { return {status, kJson, dumpJson(value)}; }
+
+// Methods whose body httplib hands to a handler; it reads none for the others.
+bool carriesBody(const std::string& method) {
+  return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
+}
+
+// A body refused (413: over its route's cap, 400: broken off): the connection closes with the
+// reply, so the rest of the body is never read as a request.
+void refuseBody(httplib::Response& response, int status) {
+  response.status = status;
+  response.set_header("Connection", "close");
+  response.set_content(dumpJson({{"code", "1"}, {"comment", status == 413 ? "请求内容过大" : "请求内容不完整"}}), kJson);
+  HttpServer::closeAfterReply();
+}
 
 bool startsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
@@ -194,7 +214,13 @@ std::optional<Fault> faultFromParams(const std::map<std::string, std::string>& p
 }  // namespace
 
 struct Server::Impl {
-  explicit Impl(Options o) : options(std::move(o)), data(options.dataDir) { openState(); }
+  explicit Impl(Options o)
+      : options(std::move(o)),
+        data(options.dataDir),
+        codeQuota(options.codesPerAddress, kQuotaWindow, options.clock),
+        accountQuota(options.accountsPerAddress, kQuotaWindow, options.clock) {
+    openState();
+  }
 
   void openState() {
     mall.reset();
@@ -230,7 +256,10 @@ struct Server::Impl {
   void handleControl(const httplib::Request& request, httplib::Response& response);
   RecordedRequest record(const httplib::Request& request) const;
   Reply normalReply(const std::string& path, const std::map<std::string, std::string>& params,
-                    const std::vector<RecordedFile>& files);
+                    const std::vector<RecordedFile>& files, const std::string& address);
+  // An account or member path's reply, within the address's quota of codes and new accounts.
+  nlohmann::json accountReply(const std::string& path, const std::map<std::string, std::string>& params,
+                              const std::vector<RecordedFile>& files, const std::string& address);
   // False when the server stops during the wait.
   bool sleepUnlessStopping(std::chrono::milliseconds delay);
 
@@ -248,6 +277,8 @@ struct Server::Impl {
   std::unique_ptr<UploadService> uploads;
   std::unique_ptr<MallService> mall;
   ContentService content;
+  ClientQuota codeQuota;
+  ClientQuota accountQuota;
 
   mutable std::mutex repliesMutex;
   std::map<std::string, nlohmann::json> replies;
@@ -297,9 +328,30 @@ bool Server::Impl::sleepUnlessStopping(std::chrono::milliseconds delay) {
   return !stopSignal.wait_for(lock, delay, [&] { return stopping; });
 }
 
+nlohmann::json Server::Impl::accountReply(const std::string& path,
+                                          const std::map<std::string, std::string>& params,
+                                          const std::vector<RecordedFile>& files, const std::string& address) {
+  ClientQuota* quota = nullptr;
+  if (path == "/user/sendYzm" || path == "/user/wjmmSendYzm") {
+    quota = &codeQuota;
+  } else if (path == "/user/regist" || (path == "/user/thirdLogin" && !params.count("uid") &&
+                                         !accounts->hasSocialAccount(param(params, "type"), param(params, "open_id")))) {
+    // A platform account already known logs in whatever the quota.
+    quota = &accountQuota;
+  }
+  if (quota && !quota->take(address)) return failure("操作过于频繁，请稍后再试");
+  nlohmann::json reply = AccountService::handles(path) ? accounts->reply(path, params, files)
+                                                       : members->reply(path, params);
+  // Only a code sent or an account made counts.
+  const bool counted = reply.value("code", "") == "0" &&
+                       (path != "/user/thirdLogin" || reply.value("isFirst", 0) == 1);
+  if (quota && !counted) quota->giveBack(address);
+  return reply;
+}
+
 Reply Server::Impl::normalReply(const std::string& path,
                                 const std::map<std::string, std::string>& params,
-                                const std::vector<RecordedFile>& files) {
+                                const std::vector<RecordedFile>& files, const std::string& address) {
   const std::string base = baseUrl();
   {
     std::lock_guard lock(repliesMutex);
@@ -310,8 +362,7 @@ Reply Server::Impl::normalReply(const std::string& path,
     }
   }
   if (AccountService::handles(path) || MemberService::handles(path)) {
-    nlohmann::json reply = AccountService::handles(path) ? accounts->reply(path, params, files)
-                                                         : members->reply(path, params);
+    nlohmann::json reply = accountReply(path, params, files, address);
     DataFolder::fillBase(reply, base);
     return jsonReply(std::move(reply));
   }
@@ -375,14 +426,6 @@ void Server::Impl::handle(const httplib::Request& request, httplib::Response& re
     handleControl(request, response);
     return;
   }
-  // A body sent without a length (chunked) is read up to the upload limit; a form is held to
-  // its own here.
-  if (request.body.size() > bodyLimit(request.path)) {
-    response.status = 413;
-    response.set_header("Connection", "close");
-    response.set_content(dumpJson({{"code", "1"}, {"comment", "请求内容过大"}}), kJson);
-    return;
-  }
   RecordedRequest recorded = record(request);
   std::map<std::string, std::string> params = recorded.query;
   for (const auto& [key, value] : recorded.form) params[key] = value;
@@ -444,7 +487,7 @@ void Server::Impl::handle(const httplib::Request& request, httplib::Response& re
     });
     return;
   }
-  Reply reply = normalReply(request.path, params, files);
+  Reply reply = normalReply(request.path, params, files, request.remote_addr);
   if (fault && fault->action == Fault::Action::CloseAfter) {
     if (!dropConnection(request)) {
       std::cerr << "filmframe-server: could not drop the connection of " << request.path << "\n";
@@ -525,10 +568,10 @@ void Server::Impl::handleControl(const httplib::Request& request, httplib::Respo
     const std::string path = get("path");
     if (path.empty()) return refuse("path is missing");
     const std::string text = params.count("json") ? get("json") : request.body;
-    auto value = nlohmann::json::parse(text, nullptr, false);
-    if (value.is_discarded()) return refuse("the reply is not JSON");
+    auto value = parseJsonText(text);
+    if (!value) return refuse("the reply is not JSON, or nests deeper than " + std::to_string(kDeepestJson));
     std::lock_guard lock(repliesMutex);
-    replies[path] = std::move(value);
+    replies[path] = std::move(*value);
     send({{"ok", true}});
   } else if (command == "reply/clear") {
     const std::string path = get("path");
@@ -594,8 +637,8 @@ bool Server::start() {
     return false;
   }
 
-  auto http = std::make_unique<httplib::Server>();
   impl.watch = std::make_unique<ConnectionWatch>(impl.options.requestTime, kCrowdedRequestTime);
+  auto http = std::make_unique<HttpServer>(impl.options.sendStall, [watch = impl.watch.get()] { return watch->crowded(); });
   // Every idle keep-alive connection holds a worker, and an injected delay holds one too.
   http->new_task_queue = [watch = impl.watch.get()] { return watch->makePool(16); };
   http->set_keep_alive_timeout(2);
@@ -621,14 +664,21 @@ bool Server::start() {
     if (!tooLarge(request)) return 100;
     response.status = 413;
     response.set_header("Connection", "close");
+    HttpServer::closeAfterReply();
     return 413;
   });
-  http->set_pre_routing_handler([tooLarge](const httplib::Request& request, httplib::Response& response) {
-    if (!tooLarge(request)) return httplib::Server::HandlerResponse::Unhandled;
-    response.status = 413;
-    response.set_header("Connection", "close");
-    response.set_content(dumpJson({{"code", "1"}, {"comment", "请求内容过大"}}), kJson);
-    return httplib::Server::HandlerResponse::Handled;
+  http->setHeadCheck([tooLarge](const httplib::Request& request, httplib::Response& response) {
+    if (tooLarge(request)) {
+      refuseBody(response, 413);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    // httplib never reads the body of a GET: the connection ends with the reply, so those bytes
+    // are not taken for another request.
+    if (!carriesBody(request.method) &&
+        (request.has_header("Transfer-Encoding") || announcedLength(request).value_or(0) > 0)) {
+      HttpServer::closeAfterReply();
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
   });
   auto handler = [&impl](const httplib::Request& request, httplib::Response& response) {
     impl.watch->requestStarted(request.remote_addr, request.remote_port);
@@ -640,11 +690,25 @@ bool Server::start() {
       response.set_content(dumpJson({{"code", "1"}, {"comment", "服务器错误"}}), kJson);
     }
   };
-  http->Get(".*", handler);
-  http->Post(".*", handler);
-  http->Put(".*", handler);
-  http->Patch(".*", handler);
-  http->Delete(".*", handler);
+  // The body is read here, up to its route's cap as it arrives, then the request is handled as
+  // one whose body came with it.
+  auto bodyHandler = [handler](const httplib::Request& request, httplib::Response& response,
+                               const httplib::ContentReader& reader) {
+    httplib::Request whole = HttpServer::withLongTarget(request).value_or(request);
+    if (const int refusal = HttpServer::readBody(whole, reader, bodyLimit(request.path))) {
+      refuseBody(response, refusal);
+      return;
+    }
+    handler(whole, response);
+  };
+  http->Get(".*", [handler](const httplib::Request& request, httplib::Response& response) {
+    if (auto whole = HttpServer::withLongTarget(request)) return handler(*whole, response);
+    handler(request, response);
+  });
+  http->Post(".*", bodyHandler);
+  http->Put(".*", bodyHandler);
+  http->Patch(".*", bodyHandler);
+  http->Delete(".*", bodyHandler);
   // Called once a reply went out, whether a handler made it or httplib did.
   http->set_logger([&impl, log = impl.options.logRequests](const httplib::Request& request,
                                                           const httplib::Response& response) {
@@ -704,6 +768,8 @@ bool Server::resetState() {
   if (impl.options.state != ":memory:") return false;
   std::unique_lock lock(impl.stateMutex);
   impl.openState();
+  impl.codeQuota.clear();
+  impl.accountQuota.clear();
   return impl.state != nullptr;
 }
 

@@ -364,6 +364,20 @@ TEST_F(ProfileScreensTest, FeedbackIsSentAsTypedAndARefusalKeepsTheText) {
   EXPECT_EQ(server().feedback().back()["feedback"], "  ");
 }
 
+TEST_F(ProfileScreensTest, OverLongFeedbackShowsTheServersRuleAndKeepsTheText) {
+  auto form = open<FeedBackViewController>(FeedBackViewController::kIdentifier);
+  ASSERT_TRUE(form);
+  std::string text;
+  for (int i = 0; i < 2001; ++i) text += "影";
+  form->feedText()->setText(text);
+  form->phoneText()->setText("qq 10001");
+  ASSERT_TRUE(app.tapButton(FeedBackViewController::kSendTitle));
+  EXPECT_TRUE(overlayShows("反馈内容不能超过2000字"));
+  EXPECT_EQ(app.topViewController(), form);
+  EXPECT_EQ(form->feedText()->text(), text);
+  EXPECT_TRUE(server().feedback().empty());
+}
+
 TEST_F(ProfileScreensTest, TheAboutPageShowsTheFirstRecordAndKeepsItsLayoutWithout) {
   auto about = open<AboutUSViewController>(AboutUSViewController::kIdentifier);
   ASSERT_TRUE(about);

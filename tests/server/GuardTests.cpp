@@ -1,7 +1,6 @@
 // What the server does against a client that is not the member it names, guesses, or sends too
 // much or too slowly: requests as a hostile client would send them.
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@ namespace filmframe::server::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 constexpr const char* kMembersShippedOrder = "b2f3c4d5-0003-4e6f-9071-goods0000003";  // 10001's
 
@@ -169,14 +169,23 @@ TEST_F(GuardTest, LongTextsAreRefusedWithAComment) {
     const char* path;
     httplib::Params params;
     const char* comment;  // nullptr: accepted
+    bool inQuery = false;
   };
   const Case cases[] = {
       {"nickname of 30", "/user/updateNick", {{"id", "10002"}, {"nick", repeat("影", 30)}}, nullptr},
       {"nickname of 31", "/user/updateNick", {{"id", "10002"}, {"nick", repeat("影", 31)}}, "昵称不能超过30个字"},
       {"profile nickname of 31", "/user/putTMuser", {{"id", "10002"}, {"nick", repeat("a", 31)}}, "昵称不能超过30个字"},
-      // ASCII: a form over 8 KB is refused by the HTTP library before any of this.
       {"feedback of 2000", "/set/feedback", {{"feedback", repeat("a", 2000)}, {"contack", "qq"}}, nullptr},
       {"feedback of 2001", "/set/feedback", {{"feedback", repeat("a", 2001)}, {"contack", "qq"}}, "反馈内容不能超过2000字"},
+      // Nine bytes a character once URL-encoded: a form of some 18 KB, answered by the rule.
+      {"Chinese feedback of 2000", "/set/feedback", {{"feedback", repeat("影", 2000)}, {"contack", "qq"}}, nullptr},
+      {"Chinese feedback of 2001", "/set/feedback", {{"feedback", repeat("影", 2001)}, {"contack", "qq"}},
+       "反馈内容不能超过2000字"},
+      // In the query, as the app sends every form: a request line of some 18 KB.
+      {"Chinese feedback of 2000 in the query", "/set/feedback",
+       {{"feedback", repeat("影", 2000)}, {"contack", "qq"}}, nullptr, true},
+      {"Chinese feedback of 2001 in the query", "/set/feedback",
+       {{"feedback", repeat("影", 2001)}, {"contack", "qq"}}, "反馈内容不能超过2000字", true},
       {"address of 101", "/set/saveOrUpdateCollectAddress",
        {{"addid", address}, {"uid", "10001"}, {"name", "林"}, {"mobile", "13511112222"}, {"email", "a@b.cn"},
         {"province", "北京市"}, {"address", repeat("路", 101)}},
@@ -184,17 +193,18 @@ TEST_F(GuardTest, LongTextsAreRefusedWithAComment) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // Posted, as the app sends its forms.
-    auto result = client().Post(c.path, c.params);
+    auto result = c.inQuery ? client().Get(c.path, c.params, {}) : client().Post(c.path, c.params);
     ASSERT_TRUE(result);
-    const auto reply = nlohmann::json::parse(result->body);
+    const auto reply = nlohmann::json::parse(result->body, nullptr, false);
     EXPECT_EQ(reply["code"], c.comment ? "1" : "0") << reply.dump();
     if (c.comment) {
       EXPECT_EQ(reply["comment"], c.comment);
     }
   }
   EXPECT_EQ(server().accountWithId("10002")->value("nickName", ""), repeat("影", 30));
-  EXPECT_EQ(server().feedback().size(), 1u);
+  EXPECT_EQ(server().feedback().size(), 3u);
+  EXPECT_EQ(server().requests("/set/feedback").back().query.at("feedback"), repeat("影", 2001))
+      << "the long query recorded whole";
 }
 
 TEST_F(GuardTest, ABodyOverItsLimitIsRefusedFromItsHeadersAndTheLogKeepsAFewKilobytes) {
@@ -229,15 +239,11 @@ TEST_F(GuardTest, ABodyOverItsLimitIsRefusedFromItsHeadersAndTheLogKeepsAFewKilo
 // A socket that sends a byte of a request head now and then and never finishes it.
 class SlowClient {
  public:
-  explicit SlowClient(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  explicit SlowClient(int port) : fd_(connectLoopback(port)) {}
+  ~SlowClient() {
+    if (fd_ >= 0) close(fd_);
   }
-  ~SlowClient() { close(fd_); }
-  bool connected() const { return connected_; }
+  bool connected() const { return fd_ >= 0; }
   // One more byte of "GET /main/startPage ..."; false once the server has cut the connection.
   bool drip() {
     static const std::string head = "GET /main/startPage HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
@@ -251,7 +257,6 @@ class SlowClient {
 
  private:
   int fd_;
-  bool connected_ = false;
   std::size_t sent_ = 0;
 };
 
@@ -339,6 +344,78 @@ TEST_F(GuardTest, AnExchangeGivenUpIsNotCommittedByTheRetryOfTheNext) {
   // Its reply was lost; the retry is that order's success.
   EXPECT_EQ(getJson("/found/sureOrder", params)["comment"], "兑换成功");
   EXPECT_EQ((*server().mall("10002"))["orders"].size() - ordersBefore, 1u);
+}
+
+TEST_F(GuardTest, OneAddressGetsAFewCodesAndAccountsInTenMinutes) {
+  startWith({.codesPerAddress = 3, .accountsPerAddress = 2});
+  const std::string busy = "操作过于频繁，请稍后再试";
+  // Refusals for other reasons use none of the allowance.
+  EXPECT_EQ(comment("/user/sendYzm", {{"mobile", "123"}}), "请输入正确的手机号码");
+  EXPECT_EQ(comment("/user/regist", {{"mobile", "13611113001"}, {"password", "p"}}), "请先获取验证码");
+  for (const char* mobile : {"13611113001", "13611113002", "13611113003"}) {
+    EXPECT_EQ(comment("/user/sendYzm", {{"mobile", mobile}}), "验证码已发送") << mobile;
+  }
+  EXPECT_EQ(comment("/user/sendYzm", {{"mobile", "13611113004"}}), busy);
+  EXPECT_EQ(comment("/user/wjmmSendYzm", {{"mobile", kKnownMobile}}), busy);
+  EXPECT_FALSE(server().smsCode("13611113004"));
+
+  EXPECT_EQ(comment("/user/regist", {{"mobile", "13611113001"}, {"password", "p"}}), "注册成功");
+  EXPECT_EQ(getJson("/user/thirdLogin", {{"type", "2"}, {"open_id", "new-qq"}})["isFirst"], 1);
+  EXPECT_EQ(comment("/user/regist", {{"mobile", "13611113002"}, {"password", "p"}}), busy);
+  EXPECT_EQ(comment("/user/thirdLogin", {{"type", "3"}, {"open_id", "new-weibo"}}), busy);
+  EXPECT_EQ(getJson("/user/thirdLogin", {{"type", "2"}, {"open_id", "new-qq"}})["isFirst"], 0)
+      << "an account made earlier still logs in";
+  EXPECT_FALSE(server().account("13611113002"));
+
+  passTime(10min + 1s);
+  EXPECT_EQ(comment("/user/sendYzm", {{"mobile", "13611113004"}}), "验证码已发送");
+  EXPECT_EQ(comment("/user/regist", {{"mobile", "13611113004"}, {"password", "p"}}), "注册成功");
+}
+
+TEST_F(GuardTest, CodesPastAllUseAreDropped) {
+  TempDataDir folder;
+  const auto file = folder.path() / "state.sqlite";
+  startWith({.state = file.string()});
+  for (const char* mobile : {"13611114001", "13611114002", "13611114003"}) {
+    ASSERT_EQ(comment("/user/sendYzm", {{"mobile", mobile}}), "验证码已发送");
+  }
+  passTime(10min + 1s);
+  ASSERT_EQ(comment("/user/sendYzm", {{"mobile", "13611114004"}}), "验证码已发送");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT group_concat(mobile) FROM sms_codes", -1, &statement, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))), "13611114004");
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+}
+
+TEST(PasswordHashing, HoldsUpNoOtherRequest) {
+  // A hash of the cost people's data gets, slow enough to be seen.
+  auto options = testOptions();
+  options.passwordCost = 15;
+  Server server(options);
+  ASSERT_TRUE(server.start());
+  std::atomic<bool> loggedIn{false};
+  std::thread login([&] {
+    httplib::Client own("127.0.0.1", server.port());
+    auto reply = own.Get("/user/login?mobile=13800138000&password=123456");
+    EXPECT_TRUE(reply && nlohmann::json::parse(reply->body)["code"] == "0");
+    loggedIn = true;
+  });
+  ASSERT_TRUE(server.waitForRequest("/user/login", 10s));
+  // Reads while the login hashes: each waiting for the store would end with the login, so at
+  // most one (that came before it) would be answered before.
+  httplib::Client reader("127.0.0.1", server.port());
+  int answeredDuring = 0;
+  for (int i = 0; i < 200 && !loggedIn; ++i) {
+    auto read = reader.Get("/set/isSign?id=10001");
+    ASSERT_TRUE(read);
+    if (!loggedIn) ++answeredDuring;
+  }
+  login.join();
+  EXPECT_GE(answeredDuring, 5) << "reads answered while the login hashed";
 }
 
 TEST(ServerControl, ControlPathsAnswerOnlyWhenAskedForAndNeverWithAPassword) {

@@ -141,5 +141,50 @@ TEST_F(RecordingTest, ControlPathsDriveTheRecordingOverHttpAndAreNotRecorded) {
   EXPECT_TRUE(server().requests().empty());
 }
 
+TEST_F(RecordingTest, TheRecordOverHttpMasksPasswordsCodesAndTokens) {
+  ASSERT_TRUE(client().Get("/user/login?mobile=13800138000&password=secret-one"));
+  ASSERT_TRUE(client().Post("/user/regist", "mobile=13611112222&password=secret-two&yzm=135791",
+                            "application/x-www-form-urlencoded"));
+  ASSERT_TRUE(client().Get("/user/thirdLogin?type=2&open_id=o&access_token=secret-three"));
+  ASSERT_TRUE(client().Get("/found/sureOrder?id=10001&uuid=g104&count=1&code=864213"));
+  for (const char* listing : {"/__control/requests", "/__control/wait?path=/user/regist"}) {
+    SCOPED_TRACE(listing);
+    auto listed = client().Get(listing);
+    ASSERT_TRUE(listed);
+    for (const char* secret : {"secret-one", "secret-two", "135791", "secret-three", "864213"}) {
+      EXPECT_EQ(listed->body.find(secret), std::string::npos) << secret << " in " << listed->body;
+    }
+  }
+  const auto list = nlohmann::json::parse(client().Get("/__control/requests")->body);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0]["target"], "/user/login?mobile=13800138000&password=***");
+  EXPECT_EQ(list[0]["query"]["mobile"], "13800138000") << "the rest as sent";
+  EXPECT_EQ(list[1]["form"]["yzm"], "***");
+  EXPECT_EQ(list[1]["form"]["mobile"], "13611112222");
+  // In the process, tests still see what the app sent.
+  EXPECT_EQ(server().requests("/user/regist").at(0).form.at("password"), "secret-two");
+}
+
+TEST_F(RecordingTest, JsonNestedTooDeepIsRefusedWhereverItIsRead) {
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  auto store = [&](int depth) {
+    auto reply = client().Post("/__control/reply?path=/deep", nested(depth), "application/json");
+    return reply ? reply->status : 0;
+  };
+  EXPECT_EQ(store(100000), 400);
+  EXPECT_EQ(client().Get("/deep")->status, 404) << "nothing was stored";
+  EXPECT_EQ(store(100), 200) << "a sane depth is taken";
+  EXPECT_EQ(client().Get("/deep")->body, nested(100));
+
+  // A data file as deep reads as broken, not as a crash.
+  TempDataDir data;
+  data.write("routes/deep.json", nested(100000));
+  Server fromFiles(testOptions({.dataDir = data.path()}));
+  ASSERT_TRUE(fromFiles.start());
+  const auto raw = rawGet(fromFiles.port(), "/deep");
+  EXPECT_EQ(raw.headers().substr(0, 12), "HTTP/1.1 500") << raw.headers();
+  EXPECT_EQ(nlohmann::json::parse(raw.body(), nullptr, false).value("comment", ""), "数据文件损坏");
+}
+
 }  // namespace
 }  // namespace filmframe::server::testing

@@ -65,20 +65,30 @@ RawExchange rawGet(int port, const std::string& target, std::chrono::millisecond
   return rawSend(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", timeout);
 }
 
-RawExchange rawSend(int port, const std::string& request, std::chrono::milliseconds timeout) {
-  RawExchange exchange;
-  const auto started = std::chrono::steady_clock::now();
+int connectLoopback(int port, int receiveBuffer) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return exchange;
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-  tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  if (fd < 0) return -1;
+  if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
   inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+RawExchange rawSend(int port, const std::string& request, std::chrono::milliseconds timeout) {
+  RawExchange exchange;
+  const auto started = std::chrono::steady_clock::now();
+  const int fd = connectLoopback(port);
+  if (fd >= 0) {
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
         static_cast<ssize_t>(request.size())) {
       char buffer[4096];
@@ -93,8 +103,8 @@ RawExchange rawSend(int port, const std::string& request, std::chrono::milliseco
         break;
       }
     }
+    close(fd);
   }
-  close(fd);
   exchange.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - started);
   return exchange;

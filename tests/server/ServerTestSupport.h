@@ -84,6 +84,9 @@ struct RawExchange {
 };
 RawExchange rawGet(int port, const std::string& target,
                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
+// A socket connected to 127.0.0.1:`port` (-1 when that failed); a `receiveBuffer` above 0 is
+// set before connecting, so a reply the caller does not read cannot fit in the kernel's buffers.
+int connectLoopback(int port, int receiveBuffer = 0);
 // Sends `request` as it is on a new connection, then reads as rawGet does.
 RawExchange rawSend(int port, const std::string& request,
                     std::chrono::milliseconds timeout = std::chrono::seconds(5));

@@ -336,6 +336,51 @@ TEST(StateFile, AccountsAndPointsSurviveARestartAndTheSeedIsUsedOnce) {
   EXPECT_FALSE(broken.start());
 }
 
+TEST(StateFile, EveryWriteTheStoreRefusesIsAnsweredAsAFailure) {
+  TempDataDir folder;
+  const auto file = folder.path() / "state.sqlite";
+  Server server(testOptions({.state = file.string()}));
+  ASSERT_TRUE(server.start());
+  httplib::Client client("127.0.0.1", server.port());
+  auto get = [&](const std::string& path, const httplib::Params& params) {
+    auto reply = client.Get(path, params, {});
+    return reply ? nlohmann::json::parse(reply->body, nullptr, false) : nlohmann::json();
+  };
+  // A login a moment ago lets the password change go without a code.
+  ASSERT_EQ(get("/user/login", {{"mobile", "13800138000"}, {"password", "123456"}})["code"], "0");
+  const auto before = *server.account("13800138000");
+  // Deleted under the running server (a full disk does the same): it reads, and refuses writes.
+  std::filesystem::remove(file);
+
+  struct Case {
+    const char* path;
+    httplib::Params params;
+    const char* comment;
+  };
+  const Case cases[] = {
+      {"/user/updateNick", {{"id", "10001"}, {"nick", "新名"}}, "保存失败"},
+      {"/user/updateSex", {{"id", "10001"}, {"sex", "1"}}, "保存失败"},
+      {"/user/updateBirthday", {{"id", "10001"}, {"birthday", "1990-01-02"}}, "保存失败"},
+      {"/user/putTMuser", {{"id", "10001"}, {"nick", "新名"}, {"sex", "女"}}, "保存失败"},
+      {"/set/feedback", {{"id", "10001"}, {"feedback", "好"}, {"contack", "qq"}}, "反馈失败，请稍后再试"},
+      {"/user/unbundlingThird", {{"uid", "10001"}, {"type", "1"}}, "解绑失败"},
+      {"/user/sendYzm", {{"mobile", "13744440001"}}, "验证码发送失败，请稍后再试"},
+      {"/set/sign", {{"id", "10001"}}, "签到失败，请稍后再试"},
+      {"/user/forgetPw", {{"mobile", "13800138000"}, {"password", "changed"}}, "密码修改失败"},
+      {"/user/login", {{"mobile", "13800138000"}, {"password", "wrong"}}, "登录失败，请稍后再试"},
+      {"/user/thirdLogin", {{"type", "2"}, {"open_id", "qq-new"}, {"uid", "10001"}}, "绑定失败"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto reply = get(c.path, c.params);
+    EXPECT_EQ(reply["code"], "1") << reply.dump();
+    EXPECT_EQ(reply["comment"], c.comment);
+  }
+  EXPECT_EQ(*server.account("13800138000"), before) << "nothing changed";
+  EXPECT_FALSE(server.smsCode("13744440001")) << "no code went out";
+  EXPECT_TRUE(server.passwordIs("13800138000", "123456"));
+}
+
 std::string fileBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

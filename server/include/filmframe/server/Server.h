@@ -49,6 +49,14 @@ class Server {
     // A connection must bring a whole request within this time of its opening or of its last
     // reply, however slowly its bytes trickle in.
     std::chrono::milliseconds requestTime{10000};
+    // A reply that makes no progress (the client reads none of it) for this long is given up;
+    // while connections wait for a worker, or half the workers wait on such clients, a tenth of it.
+    std::chrono::milliseconds sendStall{2000};
+    // How many SMS codes, and how many new accounts (registrations and first social logins), one
+    // client address gets within ten minutes. Generous: tests and scripts make many from the one
+    // loopback address.
+    int codesPerAddress = 30;
+    int accountsPerAddress = 20;
     // The bytes of each request body (and of each text or file part) the request log keeps.
     std::size_t recordedBodyLimit = 4096;
   };
