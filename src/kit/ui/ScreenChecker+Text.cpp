@@ -160,6 +160,40 @@ int overlapWithIcon(const ScreenSight& sight, const ScreenSight::Text& text, Ico
   return pixels;
 }
 
+// Where a picture carries drawn text, in window points, cut to what of the picture shows.
+std::vector<Rect> textInPicture(const ScreenSight::Seen& seen) {
+  std::vector<Rect> boxes;
+  auto* view = dynamic_cast<const ImageView*>(seen.view);
+  if (!view || !view->image()) return boxes;
+  const ImagePtr& image = view->image();
+  const Size size = image->size();
+  if (size.isEmpty()) return boxes;
+  const Rect dest = rectForContentMode(view->contentMode(), size, view->bounds());
+  const Rect shown = seen.frame.intersection(seen.clip);
+  for (const Rect& box : image->drawnTextBoxes()) {
+    const Rect inView(dest.x() + box.x() * dest.width() / size.width, dest.y() + box.y() * dest.height() / size.height,
+                      box.width() * dest.width() / size.width, box.height() * dest.height() / size.height);
+    const Rect inWindow = view->convertRect(inView, nullptr).intersection(shown);
+    if (!inWindow.isEmpty()) boxes.push_back(inWindow);
+  }
+  return boxes;
+}
+
+int overlapWithPicture(const ScreenSight& sight, const ScreenSight::Text& text, std::size_t picture,
+                       const std::vector<Rect>& boxes) {
+  int pixels = 0;
+  for (const Rect& line : text.lines) {
+    for (const Rect& box : boxes) {
+      const Rect both = line.intersection(box).intersection(sight.shownArea(text));
+      if (both.width() * both.height() < sight::kOverlapArea / 4) continue;
+      if (hiddenBetween(sight, text.index, picture, both.center())) continue;
+      const auto mask = sight.inkMask(text, both);
+      for (unsigned char coverage : mask.coverage) pixels += coverage >= kInked;
+    }
+  }
+  return pixels;
+}
+
 }  // namespace
 
 void ScreenChecker::checkClippedText(ScreenSight& sight, std::vector<ScreenFinding>& findings) {
@@ -176,8 +210,11 @@ void ScreenChecker::checkClippedText(ScreenSight& sight, std::vector<ScreenFindi
 
 void ScreenChecker::checkTextOverText(ScreenSight& sight, std::vector<ScreenFinding>& findings) {
   std::vector<Icon> icons;
+  std::vector<std::pair<std::size_t, std::vector<Rect>>> pictures;  // what carries drawn text, and where
   for (std::size_t i = 0; i < sight.seen.size(); ++i) {
-    if (sight.inReach(i) && isIcon(sight.seen[i])) icons.push_back({&sight.seen[i], nullptr});
+    if (!sight.inReach(i)) continue;
+    if (isIcon(sight.seen[i])) icons.push_back({&sight.seen[i], nullptr});
+    if (auto boxes = textInPicture(sight.seen[i]); !boxes.empty()) pictures.emplace_back(i, std::move(boxes));
   }
   for (std::size_t j = 0; j < sight.texts.size(); ++j) {
     const auto& front = sight.texts[j];
@@ -192,6 +229,12 @@ void ScreenChecker::checkTextOverText(ScreenSight& sight, std::vector<ScreenFind
       if (under) break;
       if (icon.seen->view->isDescendantOf(&view)) continue;
       if (overlapWithIcon(sight, front, icon) >= kOverlapPixels) under = "the icon " + sight::describe(*icon.seen->view);
+    }
+    for (const auto& [index, boxes] : pictures) {
+      if (under) break;
+      if (overlapWithPicture(sight, front, index, boxes) >= kOverlapPixels) {
+        under = "the text drawn in " + sight::describe(*sight.seen[index].view);
+      }
     }
     if (under) {
       findings.push_back(finding(Kind::TextOverText, view, sight.seen[front.index].frame, "its ink and " + *under +

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,21 @@ std::shared_ptr<kit::Label> label(const std::string& text, const Rect& frame) {
 std::shared_ptr<kit::ImageView> picture(kit::Color color, const Rect& frame) {
   auto view = std::make_shared<kit::ImageView>(frame);
   view->setImage(kit::Image::blank(frame.size, color, 2)->withAlphaFlag(false));
+  return view;
+}
+
+// A light still of 200 x 100 points with a subtitle drawn into its lower part, saying where as the
+// catalogue's pictures do: in a comment segment of the JPEG file.
+std::shared_ptr<kit::ImageView> stillWithSubtitle(const Rect& frame) {
+  const auto bytes = kit::Image::blank({200, 100}, kit::Color::fromRGB(0xeeeeee))->encodeJPEG();
+  const std::string comment = "filmframe-text 20,60,160,30";
+  std::vector<std::uint8_t> marked(bytes.begin(), bytes.begin() + 2);  // the start-of-image marker
+  const auto length = static_cast<std::uint16_t>(comment.size() + 2);
+  marked.insert(marked.end(), {0xff, 0xfe, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+  marked.insert(marked.end(), comment.begin(), comment.end());
+  marked.insert(marked.end(), bytes.begin() + 2, bytes.end());
+  auto view = std::make_shared<kit::ImageView>(frame);
+  view->setImage(kit::Image::fromData(std::span<const std::uint8_t>(marked)));
   return view;
 }
 
@@ -303,6 +319,13 @@ TEST_F(CheckerTest, FindsEachFaultAndNothingOnceMended) {
          t.screen->addSubview(keep);
        },
        [&](CheckerTest&) { keep->setFrame(Rect(2, 106, 16, 16)); }},
+      {"a title over the subtitle drawn into a still", Kind::TextOverText, "预告片",
+       [&](CheckerTest& t) {
+         t.screen->addSubview(stillWithSubtitle(Rect(20, 100, 200, 100)));
+         keep = label("预告片", Rect(40, 160, 100, 30));
+         t.screen->addSubview(keep);
+       },
+       [&](CheckerTest&) { keep->setFrame(Rect(40, 110, 100, 30)); }},
       {"a button on a strip laid over its own backdrop, past the window's edge", Kind::OffScreen, "更多影片",
        [&](CheckerTest& t) {
          auto backdrop = View::create<View>(Rect(0, -64, 375, 667));
