@@ -384,6 +384,9 @@ void HomePageViewController::showMosaic(const kit::Value& reply) {
   if (records.empty()) return;
   homeView_->setDataArr(records);
   homeView_->showInView(*homeScrollView_, static_cast<float>(tilesBottom()));
+  // The tiles show at once and the more-films button only a second later: till then the page
+  // still ends below the two tiles, and every mosaic tile past that end could not be scrolled to.
+  homeScrollView_->setContentSize({screenWidth(), homeView_->frame().maxY() + 15});
   std::weak_ptr<HomePageViewController> weakSelf = self();
   kit::DispatchQueue::main()->after(std::chrono::seconds(1), [weakSelf] {
     auto screen = weakSelf.lock();
