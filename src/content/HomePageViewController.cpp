@@ -387,6 +387,9 @@ void HomePageViewController::loadMosaic() {
 void HomePageViewController::showMosaic(const kit::Value& reply) {
   homeView_->setDataArr(kit::arrayForKey(reply, "allRecord"));
   homeView_->showInView(*homeScrollView_, static_cast<float>(tilesBottom()));
+  // The tiles show at once and the more-films button only a second later: till then the page
+  // still ends below the two tiles, and every mosaic tile past that end could not be scrolled to.
+  homeScrollView_->setContentSize({screenWidth(), homeView_->frame().maxY() + 15});
   std::weak_ptr<HomePageViewController> weakSelf = self();
   kit::DispatchQueue::main()->after(std::chrono::seconds(1), [weakSelf] {
     if (auto screen = weakSelf.lock()) screen->placeMoreFilmBelowMosaic();

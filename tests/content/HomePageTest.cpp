@@ -20,6 +20,7 @@
 #include "kit/ui/RefreshAutoFooter.h"
 #include "kit/ui/RefreshNormalHeader.h"
 #include "kit/ui/Screen.h"
+#include "kit/ui/ScreenFinding.h"
 #include "kit/ui/StatusOverlay.h"
 #include "kit/ui/Touch.h"
 #include "kit/ui/Window.h"
@@ -69,6 +70,25 @@ class HomePageTest : public contenttest::ContentTest {
 };
 
 }  // namespace
+
+// The more-films button comes a second after the mosaic; the tiles can be scrolled to from the
+// moment they show.
+TEST_F(HomePageTest, EveryTileCanBeScrolledToAsSoonAsTheMosaicShows) {
+  const nlohmann::json noAdvert = {{"showpic", "{{base}}/pic/ad.jpg"}, {"tip", "t"}, {"weburl", ""}, {"isshow", "0"},
+                                   {"showtype", "1"}};
+  server().setReply("/main/layer", {{"code", "0"}, {"allRecord", nlohmann::json::array({noAdvert})}});
+  showInitialScene();
+  auto page = home();
+  ASSERT_TRUE(page);
+  app.runUntil([&] { return page->homeView()->count() > 0; }, 2s);
+  ASSERT_EQ(page->homeView()->count(), 24);
+  ASSERT_TRUE(page->moreFilmBtn()->isHidden()) << "the second has passed: the button came";
+  std::vector<std::string> lost;
+  for (const auto& finding : app.check()) {
+    if (finding.kind == kit::ScreenFinding::Kind::OffScreen) lost.push_back(finding.line());
+  }
+  EXPECT_EQ(lost, std::vector<std::string>{});
+}
 
 TEST_F(HomePageTest, TheChainFillsBannerPosterTilesAndMosaic) {
   auto page = openHome();

@@ -61,7 +61,7 @@ TEST(ShellOptionsUsage, NamesEveryScriptCommandThePlayerRuns) {
   const std::vector<std::string> lines = {
       "tap \"确定\"", "tap #12", "tap 10,20", "swipe left", "type \"a\"", "wait 1", "back", "expect \"a\"",
       "expect-screen Home", "screenshot a.png", "dump", "default isLogin YES", "expect-count uploadError 0",
-      "server \"/x\"", "check", "check allow covered \"取消\" because it is meant", "key return", "pinch out"};
+      "server \"/x\"", "check", "check allow covered \"取消\" on SearchViewController because it is meant", "key return", "pinch out"};
   std::set<ScriptCommand::Kind> kinds;
   for (const auto& line : lines) {
     SCOPED_TRACE(line);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "kit/foundation/Log.h"
 #include "kit/graphics/ShrinkingPngDecoder.h"
@@ -132,6 +133,8 @@ struct JpegDecode {
   cairo_surface_t* surface = nullptr;
   std::vector<unsigned char> cmykRow;
   int orientation = 1;
+  std::string comment;
+  double shrink = 1;  // decoded size over the file's
 };
 
 // Returns false with `job.err.message` set on failure.
@@ -151,7 +154,11 @@ bool decodeJpeg(JpegDecode& job, const unsigned char* bytes, std::size_t size, D
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(size));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xffff);
+  jpeg_save_markers(&cinfo, JPEG_COM, 0xffff);
   jpeg_read_header(&cinfo, TRUE);
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+    if (m->marker == JPEG_COM) job.comment.append(reinterpret_cast<const char*>(m->data), m->data_length);
+  }
   for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
     if (m->marker == JPEG_APP0 + 1) {
       if (int o = exifOrientationFromApp1(m->data, m->data_length)) {
@@ -182,6 +189,7 @@ bool decodeJpeg(JpegDecode& job, const unsigned char* bytes, std::size_t size, D
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
+  job.shrink = cinfo.image_width > 0 ? double(cinfo.output_width) / cinfo.image_width : 1;
   jpeg_start_decompress(&cinfo);
   job.surface = newSurface(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
   if (!job.surface) {
@@ -477,6 +485,28 @@ ImagePtr Image::fromFile(const std::string& path, double scale, DecodeLimit limi
   return image;
 }
 
+namespace {
+
+// "filmframe-text x,y,w,h;…" in a picture's comment: where text is drawn into it, in the file's
+// pixels, given back multiplied by `factor`. Anything unreadable is left out.
+std::vector<Rect> textBoxesIn(const std::string& comment, double factor) {
+  constexpr std::string_view kKey = "filmframe-text ";
+  std::vector<Rect> boxes;
+  const auto at = comment.find(kKey);
+  if (at == std::string::npos) return boxes;
+  std::istringstream in(comment.substr(at + kKey.size()));
+  std::string box;
+  while (std::getline(in, box, ';')) {
+    double x = 0, y = 0, w = 0, h = 0;
+    if (std::sscanf(box.c_str(), "%lf,%lf,%lf,%lf", &x, &y, &w, &h) == 4 && w > 0 && h > 0) {
+      boxes.emplace_back(x * factor, y * factor, w * factor, h * factor);
+    }
+  }
+  return boxes;
+}
+
+}  // namespace
+
 ImagePtr Image::fromData(const std::string& bytes, double scale, int maxSide) {
   return fromData(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), scale,
                   maxSide);
@@ -496,7 +526,9 @@ ImagePtr Image::fromData(std::span<const std::uint8_t> bytes, double scale, Deco
       Log::line(std::string("Image: broken JPEG data: ") + (job->err.truncated ? "truncated" : job->err.message));
       return nullptr;
     }
-    return std::make_shared<const Image>(Private{}, job->surface, scale, orientationFromExif(job->orientation), false);
+    auto image = std::make_shared<Image>(Private{}, job->surface, scale, orientationFromExif(job->orientation), false);
+    image->textBoxes_ = textBoxesIn(job->comment, job->shrink);
+    return image;
   }
   if (isPng(b, n)) {
     std::string error;
@@ -581,20 +613,33 @@ std::uint32_t Image::pixel(int x, int y) const {
 
 Color Image::getPixel(int x, int y) const { return Color::fromPremultipliedARGB(pixel(x, y)); }
 
+std::vector<Rect> Image::drawnTextBoxes() const {
+  std::vector<Rect> boxes;
+  if (orientation_ != ImageOrientation::Up) return boxes;
+  for (const Rect& r : textBoxes_) boxes.emplace_back(r.x() / scale_, r.y() / scale_, r.width() / scale_, r.height() / scale_);
+  return boxes;
+}
+
 const std::uint32_t* Image::data() const { return rowOf(surface_, 0); }
 
 int Image::stride() const { return cairo_image_surface_get_stride(surface_); }
 
 ImagePtr Image::withOrientation(ImageOrientation orientation) const {
-  return std::make_shared<const Image>(Private{}, cairo_surface_reference(surface_), scale_, orientation, hasAlpha_);
+  auto image = std::make_shared<Image>(Private{}, cairo_surface_reference(surface_), scale_, orientation, hasAlpha_);
+  image->textBoxes_ = textBoxes_;
+  return image;
 }
 
 ImagePtr Image::withScale(double scale) const {
-  return std::make_shared<const Image>(Private{}, cairo_surface_reference(surface_), scale, orientation_, hasAlpha_);
+  auto image = std::make_shared<Image>(Private{}, cairo_surface_reference(surface_), scale, orientation_, hasAlpha_);
+  image->textBoxes_ = textBoxes_;
+  return image;
 }
 
 ImagePtr Image::withAlphaFlag(bool hasAlpha) const {
-  return std::make_shared<const Image>(Private{}, cairo_surface_reference(surface_), scale_, orientation_, hasAlpha);
+  auto image = std::make_shared<Image>(Private{}, cairo_surface_reference(surface_), scale_, orientation_, hasAlpha);
+  image->textBoxes_ = textBoxes_;
+  return image;
 }
 
 std::vector<std::uint8_t> Image::encodeJPEG(double quality) const {

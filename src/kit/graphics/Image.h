@@ -97,6 +97,12 @@ class Image {
   // Whether the bitmap carries an alpha channel. Decoded JPEGs and opaque PNGs do not.
   bool hasAlpha() const { return hasAlpha_; }
 
+  // Where text is drawn into the picture (a poster's title, a still's subtitle), in points of the
+  // picture shown upright; none for a turned picture. A JPEG says so in a comment segment reading
+  // "filmframe-text x,y,w,h;x,y,w,h" (pixels of the file): the screen checker keeps the app's own
+  // text off it, as it keeps it off other text.
+  std::vector<Rect> drawnTextBoxes() const;
+
   // Raw bitmap access (the stored bitmap, orientation not applied). Out of range reads give 0.
   std::uint32_t pixel(int x, int y) const;
   Color getPixel(int x, int y) const;  // un-premultiplied
@@ -132,6 +138,7 @@ class Image {
   double scale_ = 1;
   ImageOrientation orientation_ = ImageOrientation::Up;
   bool hasAlpha_ = true;
+  std::vector<Rect> textBoxes_;  // in the bitmap's pixels
 };
 
 }  // namespace kit
