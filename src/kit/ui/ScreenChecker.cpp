@@ -8,6 +8,8 @@
 #include "kit/graphics/NamedImage.h"
 #include "kit/ui/CollectionViewCell.h"
 #include "kit/ui/Control.h"
+#include "kit/ui/KeyboardView.h"
+#include "kit/ui/Responder.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ScreenSight.h"
 #include "kit/ui/ScrollView.h"
@@ -123,6 +125,21 @@ bool listCanUncover(const ScrollView& list, const Rect& listShown, Point middle,
   return vertical || horizontal;
 }
 
+// The keyboard, or one of its parts.
+bool isKeyboard(const View* view) {
+  for (; view; view = view->superviewPtr()) {
+    if (dynamic_cast<const KeyboardView*>(view)) return true;
+  }
+  return false;
+}
+
+// Whether the view is, or holds, the input that has the keyboard.
+bool isEditing(const View& view) {
+  const auto first = Responder::firstResponder();
+  const auto* input = dynamic_cast<const View*>(first.get());
+  return input && (input == &view || input->isDescendantOf(&view));
+}
+
 }  // namespace
 
 ScreenChecker::ScreenChecker(std::shared_ptr<Window> window) : window_(std::move(window)) {}
@@ -204,6 +221,9 @@ void ScreenChecker::checkMessages(ScreenSight& sight, std::vector<ScreenFinding>
       findings.push_back(finding(Kind::HiddenMessage, *box, frame, *why));
     }
     for (std::size_t j = seen[message.outer].end; j < seen.size(); ++j) {
+      // The keyboard lies over everything while a field edits; a field it hides is found as
+      // covered on its own.
+      if (isKeyboard(seen[j].view)) continue;
       const Rect over = seen[j].frame.intersection(seen[j].clip).intersection(frame);
       if (over.width() * over.height() < sight::kOverlapArea || !sight::paints(*seen[j].view)) continue;
       findings.push_back(finding(Kind::HiddenMessage, *box, frame, "under " + describe(*seen[j].view)));
@@ -262,6 +282,14 @@ void ScreenChecker::checkControls(ScreenSight& sight, std::vector<ScreenFinding>
     // A carousel's or a wheel's rows move through what lies in front of them.
     if (scroller && !list && !hider && hit && !hit->isDescendantOf(scroller)) continue;
     const View* coverView = hider ? hider->view : hit.get();
+    // What the keyboard covers while a person types is out of reach only for as long as they
+    // type, as on a phone; the field they type into must show above it.
+    if (isKeyboard(coverView)) {
+      if (isEditing(*s.view)) {
+        findings.push_back(finding(Kind::Covered, *s.view, s.frame, "the field being typed into lies under the keyboard"));
+      }
+      continue;
+    }
     if (list && coverView && !coverView->isDescendantOf(list)) {
       std::size_t listIndex = 0;
       while (listIndex < seen.size() && seen[listIndex].view != list) ++listIndex;

@@ -11,9 +11,11 @@
 #include "kit/testing/Harness.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
+#include "kit/ui/Keyboard.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/MessageBox.h"
 #include "kit/ui/PickerView.h"
+#include "kit/ui/Responder.h"
 #include "kit/ui/ScreenChecker.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/StatusOverlay.h"
@@ -338,9 +340,23 @@ TEST_F(CheckerTest, FindsEachFaultAndNothingOnceMended) {
          t.screen->addSubview(strip);
        },
        [&](CheckerTest&) { keep->setFrame(Rect(280, 10, 80, 40)); }},
+      // While a person types, the keyboard may cover the screen's other controls (as on a phone),
+      // but never the field they type into.
+      {"the field being typed into under the keyboard", Kind::Covered, "手机号",
+       [&](CheckerTest& t) {
+         t.screen->addSubview(titledButton("QQ登录", Rect(20, 560, 80, 30)));
+         auto field = std::make_shared<kit::TextField>(Rect(20, 480, 300, 40));
+         field->setPlaceholder("手机号");
+         keep = field;
+         t.screen->addSubview(field);
+         field->becomeFirstResponder();
+         t.app.advance(kit::Keyboard::kAnimationDuration + 0.05);
+       },
+       [&](CheckerTest&) { keep->setFrame(Rect(20, 300, 300, 40)); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (auto first = kit::Responder::firstResponder()) first->resignFirstResponder();
     for (const auto& sub : std::vector<std::shared_ptr<View>>(screen->subviews())) sub->removeFromSuperview();
     kit::StatusOverlay::reset();
     ASSERT_EQ(app.checkReport(), "");
