@@ -151,15 +151,7 @@ std::string ScreenChecker::className(const std::type_info& type) {
   return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
-std::string ScreenChecker::shownText(const View& view) {
-  const std::string name = sight::nameOf(view);
-  // nameOf falls back on the tag and the class; only a text counts here.
-  if (name == className(typeid(view)) || (!name.empty() && name[0] == '#' && view.tag() != 0 &&
-                                          name == "#" + std::to_string(view.tag()))) {
-    return "";
-  }
-  return name;
-}
+std::string ScreenChecker::shownText(const View& view) { return sight::textOf(view).value_or(""); }
 
 std::vector<std::shared_ptr<View>> ScreenChecker::viewsInSight() {
   std::vector<std::shared_ptr<View>> views;

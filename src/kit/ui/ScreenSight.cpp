@@ -73,6 +73,10 @@ void collect(View& view, const Rect& clip, const Rect& textClip, const Rect& fol
   out[index].end = out.size();
 }
 
+}  // namespace
+
+namespace sight {
+
 std::optional<std::string> textOf(const View& view) {
   if (auto* label = dynamic_cast<const Label*>(&view)) return label->text();
   if (auto* button = dynamic_cast<const Button*>(&view)) return button->currentTitle();
@@ -87,6 +91,10 @@ std::optional<std::string> textOf(const View& view) {
   }
   return std::nullopt;
 }
+
+}  // namespace sight
+
+namespace {
 
 std::optional<ScreenSight::Message> messageAt(const std::vector<ScreenSight::Seen>& seen, std::size_t i) {
   View* view = seen[i].view;

@@ -108,6 +108,9 @@ bool paints(const View& view);
 std::optional<std::string> overrun(const Rect& r, const Rect& area, const std::string& what);
 // The part of a list's content its bounds can be scrolled over, in its own coordinates.
 Rect reachableContent(const ScrollView& list);
+// What a view shows as text: a label's, a button's title, a field's text or placeholder, what a
+// view that draws text draws.
+std::optional<std::string> textOf(const View& view);
 // How a finding names a view: its text, its tag, for a control or a row the first text inside it.
 std::string nameOf(const View& view, bool readInside = false);
 // "Button \"取消\"": how a detail names another view.
