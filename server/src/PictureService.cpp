@@ -110,6 +110,24 @@ PictureService::Reply PictureService::reply(const std::string& file, const Param
   return {200, PictureMaker::contentType(spec->format), std::move(bytes)};
 }
 
+std::string PictureService::sized(const std::string& link, int width, int height) {
+  const std::size_t at = link.find("/pic/");
+  if (at == std::string::npos) return link;
+  const std::size_t query = link.find('?', at);
+  std::string kept;
+  if (query != std::string::npos) {
+    std::size_t start = query + 1;
+    while (start <= link.size()) {
+      std::size_t end = link.find('&', start);
+      if (end == std::string::npos) end = link.size();
+      const std::string pair = link.substr(start, end - start);
+      if (!pair.empty() && pair.rfind("w=", 0) != 0 && pair.rfind("h=", 0) != 0) kept += "&" + pair;
+      start = end + 1;
+    }
+  }
+  return link.substr(0, query) + "?w=" + std::to_string(width) + "&h=" + std::to_string(height) + kept;
+}
+
 std::size_t PictureService::cachedBytes() const {
   std::lock_guard lock(mutex_);
   return cacheBytes_;

@@ -43,6 +43,10 @@ class PictureService {
 
   std::size_t cachedBytes() const;
 
+  // `link` asking for width x height instead of the size it named: a picture shown by a view of
+  // another shape than the one its record was written for. Other links come back as they are.
+  static std::string sized(const std::string& link, int width, int height);
+
  private:
   std::shared_ptr<const std::string> cached(const std::string& key);
   void keep(const std::string& key, std::shared_ptr<const std::string> bytes);

@@ -186,5 +186,16 @@ TEST(PictureServiceCache, KeepsRecentPicturesWithinItsBound) {
   EXPECT_GT(service.cachedBytes(), one);
 }
 
+TEST(PictureServiceLinks, ASizedLinkAsksForTheNewSizeAndKeepsTheRest) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://h:1/pic/a.jpg?w=346&h=273", "http://h:1/pic/a.jpg?w=160&h=200"},
+      {"http://h:1/pic/a.jpg", "http://h:1/pic/a.jpg?w=160&h=200"},
+      {"{{base}}/pic/a.png?h=9&r=2&w=8", "{{base}}/pic/a.png?w=160&h=200&r=2"},
+      {"http://h:1/web/a.html?w=3", "http://h:1/web/a.html?w=3"},
+      {"", ""},
+  };
+  for (const auto& [link, sized] : cases) EXPECT_EQ(PictureService::sized(link, 160, 200), sized) << link;
+}
+
 }  // namespace
 }  // namespace filmframe::server::testing
