@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
 
+#include "content/PianKuCell.h"
 #include "content/PiankuViewController.h"
 #include "kit/foundation/DateFormat.h"
+#include "kit/graphics/NamedImage.h"
 #include "kit/ui/RefreshAutoFooter.h"
 #include "kit/ui/RefreshNormalHeader.h"
 #include "kit/ui/Label.h"
@@ -216,4 +219,31 @@ TEST_F(FilmLibraryTest, ATabSwitchFromDeepInTheListShowsTheOtherTabsFirstRows) {
   switchTo(PiankuViewController::kDefaultTab, "0");
   for (int page = 1; page < 8; ++page) glideToTheNextPage(*screen);
   switchTo(PiankuViewController::kFunTab, "1");
+}
+
+// A poster fills its cell without being squashed: the picture its link asks for has the cell's
+// shape (within a fiftieth).
+TEST_F(FilmLibraryTest, PostersHaveTheShapeOfTheirCells) {
+  auto screen = open(std::nullopt);
+  ASSERT_TRUE(screen);
+  std::vector<std::shared_ptr<PianKuCell>> cells;
+  for (std::int64_t row = 0; row < 6; ++row) {
+    auto cell = std::dynamic_pointer_cast<PianKuCell>(screen->collectionView()->cellForItemAtIndexPath({0, row}));
+    ASSERT_TRUE(cell) << row;
+    cells.push_back(cell);
+  }
+  const auto placeholder = kit::NamedImage::named("image_holder3");
+  waitFor([&] {
+    return std::all_of(cells.begin(), cells.end(), [&](const auto& cell) {
+      const auto image = cell->imgView()->image();
+      return image && image != placeholder;
+    });
+  }, "the posters");
+  for (const auto& cell : cells) {
+    const auto image = cell->imgView()->image();
+    const kit::Rect frame = cell->imgView()->frame();
+    const double shape = (double(image->pixelWidth()) / image->pixelHeight()) / (frame.width() / frame.height());
+    EXPECT_NEAR(shape, 1.0, 0.02) << image->pixelWidth() << "x" << image->pixelHeight() << " in " << frame.width()
+                                  << "x" << frame.height();
+  }
 }
