@@ -229,9 +229,15 @@ TEST_F(RouteTest, AFixedReplyOverridesFilesAndAccountsUntilCleared) {
   EXPECT_EQ(getJson("/movie/list")["code"], "0");
 }
 
+// The catalogue a person browses.
+class PeopleCatalogueTest : public ServerTest {
+ protected:
+  void SetUp() override { startWith({}); }
+};
+
 // Every picture the content, studio and mall replies name is one of the data folder's photographs:
 // a name the folder lacks would fall back to a flat colour, which is what a person must not meet.
-TEST_F(DataTest, CataloguePicturesArePhotographs) {
+TEST_F(PeopleCatalogueTest, CataloguePicturesArePhotographs) {
   std::set<std::string> targets;
   std::function<void(const nlohmann::json&)> collect = [&](const nlohmann::json& value) {
     if (value.is_string()) {
