@@ -24,6 +24,8 @@ class CatalogueMoviesTest : public ServerTest {
   // The film library's list of that type, page by page as the app asks for it, until a page
   // comes back short.
   std::map<std::string, std::string> libraryMovies(const char* type, int& pages);
+  // The movie a studio reply puts first when asked for `id`: that movie, by id and name, or null.
+  nlohmann::json askedMovie(const char* path, const std::string& id, const std::string& name);
 };
 
 std::map<std::string, std::string> CatalogueMoviesTest::libraryMovies(const char* type, int& pages) {
@@ -40,6 +42,18 @@ std::map<std::string, std::string> CatalogueMoviesTest::libraryMovies(const char
   return movies;
 }
 
+nlohmann::json CatalogueMoviesTest::askedMovie(const char* path, const std::string& id, const std::string& name) {
+  const auto reply = getJson(path, {{"movieid", id}});
+  if (!reply["data"].is_array() || reply["data"].empty()) {
+    ADD_FAILURE() << path << " has no movies: " << reply.dump();
+    return nullptr;
+  }
+  const auto& movie = reply["data"][0];
+  EXPECT_EQ(idText(movie["id"]), id);
+  EXPECT_EQ(idText(movie["name"]), name);
+  return movie;
+}
+
 TEST_F(CatalogueMoviesTest, EveryLibraryMovieHasItsTitleAndFourStillsOrMore) {
   int pages = 0;
   const auto movies = libraryMovies("0", pages);
@@ -48,12 +62,7 @@ TEST_F(CatalogueMoviesTest, EveryLibraryMovieHasItsTitleAndFourStillsOrMore) {
   std::set<std::string> stills;
   for (const auto& [id, name] : movies) {
     SCOPED_TRACE(id);
-    const auto reply = getJson("/movie/getTLibraryTemplate", {{"movieid", id}});
-    ASSERT_TRUE(reply["data"].is_array());
-    ASSERT_FALSE(reply["data"].empty());
-    const auto& movie = reply["data"][0];
-    EXPECT_EQ(idText(movie["id"]), id);
-    EXPECT_EQ(idText(movie["name"]), name);
+    const auto movie = askedMovie("/movie/getTLibraryTemplate", id, name);
     ASSERT_TRUE(movie["jz"].is_array());
     EXPECT_GE(movie["jz"].size(), 4u);
     for (const auto& still : movie["jz"]) {
@@ -69,12 +78,7 @@ TEST_F(CatalogueMoviesTest, EveryFunTabMovieHasOverlays) {
   EXPECT_GE(pages, 2) << "the fun tab has pages to page";
   for (const auto& [id, name] : movies) {
     SCOPED_TRACE(id);
-    const auto reply = getJson("/movie/getTLibraryTemplateInterest", {{"movieid", id}});
-    ASSERT_TRUE(reply["data"].is_array());
-    ASSERT_FALSE(reply["data"].empty());
-    const auto& movie = reply["data"][0];
-    EXPECT_EQ(idText(movie["id"]), id);
-    EXPECT_EQ(idText(movie["name"]), name);
+    const auto movie = askedMovie("/movie/getTLibraryTemplateInterest", id, name);
     ASSERT_TRUE(movie["qwmb"].is_array());
     EXPECT_GE(movie["qwmb"].size(), 1u);
   }
