@@ -75,7 +75,9 @@ json movieTile(const std::string& base, std::size_t index, int width, int height
 
 json trailers(const std::string& base) {
   json list = json::array();
-  for (std::size_t i = 0; i < 50; ++i) {
+  // Fifty trailers, or one a movie in a smaller catalogue.
+  const std::size_t count = std::min<std::size_t>(50, MovieCatalogue::movies().size());
+  for (std::size_t i = 0; i < count; ++i) {
     const std::string name = movieName(i) + " 预告片";
     json trailer = {{"uuid", "t" + std::to_string(i + 1)},
                     {"name", name},

@@ -70,8 +70,9 @@ TEST_F(FilmLibraryTest, DefaultTabPagesThroughTheLibraryToNoMoreData) {
     ASSERT_LE(screen->dataSorceArr().size(), 400u);
     shown = screen->dataSorceArr().size();
   }
-  EXPECT_EQ(shown, 320u);
-  EXPECT_EQ(asked("page").back(), "23");
+  // Fifty-two movies: three full pages, a short fourth, and an empty fifth that ends the list.
+  EXPECT_EQ(shown, 52u);
+  EXPECT_EQ(asked("page").back(), "5");
   // At the end of the list the footer tells a person, in the interface's language, that the list
   // is all there.
   auto list = screen->collectionView();
@@ -174,7 +175,7 @@ TEST_F(FilmLibraryTest, TheFooterAsksForOnePageAtATimeAndAFailedPageAgain) {
   waitFor([&] { return asked("page").size() == 3 && screen->refreshFooter()->state() == kit::RefreshState::Idle; },
           "the failed page 4");
   glidePastTheEnd();
-  waitFor([&] { return screen->dataSorceArr().size() == 60; }, "page 4 asked again");
+  waitFor([&] { return screen->dataSorceArr().size() == 52; }, "page 4 asked again");
   EXPECT_EQ(asked("page"), (std::vector<std::string>{"2", "3", "4", "4"}));
   EXPECT_EQ(screen->dataSorceArr()[45]->filmId, "1046");
 
@@ -189,7 +190,7 @@ TEST_F(FilmLibraryTest, TheFooterAsksForOnePageAtATimeAndAFailedPageAgain) {
   EXPECT_EQ(asked("page"), std::vector<std::string>{"1"});
 }
 
-// Seen from deep in one tab's list (page 8, or its very end), the other tab starts at its top with
+// Seen from deep in one tab's list (page 3, or its very end), the other tab starts at its top with
 // its first rows, and its first page is asked for once; the same going back.
 TEST_F(FilmLibraryTest, ATabSwitchFromDeepInTheListShowsTheOtherTabsFirstRows) {
   auto screen = open(std::nullopt);
@@ -212,12 +213,12 @@ TEST_F(FilmLibraryTest, ATabSwitchFromDeepInTheListShowsTheOtherTabsFirstRows) {
         << "the first row is drawn";
     EXPECT_EQ(grid->contentOffset().y, -grid->contentInset().top);
   };
-  while (screen->dataSorceArr().size() < 8 * 15) glideToTheNextPage(*screen);
+  while (screen->dataSorceArr().size() < 3 * 15) glideToTheNextPage(*screen);
   switchTo(PiankuViewController::kFunTab, "1");
   // The fun tab paged to its very end, then back to the default tab.
   while (screen->refreshFooter()->state() != kit::RefreshState::NoMoreData) glideToTheNextPage(*screen);
   switchTo(PiankuViewController::kDefaultTab, "0");
-  for (int page = 1; page < 8; ++page) glideToTheNextPage(*screen);
+  for (int page = 1; page < 3; ++page) glideToTheNextPage(*screen);
   switchTo(PiankuViewController::kFunTab, "1");
 }
 
