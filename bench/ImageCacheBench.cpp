@@ -24,7 +24,8 @@ constexpr int kPictures = 100;
 constexpr double kFrameMs = 16;
 
 void ImageCacheDownloads(benchmark::State& state) {
-  filmframe::server::Server server;
+  // Drawn thumbnails: the figure is the app's decode and hand-over, not the server's photographs.
+  filmframe::server::Server server({.dataDir = filmframe::server::Server::fixtureDataDir()});
   if (!server.start()) {
     state.SkipWithError("the sample server did not start");
     return;

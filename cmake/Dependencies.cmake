@@ -18,6 +18,8 @@ pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
 pkg_check_modules(V4LCONVERT REQUIRED IMPORTED_TARGET libv4lconvert)
 # The network monitor asks NetworkManager whether the connection is metered.
 pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
+# The sample server scales its photographs to the size a link asks for.
+pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips)
 
 # OpenCV: only core and imgproc are installed, which ship no CMake package.
 find_path(OPENCV_INCLUDE_DIR opencv2/imgproc.hpp PATH_SUFFIXES opencv4 REQUIRED)

@@ -242,7 +242,7 @@ nlohmann::json AccountService::registerAccount(const Params& params, StoreLock& 
                    "INSERT INTO accounts(id, mobile, password, nickName, avatar, createtime) "
                    "VALUES(?, ?, ?, ?, ?, ?)",
                    {id, mobile, hash, "影迷" + mobile.substr(mobile.size() - 4),
-                    "{{base}}/pic/avatar-" + id + ".png?w=160&h=160", nowText()})
+                    "{{base}}/pic/avatar-default.jpg?w=160&h=160", nowText()})
                .ok;
   });
   if (!added) return failure("注册失败");

@@ -75,12 +75,16 @@ json movieTile(const std::string& base, std::size_t index, int width, int height
 
 json trailers(const std::string& base) {
   json list = json::array();
-  for (std::size_t i = 0; i < 50; ++i) {
+  // Fifty trailers, or one a movie in a smaller catalogue.
+  const std::size_t count = std::min<std::size_t>(50, MovieCatalogue::movies().size());
+  for (std::size_t i = 0; i < count; ++i) {
     const std::string name = movieName(i) + " 预告片";
     json trailer = {{"uuid", "t" + std::to_string(i + 1)},
                     {"name", name},
                     {"createtime", "2026-11-01"},
-                    {"imageurl", MovieCatalogue::pictureUrl(base, "trailer-" + movieId(i), 750, 330)},
+                    // The list's rows: the screen's width and 160 points high, 750 x 320 on the
+                    // 375-point phone.
+                    {"imageurl", MovieCatalogue::pictureUrl(base, "trailer-" + movieId(i), 750, 320)},
                     {"reurl", ""},
                     {"url", base + "/web/trailer.html?id=" + movieId(i)}};
     trailer.update(shareFields(base, name, "trailer-" + movieId(i)));
@@ -139,7 +143,8 @@ std::vector<json> library(const std::string& base, const std::string& type) {
     list.push_back({{"id", movie.id},
                     {"uuid", "u" + movie.id},
                     {"name", movie.name},
-                    {"smallpic", MovieCatalogue::pictureUrl(base, "movie-" + movie.id, 224, 284)},
+                    // The film library's cells: 115 x 126 points on the 375-point phone.
+                    {"smallpic", MovieCatalogue::pictureUrl(base, "movie-" + movie.id, 230, 252)},
                     {"isinterest", movie.hasFunTemplates ? "1" : "0"},
                     {"type", type}});
   }

@@ -14,7 +14,7 @@ namespace filmframe::server {
 //   routes/<path>.json  the reply of an API path, e.g. routes/main/startPage.json
 //   routes/<path>.html  a page served as the answer of an API path (when there is no .json)
 //   web/<file>          pages served under "/web/"
-//   photos/<name>.jpg   the catalogue's photographs, served as "/pic/<name>.jpg" without a pattern
+//   photos/<name>       the catalogue's pictures, served as "/pic/<name>" at the size asked (PictureService)
 // A route file is either the reply itself, or picks one by the request's parameters:
 //   {"$cases": [{"when": {"page": "2"}, "reply": {...}}, ...], "$default": {...}}
 // The first case whose "when" entries all equal the request's parameters wins. Texts in replies

@@ -6,6 +6,7 @@
 
 #include "DataFolder.h"
 #include "OrderService.h"
+#include "PictureService.h"
 #include "ServiceReply.h"
 #include "StateStore.h"
 #include "StateText.h"
@@ -13,6 +14,12 @@
 namespace filmframe::server {
 
 namespace {
+
+// Picture sizes (pixels, twice the points) of the app's views that show a goods' small picture in
+// another shape than the grid's wide cells, which the catalogue's links are written for.
+constexpr int kNarrowCellWidth = 160;
+constexpr int kNarrowCellHeight = 200;
+constexpr int kOrderPictureSide = 120;
 
 constexpr const char* kMallSchema[] = {
     "CREATE TABLE IF NOT EXISTS mall_goods("
@@ -160,6 +167,11 @@ nlohmann::json MallService::mallPage(const Params& params) {
   nlohmann::json special = nlohmann::json::array();
   for (const auto& row : store_.query("SELECT * FROM mall_goods WHERE featured = 1 ORDER BY sort")) {
     special.push_back(goodsItem(row));
+    // The grid shows the second and third Featured goods in its narrow cells (80 x 100 points).
+    if (special.size() == 2 || special.size() == 3) {
+      auto& pic = special.back()["smallpic"];
+      pic = PictureService::sized(pic.get<std::string>(), kNarrowCellWidth, kNarrowCellHeight);
+    }
   }
   nlohmann::json banners = nlohmann::json::array();
   for (const auto& row : store_.query("SELECT * FROM mall_banners ORDER BY n")) {
@@ -389,7 +401,8 @@ std::optional<nlohmann::json> MallService::commit(const std::string& accountId, 
   draft.goodsUuid = goods.uuid;
   draft.name = columnText(*row, "name");
   draft.brief = columnText(*row, "brief");
-  draft.smallpic = columnText(*row, "smallpic");
+  // Order lists show the goods in a square.
+  draft.smallpic = PictureService::sized(columnText(*row, "smallpic"), kOrderPictureSide, kOrderPictureSide);
   draft.price = columnText(*row, "price");
   draft.number = static_cast<int>(count);
   draft.points = static_cast<int>(goods.point * count);

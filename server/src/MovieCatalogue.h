@@ -17,7 +17,7 @@ struct CatalogueMovie {
 
 class MovieCatalogue {
  public:
-  static constexpr std::size_t kSize = 320;
+  static constexpr std::size_t kSize = 52;
 
   static const std::vector<CatalogueMovie>& movies();
   // Nullptr for an unknown id.

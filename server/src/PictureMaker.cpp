@@ -14,17 +14,6 @@ namespace filmframe::server {
 
 namespace {
 
-std::optional<int> parseSide(const std::string& text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value < 1 || value > PictureMaker::kMaxSide) return std::nullopt;
-  return value;
-}
-
 std::optional<std::uint32_t> parseColor(std::string text) {
   if (!text.empty() && text.front() == '#') text.erase(0, 1);
   if (text.size() != 6) return std::nullopt;
@@ -255,6 +244,17 @@ std::optional<PictureMaker::Spec> PictureMaker::parse(
     return std::nullopt;
   }
   return spec;
+}
+
+std::optional<int> PictureMaker::parseSide(const std::string& text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > kMaxSide) return std::nullopt;
+  return value;
 }
 
 std::string PictureMaker::encode(const Spec& spec) {

@@ -34,6 +34,9 @@ class PictureMaker {
                                    const std::map<std::string, std::string>& params,
                                    std::string& error);
 
+  // A side ("w", "h") as links give it: a whole number from 1 to kMaxSide; nothing otherwise.
+  static std::optional<int> parseSide(const std::string& text);
+
   // The encoded picture; empty when the encoder failed.
   static std::string encode(const Spec& spec);
   static const char* contentType(Format format);

@@ -25,7 +25,7 @@
 #include "MallService.h"
 #include "MemberService.h"
 #include "OrderService.h"
-#include "PictureMaker.h"
+#include "PictureService.h"
 #include "RequestLog.h"
 #include "ServiceReply.h"
 #include "StateStore.h"
@@ -217,6 +217,7 @@ struct Server::Impl {
   explicit Impl(Options o)
       : options(std::move(o)),
         data(options.dataDir),
+        pictures(data),
         codeQuota(options.codesPerAddress, kQuotaWindow, options.clock),
         accountQuota(options.accountsPerAddress, kQuotaWindow, options.clock) {
     openState();
@@ -265,6 +266,7 @@ struct Server::Impl {
 
   Options options;
   DataFolder data;
+  PictureService pictures;
   RequestLog log;
   FaultTable faults;
   // Held shared while a request is answered, alone while the state is opened again.
@@ -378,19 +380,8 @@ Reply Server::Impl::normalReply(const std::string& path,
     return jsonReply({{"code", "1"}, {"comment", "图片不存在"}}, 404);
   }
   if (startsWith(path, "/pic/")) {
-    // A catalogue photograph unless the request asks for a drawn colour or pattern, whose pixels
-    // tests know.
-    if (!params.count("pattern") && !params.count("color")) {
-      if (auto photo = data.photo(path.substr(5))) return {200, "image/jpeg", std::move(*photo)};
-    }
-    std::string error;
-    auto spec = PictureMaker::parse(path.substr(5), params, error);
-    if (!spec || path.find('/', 5) != std::string::npos) {
-      return jsonReply({{"code", "1"}, {"comment", error.empty() ? "图片不存在" : error}}, 400);
-    }
-    std::string bytes = PictureMaker::encode(*spec);
-    if (bytes.empty()) return jsonReply({{"code", "1"}, {"comment", "图片生成失败"}}, 500);
-    return {200, PictureMaker::contentType(spec->format), std::move(bytes)};
+    auto picture = pictures.reply(path.substr(5), params);
+    return {picture.status, std::move(picture.contentType), std::move(picture.body)};
   }
   if (TemplatePictures::handles(path)) {
     auto templates = data.route("/set/templateGeneral", {});

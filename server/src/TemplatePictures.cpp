@@ -136,6 +136,30 @@ void decorate(PictureMaker::Canvas& canvas, const std::string& uuid, double sx, 
   }
 }
 
+// The app writes a horizontal review in black, so the frame gives it a light card to be read on.
+// The card covers the largest box the review takes on any screen the app supports (100 x 50
+// points at 320 points wide, where a template unit is smallest), and the windows cut later still
+// show through wherever a template lays the review over them.
+void reviewCard(PictureMaker::Canvas& canvas, const nlohmann::json& t, double sx, double sy) {
+  if (static_cast<long>(leadingNumber(textOf(t, "isreview"))) != 1) return;
+  if (static_cast<long>(leadingNumber(textOf(t, "reviewdirection"))) == 1) return;
+  constexpr double kCardWidth = 388, kCardHeight = 194, kCorner = 14;
+  const double x = leadingNumber(textOf(t, "reviewx")) * sx, y = leadingNumber(textOf(t, "reviewy")) * sy;
+  const double w = kCardWidth * sx, h = kCardHeight * sy, c = kCorner * sx;
+  constexpr std::uint8_t kPaper[] = {246, 241, 230}, kRule[] = {214, 204, 186};
+  canvas.fillRect(x + c, y, w - 2 * c, h, kPaper[0], kPaper[1], kPaper[2], 255);
+  canvas.fillRect(x, y + c, w, h - 2 * c, kPaper[0], kPaper[1], kPaper[2], 255);
+  for (const auto& corner : {PictureMaker::Canvas::Point{x + c, y + c}, {x + w - c, y + c}, {x + c, y + h - c},
+                             {x + w - c, y + h - c}}) {
+    canvas.fillCircle(corner, c, kPaper[0], kPaper[1], kPaper[2], 255);
+  }
+  // Writing lines, faint enough that black words on them stay the darkest thing on the card.
+  const double line = std::max(1.0, 2 * sy);
+  for (double ly = y + h * 0.42; ly < y + h - c; ly += h * 0.28) {
+    canvas.fillRect(x + 2 * c, ly, w - 4 * c, line, kRule[0], kRule[1], kRule[2], 255);
+  }
+}
+
 }  // namespace
 
 bool TemplatePictures::handles(const std::string& path) { return path.compare(0, 5, kPrefix) == 0; }
@@ -188,6 +212,7 @@ std::optional<std::string> TemplatePictures::drawFresh(const nlohmann::json& rec
   canvas.fill(r, g, b, 255);
   const double sx = static_cast<double>(width) / kWidth, sy = static_cast<double>(height) / kHeight;
   decorate(canvas, textOf(record, "uuid"), sx, sy);
+  reviewCard(canvas, record, sx, sy);
   cutCell(canvas, record, true, sx, sy);
   cutCell(canvas, record, false, sx, sy);
   std::string bytes = canvas.encodePng();

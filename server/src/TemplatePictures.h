@@ -9,7 +9,8 @@ namespace filmframe::server {
 
 // The pictures of the regular templates, drawn from each template's own record: the two overlays
 // ("basemap1", "basemap2": 1242 x 1490, a frame with fully transparent windows cut where the still
-// and the photo show through) and the thumbnail ("shortpic": 150 x 180, the same at that size).
+// and the photo show through, and a light card where a horizontal review is written) and the
+// thumbnail ("shortpic": 150 x 180, the same at that size).
 // Served as /tpl/<uuid>/<name>.png.
 class TemplatePictures {
  public:

@@ -1,11 +1,14 @@
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
 
 #include <httplib.h>
 
+#include "content/PianKuCell.h"
 #include "content/PiankuViewController.h"
 #include "kit/foundation/DateFormat.h"
+#include "kit/graphics/NamedImage.h"
 #include "kit/ui/RefreshAutoFooter.h"
 #include "kit/ui/RefreshNormalHeader.h"
 #include "kit/ui/Label.h"
@@ -69,8 +72,9 @@ TEST_F(FilmLibraryTest, DefaultTabPagesThroughTheLibraryToNoMoreData) {
     ASSERT_LE(screen->dataSorceArr().size(), 400u);
     shown = screen->dataSorceArr().size();
   }
-  EXPECT_EQ(shown, 320u);
-  EXPECT_EQ(asked("page").back(), "23");
+  // Fifty-two movies: three full pages, a short fourth, and an empty fifth that ends the list.
+  EXPECT_EQ(shown, 52u);
+  EXPECT_EQ(asked("page").back(), "5");
   // At the end of the list the footer tells a person, in the interface's language, that the list
   // is all there.
   auto list = screen->collectionView();
@@ -173,7 +177,7 @@ TEST_F(FilmLibraryTest, TheFooterAsksForOnePageAtATimeAndAFailedPageAgain) {
   waitFor([&] { return asked("page").size() == 3 && screen->refreshFooter()->state() == kit::RefreshState::Idle; },
           "the failed page 4");
   glidePastTheEnd();
-  waitFor([&] { return screen->dataSorceArr().size() == 60; }, "page 4 asked again");
+  waitFor([&] { return screen->dataSorceArr().size() == 52; }, "page 4 asked again");
   EXPECT_EQ(asked("page"), (std::vector<std::string>{"2", "3", "4", "4"}));
   EXPECT_EQ(screen->dataSorceArr()[45]->filmId, "1046");
 
@@ -188,7 +192,7 @@ TEST_F(FilmLibraryTest, TheFooterAsksForOnePageAtATimeAndAFailedPageAgain) {
   EXPECT_EQ(asked("page"), std::vector<std::string>{"1"});
 }
 
-// Seen from deep in one tab's list (page 8, or its very end), the other tab starts at its top with
+// Seen from deep in one tab's list (page 3, or its very end), the other tab starts at its top with
 // its first rows, and its first page is asked for once; the same going back.
 TEST_F(FilmLibraryTest, ATabSwitchFromDeepInTheListShowsTheOtherTabsFirstRows) {
   auto screen = open(std::nullopt);
@@ -211,12 +215,12 @@ TEST_F(FilmLibraryTest, ATabSwitchFromDeepInTheListShowsTheOtherTabsFirstRows) {
         << "the first row is drawn";
     EXPECT_EQ(grid->contentOffset().y, -grid->contentInset().top);
   };
-  while (screen->dataSorceArr().size() < 8 * 15) glideToTheNextPage(*screen);
+  while (screen->dataSorceArr().size() < 3 * 15) glideToTheNextPage(*screen);
   switchTo(PiankuViewController::kFunTab, "1");
   // The fun tab paged to its very end, then back to the default tab.
   while (screen->refreshFooter()->state() != kit::RefreshState::NoMoreData) glideToTheNextPage(*screen);
   switchTo(PiankuViewController::kDefaultTab, "0");
-  for (int page = 1; page < 8; ++page) glideToTheNextPage(*screen);
+  for (int page = 1; page < 3; ++page) glideToTheNextPage(*screen);
   switchTo(PiankuViewController::kFunTab, "1");
 }
 
@@ -271,5 +275,32 @@ TEST_F(FilmLibraryPagingTest, EveryMovieOnceAndInOrderWhateverThePagesGoThrough)
     SCOPED_TRACE(c.name);
     EXPECT_EQ(playPaging("/movie/getTLibrary", c.steps, paged(), all.size()), all);
     server().clearFaults();
+  }
+}
+
+// A poster fills its cell without being squashed: the picture its link asks for has the cell's
+// shape (within a fiftieth).
+TEST_F(FilmLibraryTest, PostersHaveTheShapeOfTheirCells) {
+  auto screen = open(std::nullopt);
+  ASSERT_TRUE(screen);
+  std::vector<std::shared_ptr<PianKuCell>> cells;
+  for (std::int64_t row = 0; row < 6; ++row) {
+    auto cell = std::dynamic_pointer_cast<PianKuCell>(screen->collectionView()->cellForItemAtIndexPath({0, row}));
+    ASSERT_TRUE(cell) << row;
+    cells.push_back(cell);
+  }
+  const auto placeholder = kit::NamedImage::named("image_holder3");
+  waitFor([&] {
+    return std::all_of(cells.begin(), cells.end(), [&](const auto& cell) {
+      const auto image = cell->imgView()->image();
+      return image && image != placeholder;
+    });
+  }, "the posters");
+  for (const auto& cell : cells) {
+    const auto image = cell->imgView()->image();
+    const kit::Rect frame = cell->imgView()->frame();
+    const double shape = (double(image->pixelWidth()) / image->pixelHeight()) / (frame.width() / frame.height());
+    EXPECT_NEAR(shape, 1.0, 0.02) << image->pixelWidth() << "x" << image->pixelHeight() << " in " << frame.width()
+                                  << "x" << frame.height();
   }
 }

@@ -1,4 +1,5 @@
 // The mall grid and its request object against the sample server.
+#include <algorithm>
 #include <set>
 
 #include "ShopTestSupport.h"
@@ -10,6 +11,7 @@
 #include "mall/IntegralShopHeaderView.h"
 #include "mall/IntegralShopViewController.h"
 #include "mall/ShopNetwork.h"
+#include "kit/graphics/NamedImage.h"
 #include "kit/ui/Label.h"
 
 namespace shoptest {
@@ -119,6 +121,30 @@ TEST_F(MallGridTest, FeaturedGoodsShowOnlyAsABlockOfThree) {
     auto detail = top<IntegralShopDetailViewController>();
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->goodsModel()->uuid(), c.itemFour);
+  }
+}
+
+// Each goods picture fills its cell without being squashed, the narrow Featured cells too: the
+// picture its link asks for has the cell's shape (within a fiftieth).
+TEST_F(MallGridTest, GoodsPicturesHaveTheShapeOfTheirCells) {
+  auto grid = openGrid();
+  std::vector<std::shared_ptr<kit::ImageView>> icons;
+  for (std::int64_t item = 0; item < 5; ++item) {
+    auto cell = grid->collectionView()->cellForItemAtIndexPath(kit::IndexPath::forItem(item, 0));
+    if (auto wide = std::dynamic_pointer_cast<GoodsCell>(cell)) icons.push_back(wide->goodsIcon());
+    if (auto narrow = std::dynamic_pointer_cast<GoodsCell2>(cell)) icons.push_back(narrow->goodsIcon());
+  }
+  ASSERT_EQ(icons.size(), 5u);
+  const std::set<kit::ImagePtr> placeholders = {kit::NamedImage::named("image_holder3"), kit::NamedImage::named("image_holder9")};
+  waitFor([&] {
+    return std::all_of(icons.begin(), icons.end(), [&](const auto& icon) { return icon->image() && !placeholders.count(icon->image()); });
+  }, "the pictures");
+  for (const auto& icon : icons) {
+    const auto image = icon->image();
+    const kit::Rect frame = icon->frame();
+    const double shape = (double(image->pixelWidth()) / image->pixelHeight()) / (frame.width() / frame.height());
+    EXPECT_NEAR(shape, 1.0, 0.02) << image->pixelWidth() << "x" << image->pixelHeight() << " in " << frame.width() << "x"
+                                  << frame.height();
   }
 }
 

@@ -1,7 +1,5 @@
 // Replies from the data folder: the launch activity, data-file routes, pictures and web pages.
-#include <functional>
 #include <regex>
-#include <set>
 #include <string>
 
 #include "ServerTestSupport.h"
@@ -227,59 +225,6 @@ TEST_F(RouteTest, AFixedReplyOverridesFilesAndAccountsUntilCleared) {
   EXPECT_EQ(bad->status, 400);
   ASSERT_TRUE(client().Get("/__control/reply/clear?path=/movie/list"));
   EXPECT_EQ(getJson("/movie/list")["code"], "0");
-}
-
-// Every picture the content, studio and mall replies name is one of the data folder's photographs:
-// a name the folder lacks would fall back to a flat colour, which is what a person must not meet.
-TEST_F(DataTest, CataloguePicturesArePhotographs) {
-  std::set<std::string> targets;
-  std::function<void(const nlohmann::json&)> collect = [&](const nlohmann::json& value) {
-    if (value.is_string()) {
-      const std::string path = pathOf(value.get<std::string>(), server().baseUrl());
-      if (path.rfind("/pic/", 0) == 0 && path.find("pattern=") == std::string::npos &&
-          path.find("color=") == std::string::npos) {
-        targets.insert(path);
-      }
-    }
-    if (value.is_structured()) {
-      for (const auto& item : value) collect(item);
-    }
-  };
-  const std::pair<const char*, httplib::Params> replies[] = {
-      {"/main/mainpageBanner", {}},
-      {"/main/bigPic", {}},
-      {"/main/twoPic", {}},
-      {"/main/mainpage12pic", {}},
-      {"/main/layer", {}},
-      {"/main/startPage", {}},
-      {"/found/banner", {}},
-      {"/found/showModular", {}},
-      {"/found/foundAdvert", {{"page", "1"}, {"pagesize", "30"}}},
-      {"/movie/yugaodianying", {{"page", "1"}, {"pagesize", "60"}}},
-      {"/movie/getTLibrary", {{"page", "22"}, {"pagesize", "15"}, {"type", "0"}}},
-      {"/movie/getTLibraryTemplate", {{"movieid", "1003"}}},
-      {"/found/toMall", {}},
-      {"/found/goodDetail", {{"uuid", "g101"}}},
-  };
-  for (const auto& [path, params] : replies) collect(getJson(path, params));
-  ASSERT_GT(targets.size(), 60u);
-  for (const auto& target : targets) {
-    SCOPED_TRACE(target);
-    auto result = client().Get(target.c_str());
-    ASSERT_TRUE(result);
-    ASSERT_EQ(result->status, 200);
-    auto picture = decodeJpeg(result->body);
-    ASSERT_TRUE(picture);
-    // A photograph: its grey levels spread wide, where a drawn colour has one or two.
-    std::set<unsigned char> levels;
-    for (std::size_t i = 0; i < picture->pixels.size(); i += picture->channels) levels.insert(picture->pixels[i]);
-    EXPECT_GT(levels.size(), 100u);
-  }
-  auto drawn = client().Get("/pic/movie-1001.jpg?w=20&h=10&color=ff0000");
-  ASSERT_TRUE(drawn);
-  auto picture = decodeJpeg(drawn->body);
-  ASSERT_TRUE(picture);
-  EXPECT_EQ(picture->width, 20) << "a colour asked for is drawn, not photographed";
 }
 
 }  // namespace

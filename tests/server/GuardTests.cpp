@@ -261,7 +261,7 @@ class SlowClient {
 };
 
 TEST_F(GuardTest, SlowClientsAreCutAndANormalClientIsServedBesideThem) {
-  startWith({.requestTime = 2000ms});
+  startWith({.dataDir = Server::fixtureDataDir(), .requestTime = 2000ms});
   std::vector<std::unique_ptr<SlowClient>> slow;
   for (int i = 0; i < 24; ++i) {
     slow.push_back(std::make_unique<SlowClient>(server().port()));

@@ -230,7 +230,7 @@ TEST_F(MallTest, StockTakenMeanwhileIsRefusedAtCommit) {
 
 TEST(MallRaceTest, EightMembersOnThreePiecesGetThreeOrders) {
   TempDataDir data;
-  std::filesystem::copy(Server::defaultDataDir(), data.path(), std::filesystem::copy_options::recursive);
+  std::filesystem::copy(Server::fixtureDataDir(), data.path(), std::filesystem::copy_options::recursive);
   nlohmann::json accounts = nlohmann::json::array();
   for (int i = 0; i < 8; ++i) {
     accounts.push_back({{"id", std::to_string(20001 + i)}, {"mobile", std::to_string(13600000000LL + i)},

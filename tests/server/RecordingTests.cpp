@@ -52,7 +52,7 @@ TEST_F(RecordingTest, FormFieldsAreRecordedApartFromTheQuery) {
 
 TEST_F(RecordingTest, MultipartFilePartsKeepNameFileNameTypeAndBytes) {
   // The log keeps a few kilobytes of each part unless told to keep more.
-  startWith({.recordedBodyLimit = std::size_t{1} << 20});
+  startWith({.dataDir = Server::fixtureDataDir(), .recordedBodyLimit = std::size_t{1} << 20});
   std::string jpegBytes(70000, '\0');
   for (std::size_t i = 0; i < jpegBytes.size(); ++i) jpegBytes[i] = static_cast<char>(i * 7);
   const httplib::MultipartFormDataItems items = {

@@ -28,11 +28,12 @@ inline Server::Options testOptions(Server::Options options = {}) {
   return options;
 }
 
-// A started server on the sample data (or the given options) and a client for it. The server's
-// clock stands still unless the test moves it (passTime).
+// A started server on the tests' own catalogue (or the given options: the catalogue a person
+// browses unless they name a folder) and a client for it. The server's clock stands still unless
+// the test moves it (passTime).
 class ServerTest : public ::testing::Test {
  protected:
-  void SetUp() override { startWith({}); }
+  void SetUp() override { startWith({.dataDir = Server::fixtureDataDir()}); }
 
   void startWith(Server::Options options) {
     options = testOptions(std::move(options));

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "ComposerTestSupport.h"
-#include "SourceTree.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Text.h"
 #include "kit/ui/Keyboard.h"
@@ -33,7 +32,7 @@ std::string repeat(const std::string& unit, int times) {
 }
 
 nlohmann::json sampleTemplates() {
-  std::ifstream in(testsupport::sourcePath("server/data/routes/set/templateGeneral.json"));
+  std::ifstream in(filmframe::server::Server::fixtureDataDir() / "routes/set/templateGeneral.json");
   std::stringstream text;
   text << in.rdbuf();
   return nlohmann::json::parse(text.str());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FunScreenTestSupport.h"
+#include "InkContrast.h"
 #include "camera/SCCaptureSessionManager.h"
 #include "filmframe/server/Fault.h"
 #include "studio/CompositionUploader.h"
@@ -71,6 +72,13 @@ TEST_F(FunScreenTest, LaysItsViewsOutAndAsksForTheQueriedMovie) {
   ASSERT_TRUE(app.runUntil([&] { return screen->commonMainFuctionModel() != nullptr; }, std::chrono::seconds(15)));
   EXPECT_EQ(screen->navTitleLabel()->text(), "北方的河");
   EXPECT_FALSE(screen->moreButton()->isHidden());
+}
+
+// The bar picture is ours and the title on it is white: the bar must be dark enough to read it.
+TEST_F(FunScreenTest, TheRetakeTitleReadsOnTheBottomBar) {
+  auto screen = openLoaded();
+  ASSERT_TRUE(screen);
+  EXPECT_GE(inkContrast(*screen->view(), *screen->retakeButton()->titleLabel()), 3.0);
 }
 
 class SmallFunScreenTest : public FunScreenTest {

@@ -146,6 +146,9 @@ std::chrono::system_clock::time_point sampleServerTime() {
 
 filmframe::server::Server::Options sampleServerOptions() {
   filmframe::server::Server::Options options;
+  // Screens are tested on pictures whose pixels the tests know, never on the photographs a
+  // person browses.
+  options.dataDir = filmframe::server::Server::fixtureDataDir();
   options.passwordCost = filmframe::server::Server::kLowestPasswordCost;
   options.clock = sampleServerTime;
   // The app's tests compare the bytes it uploaded with what it meant to send.

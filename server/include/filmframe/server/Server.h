@@ -65,6 +65,9 @@ class Server {
 
   // The sample data of the source tree the server was built from.
   static std::filesystem::path defaultDataDir();
+  // The tests' own data folder of that tree (tests/fixtures/catalogue): drawn pictures whose
+  // pixels tests know, in place of the photographs a person browses.
+  static std::filesystem::path fixtureDataDir();
 
   Server();
   explicit Server(Options options);
