@@ -226,7 +226,7 @@ TEST_F(FilmLibraryTest, ATabSwitchFromDeepInTheListShowsTheOtherTabsFirstRows) {
 
 namespace {
 
-// On the fun tab, the shorter of the two lists.
+// On the default tab, the longer of the two lists: four pages.
 class FilmLibraryPagingTest : public FilmLibraryTest {
  protected:
   std::shared_ptr<PiankuViewController> screen;
@@ -237,7 +237,7 @@ class FilmLibraryPagingTest : public FilmLibraryTest {
           kit::UserDefaults::standard().setBool(kit::DateFormat::formatNow("yyyy-MM-dd"), true);
           showInitialScene();
           WJUtility::sharedInstance()->pushControllerWithIdentifier(PiankuViewController::kIdentifier,
-                                                                    kit::Value{{"type", "1"}});
+                                                                    kit::Value{{"type", "0"}});
           app.advance(1);
           screen = std::dynamic_pointer_cast<PiankuViewController>(app.topViewController());
           ASSERT_TRUE(screen);
@@ -245,10 +245,10 @@ class FilmLibraryPagingTest : public FilmLibraryTest {
         &PiankuViewController::collectionView, &PiankuViewController::dataSorceArr,
         [](const PianKuModel& movie) { return movie.filmId; });
   }
-  // The fun tab's movies as the server lists them, asked in one page.
-  std::vector<std::string> funMovies() {
+  // The default tab's movies as the server lists them, asked in one page.
+  std::vector<std::string> tabMovies() {
     httplib::Client client(server().baseUrl());
-    auto reply = client.Get("/movie/getTLibrary?type=1&page=1&pagesize=1000");
+    auto reply = client.Get("/movie/getTLibrary?type=0&page=1&pagesize=1000");
     std::vector<std::string> ids;
     if (!reply) return ids;
     const kit::Value list = kit::Value::parse(reply->body);
@@ -263,7 +263,7 @@ class FilmLibraryPagingTest : public FilmLibraryTest {
 // order, and the footer says "all loaded" only then: a failed first page is asked again before
 // page 2.
 TEST_F(FilmLibraryPagingTest, EveryMovieOnceAndInOrderWhateverThePagesGoThrough) {
-  const auto all = funMovies();
+  const auto all = tabMovies();
   ASSERT_GT(all.size(), 45u);
   const contenttest::PagingCase cases[] = {
       {"page 1 failing (500), then flings", {spoil(1, Fault{.status = 500}), kOpen, kRest, kFling}},
