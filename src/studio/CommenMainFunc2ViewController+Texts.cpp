@@ -26,6 +26,13 @@ using TemplateReading::leadingNumber;
 
 kit::Color templateColor(const std::string& text) { return MTDLib::colorWithHexString(text, 1); }
 
+// A place or date box of fixed points whose mapped top lies near the area's foot ran past it on a
+// short screen, where the composition ends: it is lifted to end on the foot.
+kit::Rect withinArea(kit::Rect box, double areaHeight) {
+  if (box.maxY() > areaHeight) box.origin.y = std::max(0.0, areaHeight - box.height());
+  return box;
+}
+
 }  // namespace
 
 void CommenMainFunc2ViewController::layoutCompositionTexts() {
@@ -209,7 +216,8 @@ void CommenMainFunc2ViewController::doDizhi() {
   const TemplateSpace space = templateSpace();
   const double x = space.mapX(leadingNumber(t.sitex()));
   const double y = space.mapY(leadingNumber(t.sitey()));
-  addressBtn_->setFrame(leadingInteger(t.sitedirection()) == 1 ? kit::Rect(x, y, 50, 100) : kit::Rect(x, y, 200, 50));
+  addressBtn_->setFrame(withinArea(leadingInteger(t.sitedirection()) == 1 ? kit::Rect(x, y, 50, 100) : kit::Rect(x, y, 200, 50),
+                                   contentView_->bounds().height()));
   addressBtn_->setTitle(std::string(kDefaultPlace));
   addressBtn_->setTitleColor(templateColor(t.sitefontcolor()));
   addressBtn_->titleLabel()->setFont(kit::Font::systemFont(leadingNumber(t.sitefontsize()) * 0.3));
@@ -235,7 +243,8 @@ void CommenMainFunc2ViewController::doShijian2() {
   const TemplateSpace space = templateSpace();
   const double x = space.mapX(leadingNumber(t.timex()));
   const double y = space.mapY(leadingNumber(t.timey()));
-  shijianBtn_->setFrame(leadingInteger(t.timedirection()) == 1 ? kit::Rect(x, y, 50, 200) : kit::Rect(x, y, 200, 20));
+  shijianBtn_->setFrame(withinArea(leadingInteger(t.timedirection()) == 1 ? kit::Rect(x, y, 50, 200) : kit::Rect(x, y, 200, 20),
+                                   contentView_->bounds().height()));
   shijianBtn_->setTitle(MTDLib::locationDateYMD());
   shijianBtn_->setTitleColor(templateColor(t.timefontcolor()));
   shijianBtn_->titleLabel()->setFont(kit::Font::systemFont(leadingNumber(t.timefontsize()) * 0.3));
@@ -254,7 +263,10 @@ void CommenMainFunc2ViewController::chooseShijain() {
   sheet->setChangeDate([button](const std::string&, const std::string& date) {
     if (auto b = button.lock()) b->setTitle(date);
   });
-  sheet->showInView(view());
+  // Sized to the window, the sheet goes where the window's top is: this screen's view starts
+  // under the bar and would hang the sheet's foot, its buttons with it, below the window.
+  auto navigation = navigationController();
+  sheet->showInView(navigation ? navigation->view() : view());
 }
 
 // --- Typing ---
@@ -271,7 +283,21 @@ bool CommenMainFunc2ViewController::textView(kit::TextView& textView, kit::TextR
   return true;
 }
 
-void CommenMainFunc2ViewController::textViewDidEndEditing(kit::TextView& textView) { sizeTextBox(textView); }
+void CommenMainFunc2ViewController::textViewDidEndEditing(kit::TextView& textView) {
+  if (&textView != ypTextView_.get()) {
+    sizeTextBox(textView);
+    return;
+  }
+  // The caption's character cells know neither the review's font nor the room its insets take:
+  // sized by them, a line of review showed its top half, on screen and in the saved picture.
+  kit::Rect frame = textView.frame();
+  if (textView.isVertical()) {
+    frame.size.width = textView.sizeThatFits({0, frame.height()}).width;
+  } else {
+    frame.size.height = textView.sizeThatFits({frame.width(), 0}).height;
+  }
+  textView.setFrame(frame);
+}
 
 void CommenMainFunc2ViewController::ypImageTap() {
   if (!taiciTextView_) return;

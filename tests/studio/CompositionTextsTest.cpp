@@ -333,4 +333,65 @@ TEST_F(CompositionTextsTest, TheEditMarksShowBesideTheCaptionAndTheReview) {
   }
 }
 
+// The review once typed and left: every line of it shows whole, on screen and in the saved
+// picture. Its box was sized by the caption's character cells and kept its own top inset, which
+// left the top half of a line showing.
+TEST_F(CompositionTextsTest, AReviewLeftAfterTypingShowsWholeOnScreenAndInTheSavedPicture) {
+  auto composer = openWith("我们终将重逢", nlohmann::json::object());
+  auto review = composer->ypTextView();
+  ASSERT_TRUE(review);
+  ASSERT_TRUE(app.tap(*review));
+  app.type("好看");
+  review->returnKeyPressed();
+  app.advance(0.5);
+  ASSERT_FALSE(review->isFirstResponder());
+  // The rows of dark ink (the review is black) inside the review's box, in points.
+  auto inkHeight = [&](const kit::ImagePtr& picture, const kit::Rect& box, double scale) {
+    int rows = 0;
+    for (int y = static_cast<int>(box.y() * scale); y < static_cast<int>(box.maxY() * scale); ++y) {
+      for (int x = static_cast<int>(box.x() * scale); x < static_cast<int>(box.maxX() * scale); ++x) {
+        const kit::Color c = picture->getPixel(x, y);
+        if (std::max({c.red8(), c.green8(), c.blue8()}) < 90) {
+          ++rows;
+          break;
+        }
+      }
+    }
+    return rows / scale;
+  };
+  const double glyphs = review->font().pointSize() * 0.8;
+  const kit::Rect box = review->frame();
+  const kit::Rect shown = review->convertRect(review->bounds(), nullptr);
+  EXPECT_GE(inkHeight(app.screenshot(), shown, 2), glyphs) << "on screen, the box " << box.height() << " high";
+  const kit::ImagePtr saved = composer->captureComposition();
+  ASSERT_TRUE(saved);
+  const double scale = saved->pixelWidth() / composer->contentView()->bounds().width();
+  EXPECT_GE(inkHeight(saved, box, scale), glyphs) << "in the saved picture at scale " << scale;
+}
+
+// The date sheet over the composer lies in the window, its buttons where a person taps them.
+TEST_F(CompositionTextsTest, TheDateSheetLiesInTheWindowAndItsCancelCloses) {
+  auto composer = openWith("我们终将重逢", nlohmann::json::object());
+  ASSERT_TRUE(app.tapButton(MTDLib::locationDateYMD()));
+  app.advance(1);
+  EXPECT_EQ(app.checkReport(), "");
+  ASSERT_TRUE(app.tapButton("取消"));
+  app.advance(1);
+  EXPECT_TRUE(app.tapButton(MTDLib::locationDateYMD())) << "the sheet went and the date takes taps again";
+}
+
+// The short phone: a place and a date the template puts near the composition's foot stay on it,
+// where the area ends, instead of running past what a person can reach.
+class CompositionTextsSmallTest : public TextsTest {
+ protected:
+  CompositionTextsSmallTest() : TextsTest({320, 568}) {}
+};
+
+TEST_F(CompositionTextsSmallTest, PlaceAndDateNearTheFootStayOnTheArea) {
+  auto composer = openWith("我们终将重逢", {{"sitey", "1400"}, {"timey", "1470"}, {"sitedirection", "0"}, {"timedirection", "0"}});
+  app.advance(1);
+  EXPECT_EQ(app.checkReport(), "");
+  EXPECT_TRUE(app.tapButton(CommenMainFunc2ViewController::kDefaultPlace));
+}
+
 }  // namespace
