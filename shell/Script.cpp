@@ -213,20 +213,33 @@ std::optional<ScriptCommand> parseScriptLine(std::string_view rawLine, int lineN
     constexpr std::string_view kAllow = "allow";
     if (rest.substr(0, kAllow.size()) != kAllow || rest.size() == kAllow.size() ||
         (rest[kAllow.size()] != ' ' && rest[kAllow.size()] != '\t')) {
-      return fail("check takes nothing, or allow <kind> \"text\" because <reason>");
+      return fail("check takes nothing, or allow <kind> \"text\" on <Screen> because <reason>");
     }
     const std::string_view allowed = trim(rest.substr(kAllow.size()));
     const auto quote = allowed.find('"');
     const std::string_view kind = trim(allowed.substr(0, quote));
     if (!kit::ScreenFinding::kindNamed(kind)) {
-      return fail("check allow names one of: off screen, covered, clipped text, missing picture, hidden message, off "
-                  "centre");
+      return fail("check allow names one of: " + kit::ScreenFinding::kindNames());
     }
     if (quote == std::string_view::npos) return fail("check allow needs the finding's \"text\"");
     std::string_view after;
     auto text = parseQuotedPrefix(allowed.substr(quote), why, after);
     if (!text) return fail(why);
     if (text->empty()) return fail("check allow needs a text that is not empty");
+    // "on <Screen>": the class of the screen on top, so the same text on a later screen is checked.
+    const auto word = [](std::string_view& from) {
+      const auto gap = from.find_first_of(" \t");
+      const std::string_view first = from.substr(0, gap);
+      from = gap == std::string_view::npos ? std::string_view{} : trim(from.substr(gap));
+      return first;
+    };
+    std::string_view tail = after;
+    const std::string_view on = word(tail);
+    const std::string_view screen = on == "on" ? word(tail) : std::string_view{};
+    if (screen.empty() || screen == "because") {
+      return fail("check allow needs the screen it is for: ... on <ScreenClass> because <reason>");
+    }
+    after = tail;
     constexpr std::string_view kBecause = "because";
     const std::string_view reason =
         after.substr(0, kBecause.size()) == kBecause ? trim(after.substr(kBecause.size())) : std::string_view{};
@@ -238,6 +251,7 @@ std::optional<ScriptCommand> parseScriptLine(std::string_view rawLine, int lineN
     command.value = std::string(kind);
     command.text = std::move(*text);
     command.reason = std::string(reason);
+    command.screen = std::string(screen);
     return command;
   }
   if (verb == "pinch") {

@@ -47,6 +47,7 @@ struct ScriptCommand {
   std::string text;    // TapText, Type, Expect, ExpectScreen, Screenshot, CheckAllow, Key; the key or path of the others
   std::string value;   // SetDefault: "YES", "NO" or the text (see `valueIsText`); CheckAllow: the kind
   std::string reason;  // CheckAllow
+  std::string screen;  // CheckAllow: the class of the screen the finding is allowed on
   bool valueIsText = false;  // SetDefault: the value is a text; TapPoint: the point is in percent
   long long tag = 0;  // TapTag; ExpectCount: the count
   kit::Point point;

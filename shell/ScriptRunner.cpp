@@ -167,8 +167,8 @@ ScriptRunner::Result ScriptRunner::run(const ParsedScript& script) {
   }
   for (const auto& allowance : allowances_) {
     if (!allowance.used) {
-      out_ << "line " << allowance.line << ": check allow " << allowance.kind << " \"" << allowance.text
-           << "\" matched no finding: the screen may have been mended, and the line can go\n";
+      out_ << "line " << allowance.line << ": check allow " << allowance.kind << " \"" << allowance.text << "\" on "
+           << allowance.screen << " matched no finding: the screen may have been mended, and the line can go\n";
     }
   }
   return result;
@@ -275,9 +275,13 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
     case Kind::CheckAllow: {
       // A second allowance of the same finding adds nothing.
       for (const auto& allowance : allowances_) {
-        if (allowance.kind == command.value && allowance.text == command.text) return true;
+        if (allowance.kindValue == *kit::ScreenFinding::kindNamed(command.value) && allowance.text == command.text &&
+            allowance.screen == command.screen) {
+          return true;
+        }
       }
-      allowances_.push_back({*kit::ScreenFinding::kindNamed(command.value), command.value, command.text, command.line});
+      allowances_.push_back(
+          {*kit::ScreenFinding::kindNamed(command.value), command.value, command.text, command.screen, command.line});
       return true;
     }
     case Kind::Key: {
@@ -332,9 +336,10 @@ bool ScriptRunner::check(std::string& why) {
     findings.insert(findings.end(), more.begin(), more.end());
   }
   std::vector<std::string> lines;
+  const std::string screen = topScreenName();
   for (const auto& finding : findings) {
     const auto allowed = std::find_if(allowances_.begin(), allowances_.end(), [&](const Allowance& a) {
-      return a.kindValue == finding.kind && a.text == finding.name;
+      return a.kindValue == finding.kind && a.text == finding.name && a.screen == screen;
     });
     if (allowed != allowances_.end()) {
       allowed->used = true;
@@ -343,7 +348,6 @@ bool ScriptRunner::check(std::string& why) {
     lines.push_back(finding.line());
   }
   if (lines.empty()) return true;
-  const std::string screen = topScreenName();
   why = std::to_string(lines.size()) + (lines.size() == 1 ? " finding" : " findings") +
         (screen.empty() ? std::string() : " on " + screen) + ":";
   for (const auto& line : lines) why += "\n  " + line;

@@ -115,6 +115,7 @@ class ScriptRunner {
     kit::ScreenFinding::Kind kindValue;
     std::string kind;
     std::string text;
+    std::string screen;  // the class of the top screen it holds on
     int line = 0;
     bool used = false;
   };

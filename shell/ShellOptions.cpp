@@ -188,8 +188,10 @@ std::string ShellOptions::usage() {
          "  screenshot FILE                   write the screen as a PNG\n"
          "  dump                              print the visible view tree\n"
          "  check                             fail on anything off screen, covered, clipped,\n"
-         "                                    missing, hidden or off centre\n"
-         "  check allow KIND \"TEXT\" because WHY   take that finding as meant from then on\n";
+         "                                    missing, hidden, off centre, low in contrast\n"
+         "                                    or drawn over other text\n"
+         "  check allow KIND \"TEXT\" on SCREEN because WHY\n"
+         "                                    take that finding as meant on that screen class\n";
 }
 
 }  // namespace shell

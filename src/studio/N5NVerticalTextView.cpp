@@ -77,6 +77,14 @@ void N5NVerticalTextView::N5N_drawContentInRect(const kit::Rect&, kit::Context& 
   context.drawText(laidOut, {contentView_->bounds().width() - laidOut.size().width, 0});
 }
 
+std::optional<kit::DrawnText> N5NVerticalTextView::drawnText() const {
+  if (string_.empty()) return std::nullopt;
+  kit::TextLayout laidOut = layout();
+  const kit::Point origin =
+      contentView_->convertPoint({contentView_->bounds().width() - laidOut.size().width, 0}, this);
+  return kit::DrawnText{std::move(laidOut), origin, std::nullopt, false, isScrollEnabled()};
+}
+
 // --- Editing ---
 
 void N5NVerticalTextView::insertText(const std::string& text) {

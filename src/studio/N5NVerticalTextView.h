@@ -8,6 +8,7 @@
 
 #include "kit/foundation/Value.h"
 #include "kit/graphics/Font.h"
+#include "kit/ui/DrawsText.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextInput.h"
 #include "kit/ui/TextRange.h"
@@ -89,6 +90,7 @@ class N5NVerticalTextContentView : public kit::View {
 // Made with std::make_shared; main thread only.
 class N5NVerticalTextView : public kit::ScrollView,
                             public kit::TextInput,
+                            public kit::DrawsText,
                             public N5NVerticalTextContentViewDelegate {
  public:
   enum class TextLayoutDirection { Right, Left, Up, Down };
@@ -175,6 +177,8 @@ class N5NVerticalTextView : public kit::ScrollView,
   void setInputDelegate(std::shared_ptr<N5NTextInputDelegate> delegate) { inputDelegate_ = std::move(delegate); }
 
   void N5N_drawContentInRect(const kit::Rect& rect, kit::Context& context) override;
+  // What the content view draws, placed in this view's (scrolled) coordinates.
+  std::optional<kit::DrawnText> drawnText() const override;
 
  private:
   // Runs `edit` between the input delegate's will- and did-change calls.

@@ -208,38 +208,54 @@ TEST_F(ScriptRunnerTest, ReturnAndBackspaceGoThroughTheKeyboardToTheFocusedField
   EXPECT_EQ(returns, 1);
 }
 
-TEST_F(ScriptRunnerTest, CheckListsEveryFindingAndTakesOnlyTheOnesAScriptAllows) {
+TEST_F(ScriptRunnerTest, CheckListsEveryFindingAndTakesOnlyTheOnesAScriptAllowsOnTheirScreen) {
   auto result = run("check");
   ASSERT_TRUE(result.ok) << "the demo as it is built: " << result.message;
 
+  auto nav = std::make_shared<kit::NavigationController>(std::make_shared<HomeScreen>());
+  demo->window()->setRootViewController(nav);
   for (const auto& [title, frame] : {std::pair{"右外", Rect(350, 10, 60, 30)}, std::pair{"左外", Rect(-20, 10, 60, 30)}}) {
     auto button = std::make_shared<kit::Button>(frame);
     button->setTitle(title);
+    button->setTitleColor(kit::Color::black());
     demo->window()->addSubview(button);
   }
+  kit::RunLoop::main().drain();
   result = run("check");
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.message,
-            "line 1: check: 2 findings:\n"
+            "line 1: check: 2 findings on HomeScreen:\n"
             "  off screen: Button \"右外\" (350,10 60x30): 35 pt past the right edge of the window\n"
             "  off screen: Button \"左外\" (-20,10 60x30): 20 pt past the left edge of the window");
 
-  result = run("check allow off screen \"右外\" because it slides in\ncheck");
+  result = run("check allow off screen \"右外\" on HomeScreen because it slides in\ncheck");
   EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.message.find("1 finding:\n  off screen: Button \"左外\""), std::string::npos) << result.message;
+  EXPECT_NE(result.message.find("1 finding on HomeScreen:\n  off screen: Button \"左外\""), std::string::npos)
+      << result.message;
   EXPECT_EQ(result.message.find("右外"), std::string::npos) << result.message;
 
-  // Another kind, or another text, is another finding.
-  result = run("check allow covered \"右外\" because no\ncheck allow off screen \"左\" because no\ncheck");
+  // Another kind, another text or another screen is another finding.
+  result = run("check allow covered \"右外\" on HomeScreen because no\n"
+               "check allow off screen \"左\" on HomeScreen because no\n"
+               "check allow off screen \"左外\" on DetailScreen because no\ncheck");
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.message.find("2 findings"), std::string::npos) << result.message;
 
   out.str("");
-  result = run("check allow off-screen \"右外\" because a\ncheck allow off screen \"左外\" because b\n"
-               "check allow covered \"无\" because c\ncheck");
+  result = run("check allow off-screen \"右外\" on HomeScreen because a\n"
+               "check allow off screen \"左外\" on HomeScreen because b\n"
+               "check allow covered \"无\" on HomeScreen because c\ncheck");
   EXPECT_TRUE(result.ok) << result.message;
-  EXPECT_EQ(out.str(), "line 3: check allow covered \"无\" matched no finding: the screen may have been mended, and "
-                       "the line can go\n");
+  EXPECT_EQ(out.str(), "line 3: check allow covered \"无\" on HomeScreen matched no finding: the screen may have been "
+                       "mended, and the line can go\n");
+
+  // What a screen means does not pass on a later one showing the same text.
+  nav->pushViewController(std::make_shared<DetailScreen>(), false);
+  kit::RunLoop::main().drain();
+  result = run("check allow off screen \"右外\" on HomeScreen because a\n"
+               "check allow off screen \"左外\" on HomeScreen because b\ncheck");
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.message.find("2 findings on DetailScreen"), std::string::npos) << result.message;
 }
 
 TEST_F(ScriptRunnerTest, PinchesSpreadAndCloseTwoFingersWhereTheyAreSent) {

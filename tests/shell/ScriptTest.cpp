@@ -98,14 +98,18 @@ TEST(ScriptParse, RejectsBadLinesNamingTheLineAndTheFault) {
       {"expect-screen A B", "line 4: expect-screen needs one class name"},
       {"screenshot", "line 4: screenshot needs one file name"},
       {"check now", "line 4: check takes nothing, or allow"},
-      {"check allowance covered \"x\" because y", "line 4: check takes nothing, or allow"},
+      {"check allowance covered \"x\" on A because y", "line 4: check takes nothing, or allow"},
       {"check allow", "line 4: check takes nothing, or allow"},
-      {"check allow squashed \"x\" because y", "line 4: check allow names one of"},
+      {"check allow squashed \"x\" on A because y", "line 4: check allow names one of"},
       {"check allow covered", "line 4: check allow needs the finding's"},
-      {"check allow covered \"\" because y", "line 4: check allow needs a text that is not empty"},
-      {"check allow covered \"x\"", "line 4: check allow needs a reason"},
-      {"check allow covered \"x\" because", "line 4: check allow needs a reason"},
-      {"check allow covered \"x\" becausey", "line 4: check allow needs a reason"},
+      {"check allow covered \"\" on A because y", "line 4: check allow needs a text that is not empty"},
+      {"check allow covered \"x\" because y", "line 4: check allow needs the screen it is for"},
+      {"check allow covered \"x\" on because y", "line 4: check allow needs the screen it is for"},
+      {"check allow covered \"x\" at A because y", "line 4: check allow needs the screen it is for"},
+      {"check allow covered \"x\"", "line 4: check allow needs the screen it is for"},
+      {"check allow covered \"x\" on A", "line 4: check allow needs a reason"},
+      {"check allow covered \"x\" on A because", "line 4: check allow needs a reason"},
+      {"check allow covered \"x\" on A becausey", "line 4: check allow needs a reason"},
       {"check allow covered \"x", "line 4: the text has no closing quote"},
       {"key", "line 4: key takes return or backspace"},
       {"pinch", "line 4: pinch goes in or out"},
@@ -122,17 +126,22 @@ TEST(ScriptParse, RejectsBadLinesNamingTheLineAndTheFault) {
   }
 }
 
-TEST(ScriptParse, CheckAllowNamesTheKindTheTextAndWhy) {
+TEST(ScriptParse, CheckAllowNamesTheKindTheTextTheScreenAndWhy) {
   const struct {
     const char* line;
     const char* kind;
     const char* text;
+    const char* screen;
     const char* reason;
   } cases[] = {
-      {"check allow covered \"取消\" because the bar button means it", "covered", "取消",
+      {"check allow covered \"取消\" on HomeScreen because the bar button means it", "covered", "取消", "HomeScreen",
        "the bar button means it"},
-      {"check allow off screen \"#12\" because  a drawer", "off screen", "#12", "a drawer"},
-      {"check allow off-centre \"say \\\"hi\\\"\" because pending mend", "off-centre", "say \"hi\"", "pending mend"},
+      {"check allow off screen \"#12\" on  MineViewController  because  a drawer", "off screen", "#12",
+       "MineViewController", "a drawer"},
+      {"check allow off-centre \"say \\\"hi\\\"\" on A because pending mend", "off-centre", "say \"hi\"", "A",
+       "pending mend"},
+      {"check allow low contrast \"重拍\" on MainFuctionViewController because the bar is white", "low contrast", "重拍",
+       "MainFuctionViewController", "the bar is white"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -142,6 +151,7 @@ TEST(ScriptParse, CheckAllowNamesTheKindTheTextAndWhy) {
     EXPECT_EQ(command->kind, Kind::CheckAllow);
     EXPECT_EQ(command->value, c.kind);
     EXPECT_EQ(command->text, c.text);
+    EXPECT_EQ(command->screen, c.screen);
     EXPECT_EQ(command->reason, c.reason);
   }
 }

@@ -37,6 +37,7 @@ struct TextLayout::Impl {
   int visibleLines = 0;  // lines shown (the layout may hold more when they are dropped, not ellipsized)
   int totalLines = 0;
   bool truncated = false;
+  bool unmarked = false;  // lines dropped without an ellipsis
   double width = 0, height = 0;  // of the visible lines, in layout coordinates (before turning)
   double baseline = 0;
 
@@ -262,6 +263,7 @@ std::unique_ptr<TextLayout::Impl> TextLayout::layOutHorizontally() const {
     impl->totalLines = lines;
     impl->visibleLines = std::min(lines, 1);
     impl->truncated = lines > 1 || pango_layout_is_ellipsized(layout);
+    impl->unmarked = lines > 1 && !pango_layout_is_ellipsized(layout);
   } else {
     // How many lines may show: the line limit, and in the horizontal form the lines that fit in the
     // height (at least one, as a label shows its first line even when it is too short for it).
@@ -281,6 +283,7 @@ std::unique_ptr<TextLayout::Impl> TextLayout::layOutHorizontally() const {
     } else {
       impl->visibleLines = limit;
       impl->truncated = limit < total;
+      impl->unmarked = impl->truncated;
     }
   }
   if (text_.empty()) impl->visibleLines = 0;  // nothing to show takes no room, as a label sizes it
@@ -384,6 +387,7 @@ std::unique_ptr<TextLayout::Impl> TextLayout::layOutVertically() const {
   int visible = impl->totalLines;
   if (numberOfLines_ > 0) visible = std::min(visible, numberOfLines_);
   impl->truncated = visible < impl->totalLines;
+  impl->unmarked = impl->truncated && !truncates(lineBreakMode_);
   while (static_cast<int>(columns.size()) > visible) {
     for (auto& cell : columns.back().cells) g_object_unref(cell.layout);
     columns.pop_back();
@@ -426,6 +430,8 @@ double TextLayout::columnWidth() const { return vertical_ ? impl().columnWidth :
 int TextLayout::lineCount() const { return text_.empty() ? 0 : impl().visibleLines; }
 
 bool TextLayout::isTruncated() const { return impl().truncated; }
+
+bool TextLayout::dropsTextUnmarked() const { return !text_.empty() && impl().unmarked; }
 
 double TextLayout::firstBaseline() const { return impl().baseline; }
 
@@ -474,12 +480,21 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
 }
 
 Rect TextLayout::inkRect() const {
-  if (text_.empty()) return {};
-  const Impl& i = impl();
   Rect ink;
-  const auto add = [&](const PangoRectangle& r, double dx, double dy) {
+  for (const Rect& line : lineInkRects()) {
+    if (!line.isEmpty()) ink = ink.unite(line);
+  }
+  return ink;
+}
+
+std::vector<Rect> TextLayout::lineInkRects() const {
+  std::vector<Rect> lines;
+  if (text_.empty()) return lines;
+  const Impl& i = impl();
+  const auto add = [](Rect& ink, const PangoRectangle& r, double dx, double dy) {
     if (r.width <= 0 || r.height <= 0) return;
-    ink = ink.unite(Rect(fromPango(r.x) + dx, fromPango(r.y) + dy, fromPango(r.width), fromPango(r.height)));
+    const Rect box(fromPango(r.x) + dx, fromPango(r.y) + dy, fromPango(r.width), fromPango(r.height));
+    ink = ink.isEmpty() ? box : ink.unite(box);
   };
   if (vertical_) {
     // The same placement as draw.
@@ -489,28 +504,30 @@ Rect TextLayout::inkRect() const {
       double offset = 0;
       if (alignment_ == TextAlignment::Center) offset = (boxLength - column.length) / 2;
       if (alignment_ == TextAlignment::Right) offset = boxLength - column.length;
+      Rect ink;
       for (const auto& cell : column.cells) {
         const double shift = cell.upperRight ? i.em / 2 : 0;
         PangoRectangle r;
         pango_layout_get_extents(cell.layout, &r, nullptr);
-        add(r, right - i.columnWidth + (i.columnWidth - cell.width) / 2 + shift,
+        add(ink, r, right - i.columnWidth + (i.columnWidth - cell.width) / 2 + shift,
             offset + cell.pos + (i.em - cell.height) / 2 - shift);
       }
+      lines.push_back(ink);
       right -= i.columnWidth + lineSpacing_;
     }
-    return ink;
+    return lines;
   }
   PangoLayoutIter* iter = pango_layout_get_iter(i.layout);
-  int line = 0;
   do {
-    if (line >= i.visibleLines) break;
+    if (static_cast<int>(lines.size()) >= i.visibleLines) break;
     PangoRectangle r;
     pango_layout_iter_get_line_extents(iter, &r, nullptr);
-    add(r, 0, 0);
-    ++line;
+    Rect ink;
+    add(ink, r, 0, 0);
+    lines.push_back(ink);
   } while (pango_layout_iter_next_line(iter));
   pango_layout_iter_free(iter);
-  return ink;
+  return lines;
 }
 
 Rect TextLayout::caretRect(std::size_t index) const {

@@ -92,6 +92,9 @@ class TextLayout {
   int lineCount() const;
   // Whether text was left out or replaced by "…".
   bool isTruncated() const;
+  // Whether lines (columns) were left out with no "…" (or "⋮") to say so: a wrapping or clipping
+  // mode, or a text whose later paragraphs a single truncated line does not show.
+  bool dropsTextUnmarked() const;
   // Distance from the top of the box to the first line's baseline (horizontal form).
   double firstBaseline() const;
   // The width of one column (vertical form; 0 in the horizontal form).
@@ -102,6 +105,9 @@ class TextLayout {
   // Where the glyphs of the shown lines put ink, relative to the same origin as draw (the top-left
   // corner of the box); empty for no text. Wider than the logical box where a glyph overhangs it.
   Rect inkRect() const;
+  // The same, one rectangle per shown line (column), first to last; a line without ink (empty or
+  // spaces only) gives an empty rectangle.
+  std::vector<Rect> lineInkRects() const;
 
   // Draws with the layout's colour; `origin` is the top-left corner of the layout box (the box is
   // boxWidth() wide, so centred and right-aligned text lands inside it).

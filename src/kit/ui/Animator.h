@@ -104,6 +104,11 @@ class Animator {
   // touching the screen (spinners and repeating animations never end, and are not waited for).
   bool isSettling() const;
 
+  // While set, views present their model values, as they show once every animation has ended:
+  // what the screen checker renders, as it reads the model geometry too.
+  bool presentsModelValues() const { return modelValues_; }
+  void setPresentsModelValues(bool model) { modelValues_ = model; }
+
   // Interpolation used by presentation values; `p` already eased.
   static AnimatedValue interpolate(const AnimatedValue& from, const AnimatedValue& to, double p);
   static double ease(AnimationCurve curve, double t);
@@ -118,6 +123,7 @@ class Animator {
   std::vector<std::shared_ptr<AnimationGroup>> stack_;
   std::vector<std::weak_ptr<AnimationGroup>> running_;
   bool enabled_ = true;
+  bool modelValues_ = false;
   int continuous_ = 0;
 };
 

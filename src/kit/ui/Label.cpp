@@ -174,6 +174,14 @@ Rect Label::inkRect() const {
   return ink.offsetBy(origin.x, origin.y);
 }
 
+std::optional<DrawnText> Label::drawnText() const {
+  const Rect b = bounds();
+  if (text_.empty() || b.width() <= 0 || b.height() <= 0) return std::nullopt;
+  DrawnText drawn{layoutForBounds(b), {}, std::nullopt, false, false};
+  drawn.origin = textOrigin(drawn.layout, b);
+  return drawn;
+}
+
 void Label::draw(Context& context, const Rect& rect) {
   if (text_.empty() || rect.width() <= 0 || rect.height() <= 0) return;
   // A label drawn again as it was keeps its laid-out lines: shaping the text anew in every frame

@@ -6,13 +6,14 @@
 #include "kit/graphics/AttributedString.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/TextLayout.h"
+#include "kit/ui/DrawsText.h"
 #include "kit/ui/View.h"
 
 namespace kit {
 
 // Read-only text: one line by default, centred vertically in its bounds, truncated at the tail.
 // Takes no touches unless told to.
-class Label : public View {
+class Label : public View, public DrawsText {
  public:
   Label();
   explicit Label(const Rect& frame);
@@ -71,6 +72,7 @@ class Label : public View {
   // Where the drawn glyphs put ink, in the label's coordinates: past the bounds where the text
   // overhangs them. Empty without text.
   Rect inkRect() const;
+  std::optional<DrawnText> drawnText() const override;
 
  private:
   // The top-left corner `layout` is drawn from in `rect`.

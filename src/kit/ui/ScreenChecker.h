@@ -11,20 +11,30 @@ namespace kit {
 
 class View;
 class Window;
+struct ScreenSight;
 
 // Looks at a window the way a person does and lists what would stop them (see ScreenFinding):
-//  - off screen: a visible, enabled control or cell that lies partly or wholly outside the window
-//    and cannot be brought into it by scrolling the lists it sits in;
-//  - covered: such a control whose middle, hit-tested as a tap would be, lands on another view;
-//  - clipped text: a label (a button's title too) whose glyphs' ink runs past what clips it, the
-//    window included (a truncation keeps its ellipsis inside, so it is never found);
+//  - off screen: a visible, enabled control or cell that lies partly or wholly outside the window,
+//    whatever clips it, and that no scrolling of the lists it sits in (by their content size and
+//    insets) brings into it;
+//  - covered: such a control whose middle, hit-tested as a tap would be, lands on another view, or
+//    lies under something opaque drawn over it (whether that takes touches or not); a row of a list
+//    counts as covered when no offset the list can reach brings its middle out from under them;
+//  - clipped text: a view that draws text (label, button title, text field, placeholder, text
+//    view) whose glyphs' ink, in any laid-out line, runs past what clips it, the window included,
+//    or whose wrapped lines are dropped with no "…" to say so (a truncation keeps its ellipsis
+//    inside, so it is never found);
 //  - missing picture: a picture name asked for since the last check that the bundle has no file
 //    for;
 //  - hidden message: a status overlay, alert, sheet or message box that shows but is drawn over,
 //    has no size, or lies outside the window;
-//  - off centre: such a box more than a point from the middle of the view it sits in.
-// What a list has scrolled out of sight, and what lies under a message that holds the screen, is
-// not found. Main thread only; cheap enough to run on every screen.
+//  - off centre: such a box more than a point from the middle of the view it sits in;
+//  - low contrast: text (not a placeholder) whose rendered ink has less than 3:1 contrast against
+//    the rendered pixels around it, by the WCAG relative luminance;
+//  - text over text: the ink of two texts, or of a text and an icon, drawn over each other.
+// What a list has scrolled out of sight is not found, nor what lies under a message, or under a
+// backdrop laid over the whole window (a dimmed strip, sheet or picker), that holds the screen.
+// Main thread only; cheap enough to run on every screen (the window is rendered once a check).
 class ScreenChecker {
  public:
   explicit ScreenChecker(std::shared_ptr<Window> window);
@@ -42,6 +52,17 @@ class ScreenChecker {
   static std::string shownText(const View& view);
 
  private:
+  // Front-most, whole and centred; fills in what the messages hold.
+  static void checkMessages(ScreenSight& sight, std::vector<ScreenFinding>& findings);
+  // Controls on screen and not covered.
+  static void checkControls(ScreenSight& sight, std::vector<ScreenFinding>& findings);
+  // Text whose ink stays inside what clips it, and wrapped lines not dropped unmarked.
+  static void checkClippedText(ScreenSight& sight, std::vector<ScreenFinding>& findings);
+  // Text drawn over other text or an icon.
+  static void checkTextOverText(ScreenSight& sight, std::vector<ScreenFinding>& findings);
+  // Text a person can tell from what lies behind it.
+  static void checkContrast(ScreenSight& sight, std::vector<ScreenFinding>& findings);
+
   std::shared_ptr<Window> window_;
 };
 

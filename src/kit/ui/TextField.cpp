@@ -233,6 +233,34 @@ void TextField::layoutSubviews() {
   }
 }
 
+std::optional<DrawnText> TextField::textAsDrawn(const Rect& rect) const {
+  const Rect area = textRectForBounds(rect);
+  if (area.width() <= 0) return std::nullopt;
+  const std::string shown = displayedText();
+  const bool placeholder = shown.empty();
+  TextLayout layout(placeholder ? placeholder_ : shown, font_, placeholder ? placeholderColor_ : textColor_);
+  layout.setNumberOfLines(1);
+  layout.setAlignment(alignment_);
+  const double natural = layout.size().width;
+  const double y = area.y() + (area.height() - font_.lineHeight()) / 2;
+  double x = area.x();
+  if (editing_ && !placeholder && natural > area.width() - 2) {
+    // While typing, the end of a long text stays in view.
+    layout.setAlignment(TextAlignment::Left);
+    x = area.maxX() - natural - 2;
+  } else {
+    layout.setMaxWidth(area.width());
+    layout.setLineBreakMode(editing_ ? LineBreakMode::Clip : LineBreakMode::TruncateTail);
+  }
+  return DrawnText{std::move(layout), {x, y}, area, placeholder, false};
+}
+
+std::optional<DrawnText> TextField::drawnText() const {
+  auto shown = textAsDrawn(bounds());
+  if (!shown || shown->layout.text().empty()) return std::nullopt;
+  return shown;
+}
+
 void TextField::draw(Context& context, const Rect& rect) {
   switch (borderStyle_) {
     case TextBorderStyle::RoundedRect: {
@@ -245,27 +273,14 @@ void TextField::draw(Context& context, const Rect& rect) {
     case TextBorderStyle::Bezel: context.strokeRect(rect.insetBy(0.5, 0.5), Color::gray(), 1); break;
     case TextBorderStyle::None: break;
   }
-  const Rect area = textRectForBounds(rect);
-  if (area.width() <= 0) return;
-  const std::string shown = displayedText();
-  const bool placeholder = shown.empty();
-  TextLayout layout(placeholder ? placeholder_ : shown, font_, placeholder ? placeholderColor_ : textColor_);
-  layout.setNumberOfLines(1);
-  layout.setAlignment(alignment_);
-  const double natural = layout.size().width;
+  const auto shown = textAsDrawn(rect);
+  if (!shown) return;
+  const Rect area = *shown->area;
+  const TextLayout& layout = shown->layout;
+  const bool placeholder = shown->placeholder;
+  const double x = shown->origin.x, y = shown->origin.y;
   context.save();
   context.clipToRect(area);
-  const double lineHeight = font_.lineHeight();
-  const double y = area.y() + (area.height() - lineHeight) / 2;
-  double x = area.x();
-  if (editing_ && !placeholder && natural > area.width() - 2) {
-    // While typing, the end of a long text stays in view.
-    layout.setAlignment(TextAlignment::Left);
-    x = area.maxX() - natural - 2;
-  } else {
-    layout.setMaxWidth(area.width());
-    layout.setLineBreakMode(editing_ ? LineBreakMode::Clip : LineBreakMode::TruncateTail);
-  }
   if (!layout.text().empty()) context.drawText(layout, {x, y});
   if (editing_) {
     std::size_t index = 0;
@@ -281,7 +296,7 @@ void TextField::draw(Context& context, const Rect& rect) {
     } else if (alignment_ == TextAlignment::Right) {
       caretX = area.maxX() - 2;
     }
-    context.fillRect(Rect(caretX, y, 2, lineHeight), tintColor());
+    context.fillRect(Rect(caretX, y, 2, font_.lineHeight()), tintColor());
   }
   context.restore();
 }

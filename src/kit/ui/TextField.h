@@ -6,6 +6,7 @@
 #include "kit/graphics/Font.h"
 #include "kit/graphics/TextLayout.h"
 #include "kit/ui/Control.h"
+#include "kit/ui/DrawsText.h"
 #include "kit/ui/TextInput.h"
 #include "kit/ui/TextRange.h"
 
@@ -39,7 +40,7 @@ inline constexpr const char* kTextFieldTextDidEndEditingNotification = "UITextFi
 // One line of editable text. A tap makes it first responder (the keyboard comes up); typing
 // replaces the selection (by default a caret at the end). Sends EditingDidBegin, EditingChanged,
 // EditingDidEnd and, on return, EditingDidEndOnExit (and resigns when someone listens for it).
-class TextField : public Control, public TextInput {
+class TextField : public Control, public TextInput, public DrawsText {
  public:
   TextField();
   explicit TextField(const Rect& frame);
@@ -99,6 +100,8 @@ class TextField : public Control, public TextInput {
   Size sizeThatFits(Size size) const override;
   void layoutSubviews() override;
   void draw(Context& context, const Rect& rect) override;
+  // The text or placeholder as drawn, the caret's move while typing included; cut to its area.
+  std::optional<DrawnText> drawnText() const override;
   void touchesEnded(const TouchList& touches, const Event& event) override;
 
  protected:
@@ -110,6 +113,7 @@ class TextField : public Control, public TextInput {
  private:
   bool replace(TextRange range, const std::string& replacement);
   bool showsView(TextFieldViewMode mode) const;
+  std::optional<DrawnText> textAsDrawn(const Rect& rect) const;
   void post(const char* name);
 
   std::weak_ptr<TextFieldDelegate> delegate_;

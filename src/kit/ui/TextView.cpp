@@ -216,13 +216,25 @@ void TextView::touchesEnded(const TouchList& touches, const Event& event) {
   if (inside && editable_ && !editing_) becomeFirstResponder();
 }
 
+Point TextView::textOrigin(const TextLayout& layout) const {
+  // Vertical: the first column at the right edge of the content.
+  if (vertical_) return {contentSize().width - inset_.right - kLinePadding - layout.size().width, inset_.top};
+  return {inset_.left + kLinePadding, inset_.top};
+}
+
+std::optional<DrawnText> TextView::drawnText() const {
+  TextLayout layout = layoutForSize(bounds().size);
+  if (layout.text().empty()) return std::nullopt;
+  const Point origin = textOrigin(layout);
+  return DrawnText{std::move(layout), origin, std::nullopt, text_.empty(), isScrollEnabled()};
+}
+
 void TextView::draw(Context& context, const Rect&) {
   // Drawn in content coordinates; the scroll offset is already in the bounds.
   const TextLayout layout = layoutForSize(bounds().size);
+  const Point origin = textOrigin(layout);
   if (vertical_) {
-    // The first column at the right edge of the content.
     const double right = contentSize().width - inset_.right - kLinePadding;
-    const Point origin{right - layout.size().width, inset_.top};
     if (!layout.text().empty()) context.drawText(layout, origin);
     if (editing_) {
       const double column = layout.text().empty() ? font_.lineHeight() : layout.columnWidth();
@@ -235,7 +247,6 @@ void TextView::draw(Context& context, const Rect&) {
     }
     return;
   }
-  const Point origin{inset_.left + kLinePadding, inset_.top};
   if (!layout.text().empty()) context.drawText(layout, origin);
   if (editing_) {
     double x = origin.x, y = origin.y;

@@ -5,6 +5,7 @@
 
 #include "kit/graphics/Font.h"
 #include "kit/graphics/TextLayout.h"
+#include "kit/ui/DrawsText.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextInput.h"
 #include "kit/ui/TextRange.h"
@@ -35,7 +36,7 @@ inline constexpr const char* kTextViewTextDidEndEditingNotification = "UITextVie
 // Vertical form (CJK): columns of upright characters run top to bottom within the height less the
 // insets, the first column at the right edge; text wider than the view widens the content, which
 // then scrolls sideways. The caret is a bar across the column.
-class TextView : public ScrollView, public TextInput {
+class TextView : public ScrollView, public TextInput, public DrawsText {
  public:
   // Space on either side of each line, within the text container's insets.
   static constexpr double kLinePadding = 5;
@@ -88,6 +89,8 @@ class TextView : public ScrollView, public TextInput {
   void touchesEnded(const TouchList& touches, const Event& event) override;
   void layoutSubviews() override;
   void draw(Context& context, const Rect& rect) override;
+  // The text or placeholder as drawn, in content coordinates (its bounds already scrolled).
+  std::optional<DrawnText> drawnText() const override;
   Size sizeThatFits(Size size) const override;
 
  protected:
@@ -99,6 +102,8 @@ class TextView : public ScrollView, public TextInput {
 
  private:
   TextLayout layoutForSize(Size size) const;
+  // Where `layout` is drawn from, in content coordinates.
+  Point textOrigin(const TextLayout& layout) const;
   // The width the content needs in the vertical form.
   double verticalContentWidth(Size size) const;
   void updateContentSize();

@@ -595,7 +595,7 @@ const PropertyAnimation* View::animationFor(AnimatedProperty property) const {
 
 AnimatedValue View::presentationValue(AnimatedProperty property, AnimatedValue model) const {
   const PropertyAnimation* a = animationFor(property);
-  if (!a || a->group->finished) return model;
+  if (!a || a->group->finished || Animator::shared().presentsModelValues()) return model;
   const auto p = a->group->progress(Clock::current()->now());
   if (!p) return model;
   return Animator::interpolate(a->from, a->to, *p);

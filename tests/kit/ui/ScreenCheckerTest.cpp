@@ -16,6 +16,8 @@
 #include "kit/ui/ScreenChecker.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/StatusOverlay.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/TextView.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 
@@ -54,6 +56,25 @@ std::shared_ptr<kit::Label> label(const std::string& text, const Rect& frame) {
   auto l = std::make_shared<kit::Label>(frame);
   l->setText(text);
   return l;
+}
+
+// A picture of one colour with no alpha channel, as a photo or a drawn bar is.
+std::shared_ptr<kit::ImageView> picture(kit::Color color, const Rect& frame) {
+  auto view = std::make_shared<kit::ImageView>(frame);
+  view->setImage(kit::Image::blank(frame.size, color, 2)->withAlphaFlag(false));
+  return view;
+}
+
+// A view laid over the whole window that clips what it holds, as the navigation container does,
+// holding a bar that a form moved `y` points down (up when negative).
+std::shared_ptr<View> barMovedTo(View& screen, double y, const std::shared_ptr<View>& content) {
+  auto container = View::create<View>(Rect(0, -64, 375, 667));
+  container->setClipsToBounds(true);
+  auto bar = View::create<View>(Rect(0, y, 375, 44));
+  bar->addSubview(content);
+  container->addSubview(bar);
+  screen.addSubview(container);
+  return bar;
 }
 
 // A screen under a 64-point bar, as a navigation controller lays one out: its view begins below
@@ -200,6 +221,100 @@ TEST_F(CheckerTest, FindsEachFaultAndNothingOnceMended) {
          const Rect b = t.screen->bounds();
          keep->setCenter({b.midX(), b.midY()});
        }},
+      {"a review box too short for its first line below its top inset", Kind::ClippedText, "很好看的电影",
+       [&](CheckerTest& t) {
+         auto review = std::make_shared<kit::TextView>(Rect(20, 100, 200, 15));
+         review->setText("很好看的电影");
+         review->setEditable(false);
+         keep = review;
+         t.screen->addSubview(review);
+       },
+       [&](CheckerTest&) { keep->setFrame(Rect(20, 100, 200, 40)); }},
+      {"a text field lower than its text", Kind::ClippedText, "北京市",
+       [&](CheckerTest& t) {
+         auto field = std::make_shared<kit::TextField>(Rect(20, 100, 200, 12));
+         field->setText("北京市");
+         keep = field;
+         t.screen->addSubview(field);
+       },
+       [&](CheckerTest&) { keep->setFrame(Rect(20, 100, 200, 30)); }},
+      {"a placeholder in a field lower than its text", Kind::ClippedText, "请输入手机号",
+       [&](CheckerTest& t) {
+         auto field = std::make_shared<kit::TextField>(Rect(20, 100, 200, 12));
+         field->setPlaceholder("请输入手机号");
+         keep = field;
+         t.screen->addSubview(field);
+       },
+       [&](CheckerTest&) { keep->setFrame(Rect(20, 100, 200, 30)); }},
+      {"a wrapped label whose last lines are dropped with no ellipsis", Kind::ClippedText, "这部电影讲的是一个很长很长的故事",
+       [&](CheckerTest& t) {
+         auto text = label("这部电影讲的是一个很长很长的故事", Rect(20, 100, 100, 45));
+         text->setNumberOfLines(0);
+         text->setLineBreakMode(kit::LineBreakMode::WordWrap);
+         keep = text;
+         t.screen->addSubview(text);
+       },
+       [&](CheckerTest&) { std::static_pointer_cast<kit::Label>(keep)->setLineBreakMode(kit::LineBreakMode::TruncateTail); }},
+      {"a back button a form moved wholly above the window", Kind::OffScreen, "返回",
+       [&](CheckerTest& t) { keep = barMovedTo(*t.screen, -80, titledButton("返回", Rect(0, 0, 60, 44))); },
+       [&](CheckerTest&) { keep->setFrame(Rect(0, 20, 375, 44)); }},
+      {"a title a form moved wholly above the window", Kind::ClippedText, "登录",
+       [&](CheckerTest& t) { keep = barMovedTo(*t.screen, -80, label("登录", Rect(150, 0, 75, 44))); },
+       [&](CheckerTest&) { keep->setFrame(Rect(0, 20, 375, 44)); }},
+      {"a button under an opaque picture that takes no touches", Kind::Covered, "发送",
+       [&](CheckerTest& t) {
+         t.screen->addSubview(titledButton("发送", Rect(100, 100, 100, 40)));
+         keep = picture(kit::Color::fromRGB(0x204060), Rect(90, 90, 120, 60));
+         t.screen->addSubview(keep);
+       },
+       [&](CheckerTest&) { keep->setFrame(Rect(90, 200, 120, 60)); }},
+      {"the last row under a bottom bar its list cannot scroll past", Kind::Covered, "最后一行",
+       [&](CheckerTest& t) {
+         auto list = std::make_shared<kit::ScrollView>(Rect(0, 0, 375, 603));
+         list->setContentSize({375, 603});
+         list->addSubview(titledButton("最后一行", Rect(0, 563, 375, 40)));
+         keep = list;
+         t.screen->addSubview(list);
+         auto bar = View::create<View>(Rect(0, 553, 375, 50));
+         bar->setBackgroundColor(kit::Color::white());
+         t.screen->addSubview(bar);
+       },
+       [&](CheckerTest&) { std::static_pointer_cast<kit::ScrollView>(keep)->setContentInset({0, 0, 50, 0}); }},
+      {"white text on a near-white picture", Kind::LowContrast, "重拍",
+       [&](CheckerTest& t) {
+         t.screen->addSubview(picture(kit::Color::fromRGBA8(247, 247, 247), Rect(20, 100, 120, 40)));
+         auto title = label("重拍", Rect(40, 100, 80, 40));
+         title->setTextColor(kit::Color::white());
+         keep = title;
+         t.screen->addSubview(title);
+       },
+       [&](CheckerTest&) { std::static_pointer_cast<kit::Label>(keep)->setTextColor(kit::Color::fromRGB(0x333333)); }},
+      {"a caption drawn over another", Kind::TextOverText, "我们",
+       [&](CheckerTest& t) {
+         t.screen->addSubview(label("北京市", Rect(20, 100, 100, 30)));
+         keep = label("我们", Rect(30, 104, 100, 30));
+         t.screen->addSubview(keep);
+       },
+       [&](CheckerTest&) { keep->setFrame(Rect(20, 140, 100, 30)); }},
+      {"a pencil badge over a caption's first glyph", Kind::TextOverText, "我们",
+       [&](CheckerTest& t) {
+         t.screen->addSubview(label("我们", Rect(20, 100, 100, 30)));
+         keep = picture(kit::Color::fromRGB(0x204060), Rect(18, 106, 16, 16));
+         t.screen->addSubview(keep);
+       },
+       [&](CheckerTest&) { keep->setFrame(Rect(2, 106, 16, 16)); }},
+      {"a button on a strip laid over its own backdrop, past the window's edge", Kind::OffScreen, "更多影片",
+       [&](CheckerTest& t) {
+         auto backdrop = View::create<View>(Rect(0, -64, 375, 667));
+         backdrop->setBackgroundColor(kit::Color(0, 0, 0, 0.4));
+         t.screen->addSubview(backdrop);
+         auto strip = View::create<View>(Rect(0, 400, 375, 150));
+         strip->setBackgroundColor(kit::Color::white());
+         keep = titledButton("更多影片", Rect(340, 10, 80, 40));
+         strip->addSubview(keep);
+         t.screen->addSubview(strip);
+       },
+       [&](CheckerTest&) { keep->setFrame(Rect(280, 10, 80, 40)); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,6 +395,54 @@ TEST_F(CheckerTest, FindsNothingWhereAPersonSeesAndReachesEverything) {
          kit::StatusOverlay::showWithStatus("正在发送", kit::StatusOverlay::MaskType::Clear);
          t.app.drain();
        }},
+      {"a placeholder's faint grey",
+       [](CheckerTest& t) {
+         auto field = std::make_shared<kit::TextField>(Rect(20, 100, 200, 30));
+         field->setPlaceholder("请输入手机号");
+         t.screen->addSubview(field);
+       }},
+      {"a text view's later lines scrolled past its bottom",
+       [](CheckerTest& t) {
+         auto review = std::make_shared<kit::TextView>(Rect(20, 100, 200, 50));
+         review->setText("第一行\n第二行\n第三行\n第四行\n第五行");
+         t.screen->addSubview(review);
+       }},
+      {"the last row under a bottom bar its list scrolls out from under",
+       [](CheckerTest& t) {
+         auto list = std::make_shared<kit::ScrollView>(Rect(0, 0, 375, 603));
+         list->setContentSize({375, 900});
+         list->addSubview(titledButton("最后一行", Rect(0, 563, 375, 40)));
+         t.screen->addSubview(list);
+         auto bar = View::create<View>(Rect(0, 553, 375, 50));
+         bar->setBackgroundColor(kit::Color::white());
+         t.screen->addSubview(bar);
+       }},
+      {"a closed drawer's button inside the window",
+       [](CheckerTest& t) {
+         auto drawer = View::create<View>(Rect(0, 100, 375, 0));
+         drawer->setClipsToBounds(true);
+         drawer->addSubview(titledButton("筛选", Rect(10, 10, 80, 40)));
+         t.screen->addSubview(drawer);
+       }},
+      {"white text on a dark picture, a caption beside its badge",
+       [](CheckerTest& t) {
+         t.screen->addSubview(picture(kit::Color::fromRGB(0x204060), Rect(20, 100, 120, 40)));
+         auto title = label("重拍", Rect(40, 100, 80, 40));
+         title->setTextColor(kit::Color::white());
+         t.screen->addSubview(title);
+         t.screen->addSubview(label("我们", Rect(20, 200, 100, 30)));
+         t.screen->addSubview(picture(kit::Color::fromRGB(0x204060), Rect(2, 206, 16, 16)));
+       }},
+      {"a screen's faults under a dimming backdrop that holds it",
+       [](CheckerTest& t) {
+         t.screen->addSubview(titledButton("保存", Rect(340, 20, 50, 30)));
+         auto faint = label("灰字", Rect(20, 100, 80, 30));
+         faint->setTextColor(kit::Color::fromRGBA8(250, 250, 250));
+         t.screen->addSubview(faint);
+         auto backdrop = View::create<View>(Rect(0, -64, 375, 667));
+         backdrop->setBackgroundColor(kit::Color(0, 0, 0, 0.4));
+         t.screen->addSubview(backdrop);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -292,8 +455,7 @@ TEST_F(CheckerTest, FindsNothingWhereAPersonSeesAndReachesEverything) {
 }
 
 TEST(ScreenFindingKind, NamesReadBackWithSpacesOrHyphens) {
-  for (Kind kind : {Kind::OffScreen, Kind::Covered, Kind::ClippedText, Kind::MissingPicture, Kind::HiddenMessage,
-                    Kind::OffCentre}) {
+  for (Kind kind : ScreenFinding::kinds()) {
     std::string name = ScreenFinding::kindName(kind);
     EXPECT_EQ(ScreenFinding::kindNamed(name), kind) << name;
     std::replace(name.begin(), name.end(), ' ', '-');

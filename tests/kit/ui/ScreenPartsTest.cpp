@@ -78,8 +78,10 @@ TEST_F(ScreenPartsTest, ASpacerPullsASideButtonToTheEdgeButNotPastIt) {
     app.setRoot(std::make_shared<kit::NavigationController>(screen));
     auto left = std::make_shared<kit::Button>(kit::Rect(0, 0, 50, 44));
     left->setTitle("返回");
+    left->setTitleColor(kit::Color::black());
     auto right = std::make_shared<kit::Button>(kit::Rect(0, 0, 50, 25));
     right->setTitle("设置");
+    right->setTitleColor(kit::Color::black());
     screen->navigationItem()->setLeftBarButtonItems(
         {kit::BarButtonItem::fixedSpace(spacer), kit::BarButtonItem::withCustomView(left)});
     screen->navigationItem()->setRightBarButtonItems(
