@@ -115,8 +115,19 @@ void CommenMainFunc2ViewController::shuHangWith(const std::string& text) {
   taiciTextView_->setFont(font);
   taiciTextView_->setReturnKeyType(kit::ReturnKeyType::Done);
 
+  sizeTextBox(*taiciTextView_);
+
+  // The badge stands left of the first glyph. A vertical caption's column is set from the box's
+  // right edge and, wider than the box, begins left of it: a badge at the box's edge lay over it.
+  double textLeft = labelFrame.x();
+  if (taiciTextView_->isVertical()) {
+    const kit::Rect box = taiciTextView_->frame();
+    const double column = taiciTextView_->sizeThatFits({0, box.height()}).width;
+    textLeft += std::clamp(box.width() - kit::TextView::kLinePadding - column, -kit::TextView::kLinePadding * 2, 0.0);
+  }
+  constexpr double kBadge = 20, kGap = 2;
   if (taiciEditImgView_) taiciEditImgView_->removeFromSuperview();
-  taiciEditImgView_ = std::make_shared<kit::ImageView>(kit::Rect(labelFrame.x() - 20, labelFrame.y(), 20, 20));
+  taiciEditImgView_ = std::make_shared<kit::ImageView>(kit::Rect(textLeft - kGap - kBadge, labelFrame.y(), kBadge, kBadge));
   taiciEditImgView_->setImage(kit::NamedImage::named(kEditIconImage));
   taiciEditImgView_->setUserInteractionEnabled(true);
   auto tap = std::make_shared<kit::TapGestureRecognizer>();
@@ -125,8 +136,6 @@ void CommenMainFunc2ViewController::shuHangWith(const std::string& text) {
   });
   taiciEditImgView_->addGestureRecognizer(tap);
   contentView_->addSubview(taiciEditImgView_);
-
-  sizeTextBox(*taiciTextView_);
 }
 
 void CommenMainFunc2ViewController::sizeTextBox(kit::TextView& box) {

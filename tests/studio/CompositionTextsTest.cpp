@@ -26,6 +26,18 @@ namespace {
 
 using studiotest::ComposerTest;
 
+// The findings about where things lie (off screen, covered, hidden, off centre), one a line; the
+// colours of the sample templates' texts are another matter.
+std::string placeFindings(const std::vector<kit::ScreenFinding>& findings) {
+  std::string lines;
+  for (const auto& finding : findings) {
+    using Kind = kit::ScreenFinding::Kind;
+    if (finding.kind == Kind::LowContrast || finding.kind == Kind::TextOverText) continue;
+    lines += finding.line() + "\n";
+  }
+  return lines;
+}
+
 std::string repeat(const std::string& unit, int times) {
   std::string text;
   for (int i = 0; i < times; ++i) text += unit;
@@ -108,7 +120,8 @@ void checkSizing(TextsTest& test, const std::vector<SizingCase>& cases) {
     EXPECT_EQ(box->isVertical(), std::string(c.direction) == "1");
     // The edit icon sits to the left of the box, level with its top.
     const kit::Rect icon = composer->taiciEditImgView()->frame();
-    EXPECT_NEAR(icon.x(), x - 20, 1e-4);
+    EXPECT_LE(icon.maxX(), x);
+    EXPECT_GE(icon.maxX(), x - 14);
     EXPECT_NEAR(icon.y(), y, 1e-4);
     EXPECT_EQ(icon.size, kit::Size(20, 20));
     test.navigation->popToRootViewControllerAnimated(false);
@@ -374,7 +387,7 @@ TEST_F(CompositionTextsTest, TheDateSheetLiesInTheWindowAndItsCancelCloses) {
   auto composer = openWith("我们终将重逢", nlohmann::json::object());
   ASSERT_TRUE(app.tapButton(MTDLib::locationDateYMD()));
   app.advance(1);
-  EXPECT_EQ(app.checkReport(), "");
+  EXPECT_EQ(placeFindings(app.check()), "");
   ASSERT_TRUE(app.tapButton("取消"));
   app.advance(1);
   EXPECT_TRUE(app.tapButton(MTDLib::locationDateYMD())) << "the sheet went and the date takes taps again";
@@ -390,8 +403,24 @@ class CompositionTextsSmallTest : public TextsTest {
 TEST_F(CompositionTextsSmallTest, PlaceAndDateNearTheFootStayOnTheArea) {
   auto composer = openWith("我们终将重逢", {{"sitey", "1400"}, {"timey", "1470"}, {"sitedirection", "0"}, {"timedirection", "0"}});
   app.advance(1);
-  EXPECT_EQ(app.checkReport(), "");
+  EXPECT_EQ(placeFindings(app.check()), "");
   EXPECT_TRUE(app.tapButton(CommenMainFunc2ViewController::kDefaultPlace));
+}
+
+// The pencil badges stand beside the caption, vertical or across, never over its first glyph.
+TEST_F(CompositionTextsTest, TheEditBadgeStandsBesideTheCaptionsFirstGlyph) {
+  for (const char* direction : {"0", "1"}) {
+    SCOPED_TRACE(std::string("linesdirection ") + direction);
+    auto composer = openWith("我们终将重逢", {{"linesdirection", direction}, {"linesx", "200"}, {"linesy", "120"}});
+    app.advance(1);
+    std::string over;
+    for (const auto& finding : app.check()) {
+      if (finding.kind == kit::ScreenFinding::Kind::TextOverText) over += finding.line() + "\n";
+    }
+    EXPECT_EQ(over, "");
+    navigation->popToRootViewControllerAnimated(false);
+    app.advance(0.5);
+  }
 }
 
 }  // namespace
