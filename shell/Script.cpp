@@ -1,5 +1,6 @@
 #include "shell/Script.h"
 
+#include "kit/foundation/DateFormat.h"
 #include "kit/ui/ScreenFinding.h"
 
 #include <charconv>
@@ -86,13 +87,19 @@ std::optional<ScriptCommand> parseScriptLine(std::string_view rawLine, int lineN
   std::string why;
 
   if (verb == "tap") {
-    if (rest.empty()) return fail("tap needs a \"text\", a #tag or a point x,y");
+    if (rest.empty()) return fail("tap needs a \"text\", a #tag, today or a point x,y");
     if (rest.front() == '"') {
       auto text = parseQuoted(rest, why);
       if (!text) return fail(why);
       if (text->empty()) return fail("tap needs a text that is not empty");
       command.kind = Kind::TapText;
       command.text = std::move(*text);
+      return command;
+    }
+    if (rest == "today") {
+      // The day's date as the app writes it ("yyyy-MM-dd"), which a script cannot spell ahead.
+      command.kind = Kind::TapText;
+      command.text = kit::DateFormat::formatNow("yyyy-MM-dd");
       return command;
     }
     if (rest.front() == '#') {

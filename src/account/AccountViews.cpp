@@ -14,7 +14,8 @@
 namespace AccountViews {
 
 namespace {
-const kit::Color kBlue = kit::Color::fromRGBA8(113, 147, 239);
+// Deep enough that the white titles of the main buttons read (over 4:1).
+const kit::Color kBlue = kit::Color::fromRGBA8(84, 118, 222);
 }
 
 std::shared_ptr<kit::TextField> addField(kit::View& parent, const kit::Rect& frame, const std::string& placeholder,

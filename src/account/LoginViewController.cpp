@@ -1,5 +1,6 @@
 #include "account/LoginViewController.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "account/AccountFlow.h"
@@ -258,13 +259,20 @@ void LoginViewController::handleThirdLoginReply(const kit::Value& reply) {
 void LoginViewController::textFieldDidBeginEditing(kit::TextField& field) {
   const auto size = pixelSize();
   if (&field == nameText_.get()) {
-    if (size == PixelSize::Small) animateup(-60);
+    if (size == PixelSize::Small) liftForm(60);
   } else if (&field == pswText_.get()) {
-    if (size == PixelSize::Small) animateup(-100);
-    if (size == PixelSize::Tall) animateup(-80);
+    if (size == PixelSize::Small) liftForm(100);
+    if (size == PixelSize::Tall) liftForm(80);
   } else {
     animatedown();
   }
 }
 
 void LoginViewController::textFieldDidEndEditing(kit::TextField&) { animatedown(); }
+
+void LoginViewController::liftForm(double distance) {
+  // The form moves up to make room for the keyboard, but no further than the top of the screen's
+  // own bar: "返回" and the title would leave the window, and the way back with them.
+  const double top = std::min(backBtn_->frame().y(), titleLabel_->frame().y());
+  animateup(static_cast<float>(-std::clamp(distance, 0.0, std::max(0.0, top))));
+}

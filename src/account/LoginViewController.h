@@ -53,6 +53,8 @@ class LoginViewController : public BaseViewController, public kit::TextFieldDele
  private:
   void handleThirdLoginReply(const kit::Value& reply);
   void layout();
+  // Moves the view up by `distance` for the keyboard, or less where the screen's top would leave.
+  void liftForm(double distance);
 
   std::shared_ptr<kit::ImageView> logo_;
   std::shared_ptr<kit::TextField> nameText_;

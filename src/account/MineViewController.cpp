@@ -78,7 +78,10 @@ void MineViewController::viewDidLoad() {
   header->addSubview(lineView_);
   loginBtn_ = AccountViews::addMainButton(*header, kit::Rect(130, 35, 150, 36), kLoginTitle);
   loginBtn2_ = AccountViews::addTextButton(*header, kit::Rect(130, 80, 150, 30), kLoginTitle2);
-  newUserGift_ = AccountViews::addLabel(*header, kit::Rect(285, 84, 80, 22), "* 新人礼", 13);
+  // The gift mark follows the invitation's words, wherever its centred title ends: at a fixed x
+  // past the button it ran off the right of a narrow phone.
+  const double invitationEnd = loginBtn2_->frame().midX() + loginBtn2_->titleLabel()->sizeThatFits({0, 0}).width / 2;
+  newUserGift_ = AccountViews::addLabel(*header, kit::Rect(invitationEnd + 4, 84, 80, 22), "* 新人礼", 13);
   newUserGift_->setTextColor(kit::Color::fromRGBA8(230, 60, 60));
 
   listSuperView_ = std::make_shared<kit::View>(kit::Rect(0, 165, width, 50.0 * std::size(kRows)));

@@ -281,6 +281,8 @@ void IntegralShopDetailViewController::viewDidLoad() {
   }));
   view()->addSubview(shareMask_);
   sharePanel_ = std::make_shared<ShareAppView>(kit::Rect(0, H, W, 190));
+  // Parked below the window, where nothing brings it up: its buttons are not there to tap.
+  sharePanel_->setHidden(true);
   sharePanel_->setAutoresizingMask(Resize::FlexibleWidth | Resize::FlexibleTopMargin);
   sharePanel_->setDelegate(std::static_pointer_cast<ShareAppBtnDelegate>(self));
   view()->addSubview(sharePanel_);

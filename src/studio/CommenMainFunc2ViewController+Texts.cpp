@@ -26,6 +26,13 @@ using TemplateReading::leadingNumber;
 
 kit::Color templateColor(const std::string& text) { return MTDLib::colorWithHexString(text, 1); }
 
+// A place or date box of fixed points whose mapped top lies near the area's foot ran past it on a
+// short screen, where the composition ends: it is lifted to end on the foot.
+kit::Rect withinArea(kit::Rect box, double areaHeight) {
+  if (box.maxY() > areaHeight) box.origin.y = std::max(0.0, areaHeight - box.height());
+  return box;
+}
+
 }  // namespace
 
 void CommenMainFunc2ViewController::layoutCompositionTexts() {
@@ -108,8 +115,19 @@ void CommenMainFunc2ViewController::shuHangWith(const std::string& text) {
   taiciTextView_->setFont(font);
   taiciTextView_->setReturnKeyType(kit::ReturnKeyType::Done);
 
+  sizeTextBox(*taiciTextView_);
+
+  // The badge stands left of the first glyph. A vertical caption's column is set from the box's
+  // right edge and, wider than the box, begins left of it: a badge at the box's edge lay over it.
+  double textLeft = labelFrame.x();
+  if (taiciTextView_->isVertical()) {
+    const kit::Rect box = taiciTextView_->frame();
+    const double column = taiciTextView_->sizeThatFits({0, box.height()}).width;
+    textLeft += std::clamp(box.width() - kit::TextView::kLinePadding - column, -kit::TextView::kLinePadding * 2, 0.0);
+  }
+  constexpr double kBadge = 20, kGap = 2;
   if (taiciEditImgView_) taiciEditImgView_->removeFromSuperview();
-  taiciEditImgView_ = std::make_shared<kit::ImageView>(kit::Rect(labelFrame.x() - 20, labelFrame.y(), 20, 20));
+  taiciEditImgView_ = std::make_shared<kit::ImageView>(kit::Rect(textLeft - kGap - kBadge, labelFrame.y(), kBadge, kBadge));
   taiciEditImgView_->setImage(kit::NamedImage::named(kEditIconImage));
   taiciEditImgView_->setUserInteractionEnabled(true);
   auto tap = std::make_shared<kit::TapGestureRecognizer>();
@@ -118,8 +136,6 @@ void CommenMainFunc2ViewController::shuHangWith(const std::string& text) {
   });
   taiciEditImgView_->addGestureRecognizer(tap);
   contentView_->addSubview(taiciEditImgView_);
-
-  sizeTextBox(*taiciTextView_);
 }
 
 void CommenMainFunc2ViewController::sizeTextBox(kit::TextView& box) {
@@ -209,7 +225,8 @@ void CommenMainFunc2ViewController::doDizhi() {
   const TemplateSpace space = templateSpace();
   const double x = space.mapX(leadingNumber(t.sitex()));
   const double y = space.mapY(leadingNumber(t.sitey()));
-  addressBtn_->setFrame(leadingInteger(t.sitedirection()) == 1 ? kit::Rect(x, y, 50, 100) : kit::Rect(x, y, 200, 50));
+  addressBtn_->setFrame(withinArea(leadingInteger(t.sitedirection()) == 1 ? kit::Rect(x, y, 50, 100) : kit::Rect(x, y, 200, 50),
+                                   contentView_->bounds().height()));
   addressBtn_->setTitle(std::string(kDefaultPlace));
   addressBtn_->setTitleColor(templateColor(t.sitefontcolor()));
   addressBtn_->titleLabel()->setFont(kit::Font::systemFont(leadingNumber(t.sitefontsize()) * 0.3));
@@ -235,7 +252,8 @@ void CommenMainFunc2ViewController::doShijian2() {
   const TemplateSpace space = templateSpace();
   const double x = space.mapX(leadingNumber(t.timex()));
   const double y = space.mapY(leadingNumber(t.timey()));
-  shijianBtn_->setFrame(leadingInteger(t.timedirection()) == 1 ? kit::Rect(x, y, 50, 200) : kit::Rect(x, y, 200, 20));
+  shijianBtn_->setFrame(withinArea(leadingInteger(t.timedirection()) == 1 ? kit::Rect(x, y, 50, 200) : kit::Rect(x, y, 200, 20),
+                                   contentView_->bounds().height()));
   shijianBtn_->setTitle(MTDLib::locationDateYMD());
   shijianBtn_->setTitleColor(templateColor(t.timefontcolor()));
   shijianBtn_->titleLabel()->setFont(kit::Font::systemFont(leadingNumber(t.timefontsize()) * 0.3));
@@ -254,7 +272,10 @@ void CommenMainFunc2ViewController::chooseShijain() {
   sheet->setChangeDate([button](const std::string&, const std::string& date) {
     if (auto b = button.lock()) b->setTitle(date);
   });
-  sheet->showInView(view());
+  // Sized to the window, the sheet goes where the window's top is: this screen's view starts
+  // under the bar and would hang the sheet's foot, its buttons with it, below the window.
+  auto navigation = navigationController();
+  sheet->showInView(navigation ? navigation->view() : view());
 }
 
 // --- Typing ---
@@ -271,7 +292,21 @@ bool CommenMainFunc2ViewController::textView(kit::TextView& textView, kit::TextR
   return true;
 }
 
-void CommenMainFunc2ViewController::textViewDidEndEditing(kit::TextView& textView) { sizeTextBox(textView); }
+void CommenMainFunc2ViewController::textViewDidEndEditing(kit::TextView& textView) {
+  if (&textView != ypTextView_.get()) {
+    sizeTextBox(textView);
+    return;
+  }
+  // The caption's character cells know neither the review's font nor the room its insets take:
+  // sized by them, a line of review showed its top half, on screen and in the saved picture.
+  kit::Rect frame = textView.frame();
+  if (textView.isVertical()) {
+    frame.size.width = textView.sizeThatFits({0, frame.height()}).width;
+  } else {
+    frame.size.height = textView.sizeThatFits({frame.width(), 0}).height;
+  }
+  textView.setFrame(frame);
+}
 
 void CommenMainFunc2ViewController::ypImageTap() {
   if (!taiciTextView_) return;

@@ -231,6 +231,9 @@ void MainFuctionPhotoEditView::doShijian2() {
   date->setTitle(MTDLib::locationDateYMD());
   date->setTitleColor(MTDLib::colorWithHexString(kit::stringForKey(tempDic_, "timefontcolor"), 1.0));
   date->titleLabel()->setFont(kit::Font::systemFont(number("timefontsize") * f));
+  // The template's y is where the date stands, as on the regular composer: centred in its taller
+  // box, a date near the template's foot fell below the page and out of sight.
+  date->setContentVerticalAlignment(kit::ContentVerticalAlignment::Top);
   addSubview(date);
 }
 

@@ -51,7 +51,7 @@ TEST_F(AccountPictures, TheLoginScreenShowsItsButtonAndThePlatformIcons) {
   ASSERT_TRUE(login);
   const auto shot = app.screenshot();
   ASSERT_TRUE(shot);
-  EXPECT_TRUE(near(colourAt(shot, *login->loginBtn(), 2), kit::Color::fromRGBA8(113, 147, 239)));
+  EXPECT_TRUE(near(colourAt(shot, *login->loginBtn(), 2), kit::Color::fromRGBA8(84, 118, 222)));
   // The platforms' own colours: WeChat green, QQ blue, Weibo red.
   const kit::Color expected[] = {kit::Color::fromRGBA8(62, 180, 60), kit::Color::fromRGBA8(30, 150, 230),
                                  kit::Color::fromRGBA8(230, 60, 50)};

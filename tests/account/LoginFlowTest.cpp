@@ -386,5 +386,27 @@ TEST_F(LoginFlowTest, ALoginScreenPresentedBareShowsTheNextScreenInFrontOfIt) {
   EXPECT_TRUE(server().passwordIs(mobile, "reset-3"));
 }
 
+
+// The small phone: the form makes room for the keyboard without losing its way back.
+class SmallLoginTest : public AccountTest {
+ protected:
+  SmallLoginTest() : AccountTest(options({320, 568})) {}
+};
+
+TEST_F(SmallLoginTest, ThePasswordFieldFocusedKeepsTheWayBackAndTheFormAboveTheKeyboard) {
+  AccountFlow::presentLoginScreen();
+  app.advance(1);
+  auto screen = top<LoginViewController>();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(app.tap(*screen->pswText()));
+  app.advance(0.5);
+  ASSERT_TRUE(screen->pswText()->isFirstResponder());
+  EXPECT_EQ(app.checkReport(), "");
+  // A person leaves with the keyboard up: "返回" is there to tap.
+  ASSERT_TRUE(app.tapButton("返回"));
+  app.advance(1);
+  EXPECT_EQ(app.topViewController(), home);
+}
+
 }  // namespace
 }  // namespace accounttest

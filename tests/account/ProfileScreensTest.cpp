@@ -65,6 +65,19 @@ TEST_F(ProfileScreensTest, LoggedOutTheCentreOffersLoginForEveryRow) {
   EXPECT_TRUE(server().requests("/set/sign").empty());
 }
 
+// The narrow phone: the invitation and its gift mark stay in the window.
+class SmallProfileScreensTest : public AccountTest {
+ protected:
+  SmallProfileScreensTest() : AccountTest(options({320, 568})) {}
+};
+
+TEST_F(SmallProfileScreensTest, LoggedOutTheCentreShowsEverythingInTheWindow) {
+  auto centre = open<MineViewController>(MineViewController::kIdentifier);
+  ASSERT_TRUE(centre);
+  app.advance(1);
+  EXPECT_EQ(app.checkReport(), "");
+}
+
 TEST_F(ProfileScreensTest, TheCentreShowsTheProfileAndSignsInOnceADay) {
   registerAndLogIn("13677770001");
   auto centre = open<MineViewController>(MineViewController::kIdentifier);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kit/foundation/DateFormat.h"
 #include "shell/Script.h"
 
 namespace shell {
@@ -27,6 +28,7 @@ TEST(ScriptParse, ReadsEveryCommand) {
       {"tap 187,527", Kind::TapPoint, "", 0, {187, 527}},
       {"tap 10.5, 20", Kind::TapPoint, "", 0, {10.5, 20}},
       {"tap 50%,80%", Kind::TapPoint, "", 0, {50, 80}},
+      {"tap today", Kind::TapText, kit::DateFormat::formatNow("yyyy-MM-dd")},
       {"swipe left", Kind::Swipe, "", 0, {}, Direction::Left},
       {"swipe right", Kind::Swipe, "", 0, {}, Direction::Right},
       {"swipe up", Kind::Swipe, "", 0, {}, Direction::Up},

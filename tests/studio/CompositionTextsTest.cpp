@@ -25,6 +25,18 @@ namespace {
 
 using studiotest::ComposerTest;
 
+// The findings about where things lie (off screen, covered, hidden, off centre), one a line; the
+// colours of the sample templates' texts are another matter.
+std::string placeFindings(const std::vector<kit::ScreenFinding>& findings) {
+  std::string lines;
+  for (const auto& finding : findings) {
+    using Kind = kit::ScreenFinding::Kind;
+    if (finding.kind == Kind::LowContrast || finding.kind == Kind::TextOverText) continue;
+    lines += finding.line() + "\n";
+  }
+  return lines;
+}
+
 std::string repeat(const std::string& unit, int times) {
   std::string text;
   for (int i = 0; i < times; ++i) text += unit;
@@ -107,7 +119,8 @@ void checkSizing(TextsTest& test, const std::vector<SizingCase>& cases) {
     EXPECT_EQ(box->isVertical(), std::string(c.direction) == "1");
     // The edit icon sits to the left of the box, level with its top.
     const kit::Rect icon = composer->taiciEditImgView()->frame();
-    EXPECT_NEAR(icon.x(), x - 20, 1e-4);
+    EXPECT_LE(icon.maxX(), x);
+    EXPECT_GE(icon.maxX(), x - 14);
     EXPECT_NEAR(icon.y(), y, 1e-4);
     EXPECT_EQ(icon.size, kit::Size(20, 20));
     test.navigation->popToRootViewControllerAnimated(false);
@@ -329,6 +342,83 @@ TEST_F(CompositionTextsTest, TheEditMarksShowBesideTheCaptionAndTheReview) {
     const kit::Color pencil = at(0.6, 0.4), badge = at(0.65, 0.65);
     EXPECT_GT(std::min({pencil.red8(), pencil.green8(), pencil.blue8()}), 225) << "the pencil";
     EXPECT_LT(std::max({badge.red8(), badge.green8(), badge.blue8()}), 120) << "the badge";
+  }
+}
+
+// The review once typed and left: every line of it shows whole, on screen and in the saved
+// picture. Its box was sized by the caption's character cells and kept its own top inset, which
+// left the top half of a line showing.
+TEST_F(CompositionTextsTest, AReviewLeftAfterTypingShowsWholeOnScreenAndInTheSavedPicture) {
+  auto composer = openWith("我们终将重逢", nlohmann::json::object());
+  auto review = composer->ypTextView();
+  ASSERT_TRUE(review);
+  ASSERT_TRUE(app.tap(*review));
+  app.type("好看");
+  review->returnKeyPressed();
+  app.advance(0.5);
+  ASSERT_FALSE(review->isFirstResponder());
+  // The rows of dark ink (the review is black) inside the review's box, in points.
+  auto inkHeight = [&](const kit::ImagePtr& picture, const kit::Rect& box, double scale) {
+    int rows = 0;
+    for (int y = static_cast<int>(box.y() * scale); y < static_cast<int>(box.maxY() * scale); ++y) {
+      for (int x = static_cast<int>(box.x() * scale); x < static_cast<int>(box.maxX() * scale); ++x) {
+        const kit::Color c = picture->getPixel(x, y);
+        if (std::max({c.red8(), c.green8(), c.blue8()}) < 90) {
+          ++rows;
+          break;
+        }
+      }
+    }
+    return rows / scale;
+  };
+  const double glyphs = review->font().pointSize() * 0.8;
+  const kit::Rect box = review->frame();
+  const kit::Rect shown = review->convertRect(review->bounds(), nullptr);
+  EXPECT_GE(inkHeight(app.screenshot(), shown, 2), glyphs) << "on screen, the box " << box.height() << " high";
+  const kit::ImagePtr saved = composer->captureComposition();
+  ASSERT_TRUE(saved);
+  const double scale = saved->pixelWidth() / composer->contentView()->bounds().width();
+  EXPECT_GE(inkHeight(saved, box, scale), glyphs) << "in the saved picture at scale " << scale;
+}
+
+// The date sheet over the composer lies in the window, its buttons where a person taps them.
+TEST_F(CompositionTextsTest, TheDateSheetLiesInTheWindowAndItsCancelCloses) {
+  auto composer = openWith("我们终将重逢", nlohmann::json::object());
+  ASSERT_TRUE(app.tapButton(MTDLib::locationDateYMD()));
+  app.advance(1);
+  EXPECT_EQ(placeFindings(app.check()), "");
+  ASSERT_TRUE(app.tapButton("取消"));
+  app.advance(1);
+  EXPECT_TRUE(app.tapButton(MTDLib::locationDateYMD())) << "the sheet went and the date takes taps again";
+}
+
+// The short phone: a place and a date the template puts near the composition's foot stay on it,
+// where the area ends, instead of running past what a person can reach.
+class CompositionTextsSmallTest : public TextsTest {
+ protected:
+  CompositionTextsSmallTest() : TextsTest({320, 568}) {}
+};
+
+TEST_F(CompositionTextsSmallTest, PlaceAndDateNearTheFootStayOnTheArea) {
+  auto composer = openWith("我们终将重逢", {{"sitey", "1400"}, {"timey", "1470"}, {"sitedirection", "0"}, {"timedirection", "0"}});
+  app.advance(1);
+  EXPECT_EQ(placeFindings(app.check()), "");
+  EXPECT_TRUE(app.tapButton(CommenMainFunc2ViewController::kDefaultPlace));
+}
+
+// The pencil badges stand beside the caption, vertical or across, never over its first glyph.
+TEST_F(CompositionTextsTest, TheEditBadgeStandsBesideTheCaptionsFirstGlyph) {
+  for (const char* direction : {"0", "1"}) {
+    SCOPED_TRACE(std::string("linesdirection ") + direction);
+    auto composer = openWith("我们终将重逢", {{"linesdirection", direction}, {"linesx", "200"}, {"linesy", "120"}});
+    app.advance(1);
+    std::string over;
+    for (const auto& finding : app.check()) {
+      if (finding.kind == kit::ScreenFinding::Kind::TextOverText) over += finding.line() + "\n";
+    }
+    EXPECT_EQ(over, "");
+    navigation->popToRootViewControllerAnimated(false);
+    app.advance(0.5);
   }
 }
 

@@ -39,6 +39,9 @@ std::shared_ptr<kit::Button> barButton(const kit::Rect& frame, double fontSize, 
 NavBarViews buildNavBar(kit::ViewController& screen, const NavBarStyle& style, ButtonAction back, ButtonAction right) {
   if (auto navigation = screen.navigationController()) {
     navigation->navigationBar()->setBackgroundImage(kit::NamedImage::named("home-top"));
+    // What the bar draws in its own tint (the back button of a screen without a bar of ours) is
+    // white on the teal, as the app's own bar buttons are.
+    navigation->navigationBar()->setTintColor(kit::Color::white());
   }
   const std::weak_ptr<void> owner = screen.weak_from_this();
   NavBarViews views;

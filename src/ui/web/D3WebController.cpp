@@ -175,6 +175,8 @@ std::shared_ptr<ShareAppView> D3WebController::shareAppView() {
     const kit::Rect screen = kit::Screen::main().bounds();
     shareAppView_ = std::make_shared<ShareAppView>(kit::Rect(0, screen.height(), screen.width(), kPanelHeight));
     shareAppView_->setDelegate(std::static_pointer_cast<D3WebController>(sharedViewController()));
+    // Parked below the window until the bar's button slides it up: its buttons are not there.
+    shareAppView_->setHidden(true);
   }
   return shareAppView_;
 }
@@ -189,15 +191,25 @@ double D3WebController::panelTop(bool open) {
 void D3WebController::shareViewShow() {
   shareMaskView()->setHidden(false);
   auto panel = shareAppView();
+  panel->setHidden(false);
   const double top = panelTop(true);
   kit::View::animate(kSlideDuration, [panel, top] { MTDLib::setTop(*panel, top); });
 }
 
 void D3WebController::hideShareView() {
-  shareMaskView()->setHidden(true);
+  auto mask = shareMaskView();
+  mask->setHidden(true);
   auto panel = shareAppView();
   const double top = panelTop(false);
-  kit::View::animate(kSlideDuration, [panel, top] { MTDLib::setTop(*panel, top); });
+  std::weak_ptr<kit::View> weakPanel = panel, weakMask = mask;
+  kit::View::animate(
+      kSlideDuration, [panel, top] { MTDLib::setTop(*panel, top); },
+      [weakPanel, weakMask](bool) {
+        // Parked again, unless it was called back up meanwhile.
+        auto parked = weakPanel.lock();
+        auto shown = weakMask.lock();
+        if (parked && shown && shown->isHidden()) parked->setHidden(true);
+      });
 }
 
 void D3WebController::shareAppBtnAction(int tag) {
