@@ -10,6 +10,9 @@ MovieTrailerCell::MovieTrailerCell() : kit::TableViewCell(kit::TableViewCellStyl
   bgImageView_ = std::make_shared<kit::ImageView>();
   bgImageView_->setClipsToBounds(true);
   contentView()->addSubview(bgImageView_);
+  titleBand_ = std::make_shared<kit::View>();
+  titleBand_->setBackgroundColor(kit::Color(0, 0, 0, 0.55));
+  contentView()->addSubview(titleBand_);
   titleLabel_ = std::make_shared<kit::Label>();
   titleLabel_->setFont(kit::Font::systemFont(15));
   titleLabel_->setTextColor(kit::Color::white());
@@ -21,6 +24,7 @@ void MovieTrailerCell::layoutSubviews() {
   const kit::Rect b = contentView()->bounds();
   bgImageView_->setFrame(kit::Rect(0, 0, b.width(), b.height() - 5));
   titleLabel_->setFrame(kit::Rect(10, b.height() - 35, b.width() - 20, 30));
+  titleBand_->setFrame(kit::Rect(0, b.height() - 40, b.width(), 35));
 }
 
 void MovieTrailerCell::setMovieTrailerModel(std::shared_ptr<MovieTrailerModel> model) {

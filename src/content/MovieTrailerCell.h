@@ -22,5 +22,7 @@ class MovieTrailerCell : public kit::TableViewCell {
  private:
   std::shared_ptr<MovieTrailerModel> model_;
   std::shared_ptr<kit::ImageView> bgImageView_;
+  // Shades the foot of the picture so the white title reads over a light one.
+  std::shared_ptr<kit::View> titleBand_;
   std::shared_ptr<kit::Label> titleLabel_;
 };

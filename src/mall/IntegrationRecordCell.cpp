@@ -4,6 +4,7 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/TableView.h"
 #include "mall/IntegrationModel.h"
+#include "mall/MallViews.h"
 #include "ui/categories/UIColor+MTDLib.h"
 
 IntegrationRecordCell::IntegrationRecordCell() : BaseTableViewCell(kit::TableViewCellStyle::Default, kIdentifier) {
@@ -13,7 +14,7 @@ IntegrationRecordCell::IntegrationRecordCell() : BaseTableViewCell(kit::TableVie
   contentView()->addSubview(integrationType_);
   getIntegrationTime_ = std::make_shared<kit::Label>();
   getIntegrationTime_->setFont(kit::Font::systemFont(12));
-  getIntegrationTime_->setTextColor(kit::Color::fromRGBA8(153, 153, 153));
+  getIntegrationTime_->setTextColor(MallViews::kQuietText);
   contentView()->addSubview(getIntegrationTime_);
   integration_ = std::make_shared<kit::Label>();
   integration_->setFont(kit::Font::boldSystemFont(18));

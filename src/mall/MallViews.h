@@ -19,6 +19,11 @@ class View;
 // Views the mall's lists and cells build alike, and the request that fills a list.
 namespace MallViews {
 
+// The mall's own grey for secondary text (briefs, prices, times) and its blue for actions, each
+// the darkest of its look that still reads at 3:1 and more on white and on the light grey panels.
+inline const kit::Color kQuietText = kit::Color::fromRGBA8(0x76, 0x76, 0x76);
+inline const kit::Color kActionBlue = kit::Color::fromRGBA8(0x17, 0x86, 0x9a);
+
 // A cell's label in the system font of `size` and that colour, added to `parent`; the cell lays
 // it out.
 std::shared_ptr<kit::Label> addLabel(kit::View& parent, double size, kit::Color color);

@@ -26,7 +26,7 @@ void MyIntegrationViewController::viewDidLoad() {
   auto caption = std::make_shared<kit::Label>(kit::Rect(0, 14, w, 20));
   caption->setText("可用积分");
   caption->setFont(kit::Font::systemFont(13));
-  caption->setTextColor(kit::Color::fromRGBA8(153, 153, 153));
+  caption->setTextColor(MallViews::kQuietText);
   caption->setTextAlignment(kit::TextAlignment::Center);
   header->addSubview(caption);
   remainingSumLab_ = std::make_shared<kit::Label>(kit::Rect(0, 36, w, 40));
@@ -43,9 +43,9 @@ void MyIntegrationViewController::viewDidLoad() {
     auto button = std::make_shared<kit::Button>(kit::Rect(i == 0 ? 15 : w / 2 + 7.5, 86, w / 2 - 22.5, 32),
                                                 kit::ButtonType::Custom);
     button->setTitle(std::string(titles[i]));
-    button->setTitleColor(i == 0 ? MTDLib::colorWithHexString("1fa8be", 1) : kit::Color::white());
-    button->setBackgroundColor(i == 0 ? kit::Color::white() : MTDLib::colorWithHexString("1fa8be", 1));
-    button->setBorderColor(MTDLib::colorWithHexString("1fa8be", 1));
+    button->setTitleColor(i == 0 ? MallViews::kActionBlue : kit::Color::white());
+    button->setBackgroundColor(i == 0 ? kit::Color::white() : MallViews::kActionBlue);
+    button->setBorderColor(MallViews::kActionBlue);
     button->setBorderWidth(1);
     button->setCornerRadius(4);
     button->titleLabel()->setFont(kit::Font::systemFont(14));

@@ -18,9 +18,9 @@ MyOrderCell::MyOrderCell() : BaseTableViewCell(kit::TableViewCellStyle::Default,
   goodsIcon_->setClipsToBounds(true);
   content.addSubview(goodsIcon_);
   goodsName_ = MallViews::addLabel(content, 15, kit::Color::fromRGBA8(51, 51, 51));
-  goodsAddress_ = MallViews::addLabel(content, 12, kit::Color::fromRGBA8(153, 153, 153));
+  goodsAddress_ = MallViews::addLabel(content, 12, MallViews::kQuietText);
   needIntegration_ = MallViews::addLabel(content, 13, kit::Color::fromRGBA8(232, 68, 56));
-  originalPrice_ = MallViews::addLabel(content, 13, kit::Color::fromRGBA8(153, 153, 153));
+  originalPrice_ = MallViews::addLabel(content, 13, MallViews::kQuietText);
   originalPrice_->setTextAlignment(kit::TextAlignment::Right);
   logisticsState_ = MallViews::addLabel(content, 13, MTDLib::colorWithHexString("#84ccc9", 1.0));
   logisticsState_->setTextAlignment(kit::TextAlignment::Right);
@@ -28,7 +28,7 @@ MyOrderCell::MyOrderCell() : BaseTableViewCell(kit::TableViewCellStyle::Default,
   confirmButton_->setTitle(std::string(kConfirmTitle));
   confirmButton_->setTitleColor(kit::Color::white());
   confirmButton_->titleLabel()->setFont(kit::Font::systemFont(14));
-  confirmButton_->setBackgroundColor(MTDLib::colorWithHexString("1fa8be", 1.0));
+  confirmButton_->setBackgroundColor(MallViews::kActionBlue);
   confirmButton_->setCornerRadius(4);
   // A reused cell keeps its one target; the cell outlives no table that could still tap it.
   confirmButton_->addTarget([this](kit::Control&) { confirmRecieve(); }, kit::ControlEvents::TouchUpInside);

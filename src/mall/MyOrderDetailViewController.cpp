@@ -14,6 +14,7 @@
 #include "kit/ui/StatusOverlay.h"
 #include "kit/ui/TextView.h"
 #include "kit/ui/WebImage.h"
+#include "mall/MallViews.h"
 #include "mall/OrderDetailModel.h"
 #include "mall/OrderReply.h"
 #include "ui/alert/UIViewController+alertView.h"
@@ -22,7 +23,7 @@
 namespace {
 
 const kit::Color kText = kit::Color::fromRGBA8(51, 51, 51);
-const kit::Color kGrey = kit::Color::fromRGBA8(153, 153, 153);
+const kit::Color kGrey = MallViews::kQuietText;
 
 std::shared_ptr<kit::Label> addLabel(kit::View& parent, const kit::Rect& frame, const std::string& text, double size,
                                      kit::Color color) {
@@ -79,7 +80,7 @@ void MyOrderDetailViewController::viewDidLoad() {
 void MyOrderDetailViewController::loadLayouts() {
   coupons_[0].goodsTop = coupons_[1].goodsTop = 10;
   views_ = {makeCouponLayout(coupons_[1], goods_[0], MTDLib::colorWithHexString("e84438", 1.0)),
-            makeCouponLayout(coupons_[0], goods_[1], MTDLib::colorWithHexString("999999", 1.0)),
+            makeCouponLayout(coupons_[0], goods_[1], MallViews::kQuietText),
             makeGoodsLayout(goods_[2], deliveries_[0], true), makeGoodsLayout(goods_[3], deliveries_[1], false)};
 }
 
@@ -196,7 +197,7 @@ std::shared_ptr<kit::View> MyOrderDetailViewController::makeGoodsLayout(GoodsBlo
                                                 kit::ButtonType::Custom);
     confirmBtn_->setTitle(std::string("确认收货"));
     confirmBtn_->setTitleColor(kit::Color::white());
-    confirmBtn_->setBackgroundColor(MTDLib::colorWithHexString("1fa8be", 1.0));
+    confirmBtn_->setBackgroundColor(MallViews::kActionBlue);
     confirmBtn_->setCornerRadius(4);
     std::weak_ptr<MyOrderDetailViewController> weak =
         std::static_pointer_cast<MyOrderDetailViewController>(sharedViewController());

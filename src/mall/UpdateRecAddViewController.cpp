@@ -11,6 +11,7 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/TableViewCell.h"
 #include "mall/AddressModel.h"
+#include "mall/MallViews.h"
 #include "ui/categories/NSString+MTDLib.h"
 #include "ui/categories/UIColor+MTDLib.h"
 
@@ -101,7 +102,7 @@ void UpdateRecAddViewController::viewDidLoad() {
     cell->contentView()->addSubview(button);
     return cell;
   };
-  defaultCell_ = actionCell(kDefaultTitle, MTDLib::colorWithHexString("1fa8be", 1), &UpdateRecAddViewController::setDefaultAddress);
+  defaultCell_ = actionCell(kDefaultTitle, MallViews::kActionBlue, &UpdateRecAddViewController::setDefaultAddress);
   deleteCell_ = actionCell(kDeleteTitle, MTDLib::colorWithHexString("e84438", 1), &UpdateRecAddViewController::deleteAddress);
 
   addressModel_ = WJBaseModel::model<AddressModel>();

@@ -95,6 +95,7 @@ TEST_P(ContentScreensCheckTest, EveryContentScreenAsAPersonSeesIt) {
   app.advance(1);
   auto search = top<SearchViewController>();
   ASSERT_TRUE(search);
+  contenttest::allowPaleCaptions(app);
   expectNothingFound("search");
 }
 

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <httplib.h>
 
@@ -88,6 +90,29 @@ TEST_F(HomePageTest, EveryTileCanBeScrolledToAsSoonAsTheMosaicShows) {
     if (finding.kind == kit::ScreenFinding::Kind::OffScreen) lost.push_back(finding.line());
   }
   EXPECT_EQ(lost, std::vector<std::string>{});
+}
+
+// The four way-out titles read on the white bar at the foot of the page, and the more-films
+// title on its button at the end of the list.
+TEST_F(HomePageTest, TheBottomBarAndMoreFilmsTitlesRead) {
+  auto page = openHome();
+  ASSERT_TRUE(page);
+  if (page->adview()->superview()) app.tap(*page->adview()->closeButton());
+  app.advance(1);
+  ASSERT_FALSE(page->moreFilmBtn()->isHidden());
+  auto& list = *page->homeScrollView();
+  list.setContentOffset({0, std::max(0.0, list.contentSize().height - list.bounds().height())}, false);
+  app.advance(0.5);
+  std::vector<std::string> pale;
+  for (const auto& finding : app.check()) {
+    if (finding.kind != kit::ScreenFinding::Kind::LowContrast) continue;
+    for (const char* title : {HomePageViewController::kDiscoverTitle, HomePageViewController::kCameraTitle,
+                              HomePageViewController::kFunTitle, HomePageViewController::kMineTitle,
+                              HomePageViewController::kMoreFilmTitle}) {
+      if (finding.name == title) pale.push_back(finding.line());
+    }
+  }
+  EXPECT_EQ(pale, std::vector<std::string>{});
 }
 
 TEST_F(HomePageTest, TheChainFillsBannerPosterTilesAndMosaic) {

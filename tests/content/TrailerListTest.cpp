@@ -2,6 +2,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "content/MovieTrailerController.h"
 #include "kit/ui/RefreshAutoFooter.h"
@@ -53,6 +54,21 @@ TEST_F(TrailerListTest, PagesTwentyTwentyTenThenNoMoreUntilAPullDown) {
 }
 
 // A server error keeps the rows, and the page that failed is the one the next load-more asks.
+// The white titles read over every picture, light ones too.
+TEST_F(TrailerListTest, EveryRowTitleReadsOverItsPicture) {
+  auto screen = open();
+  app.advance(1);
+  std::set<std::string> titles;
+  for (const auto& movie : screen->movieArray()) titles.insert(movie->name());
+  std::vector<std::string> pale;
+  for (const auto& finding : app.check()) {
+    if (finding.kind == kit::ScreenFinding::Kind::LowContrast && titles.contains(finding.name)) {
+      pale.push_back(finding.line());
+    }
+  }
+  EXPECT_EQ(pale, std::vector<std::string>{});
+}
+
 TEST_F(TrailerListTest, AServerErrorOnLoadMoreKeepsTheRowsAndAsksThatPageAgain) {
   auto screen = open();
   server().setReply("/movie/yugaodianying", {{"code", "1"}, {"comment", "维护中"}});

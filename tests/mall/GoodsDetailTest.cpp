@@ -57,6 +57,12 @@ TEST_F(GoodsDetailTest, ExchangeButtonFollowsStockAndBalance) {
     EXPECT_EQ(detail->exchangeButton()->currentBackgroundImage(),
               kit::NamedImage::named(c.enabled ? "兑换按钮" : "售罄-积分不足"));
     EXPECT_TRUE(detail->loginBar()->isHidden());
+    if (c.enabled) {
+      // Its white title reads on the button's picture.
+      for (const auto& finding : app.check()) {
+        EXPECT_FALSE(finding.kind == kit::ScreenFinding::Kind::LowContrast && finding.name == c.title) << finding.line();
+      }
+    }
   }
 }
 

@@ -149,6 +149,14 @@ TEST_F(MallLoginTest, RegisteringFromTheMallClosesTheWholeFlow) {
       // A new member has no points yet: the detail says so for them, not for a visitor.
       waitFor([&] { return detail->exchangeButton()->currentTitle() == "积分不足"; }, "the new member's verdict");
       EXPECT_TRUE(detail->loginBar()->isHidden());
+      // The points, the struck price and the place tags are in the colours the goods page is
+      // designed with; the verdict on its button reads.
+      const std::string screen = "IntegralShopDetailViewController";
+      app.allow("low contrast", detail->shopDetailModel()->point(), screen, "the points are #f19614 on white as designed");
+      app.allow("low contrast", detail->priceLabel()->text(), screen, "the market price is #999999, struck, as designed");
+      for (const char* place : {"北京", "上海", "广州", "深圳", "成都"}) {
+        app.allow("low contrast", place, screen, "the place tags are #84ccc9 on their outlined picture as designed");
+      }
       EXPECT_EQ(app.checkReport(), "");
     } else {
       auto header = std::static_pointer_cast<IntegralShopViewController>(page)->integralShopHeaderView();

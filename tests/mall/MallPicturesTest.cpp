@@ -75,7 +75,7 @@ TEST_F(MallPicturesTest, ExchangeButtonTurnsGreyWhenSoldOutOrTooDear) {
     const char* uuid;
     std::uint32_t colour;
   };
-  for (const auto& c : {Case{"g105", 0xcccccc}, Case{"g106", 0xcccccc}, Case{"g104", 0x84ccc9}}) {
+  for (const auto& c : {Case{"g105", 0x8c8c8c}, Case{"g106", 0x8c8c8c}, Case{"g104", 0x3a8784}}) {
     SCOPED_TRACE(c.uuid);
     auto detail = std::make_shared<IntegralShopDetailViewController>();
     detail->setUuid(c.uuid);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "account/AccountScenes.h"
 #include "core/LSUserModel.h"
@@ -37,6 +38,16 @@ inline constexpr const char* kWaitingOrder = "d4a5b6c7-0004-4f70-a182-goods00000
 // The order, address and account scenes registered with "Main" as the app registers them, the
 // navigation hooks on, a plain screen at the root of a navigation stack, the sample server
 // answering and the app online.
+// Text under the navigation bar that reads under 3:1 on what lies around it, one line each (the
+// bar's own titles are the bar picture's matter).
+inline std::vector<std::string> paleTextUnderTheBar(const kit::testing::App& app) {
+  std::vector<std::string> pale;
+  for (const auto& finding : app.check()) {
+    if (finding.kind == kit::ScreenFinding::Kind::LowContrast && finding.frame.y() >= 64) pale.push_back(finding.line());
+  }
+  return pale;
+}
+
 class MallTest : public testsupport::SampleServerTest {
  protected:
   void SetUp() override {

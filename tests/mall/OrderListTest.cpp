@@ -136,6 +136,19 @@ TEST_F(OrderListTest, AListForATabNoLongerMarkedIsDropped) {
   EXPECT_EQ(list->tableView()->numberOfSections(), 1);
 }
 
+// The briefs, prices and the confirm button read on their rows; only the teal of a state is the
+// list's own and stays.
+TEST_F(OrderListTest, TheGreyAndBlueTextsReadOnTheirRows) {
+  logIn();
+  ASSERT_TRUE(server().shipOrder(kWaitingOrder));
+  auto list = openList();
+  for (const auto& order : *list->dataArr()) {
+    app.allow("low contrast", order->state, "MyOrderViewController",
+              "an order's state is #84ccc9 on the white row as the list is designed");
+  }
+  EXPECT_EQ(paleTextUnderTheBar(app), std::vector<std::string>{});
+}
+
 TEST_F(OrderListTest, AShippedOrdersRowConfirmsTheReceipt) {
   logIn();
   ASSERT_TRUE(server().shipOrder(kWaitingOrder));

@@ -1,5 +1,7 @@
 // My points and the points rules page against the sample server.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "MallTestSupport.h"
 #include "account/LoginViewController.h"
@@ -41,6 +43,21 @@ TEST_F(PointsLedgerTest, TheBalanceAndTheRecordsOfTheMember) {
   ASSERT_TRUE(first);
   EXPECT_EQ(first->integrationType()->text(), "兑换电影原声CD");
   EXPECT_EQ(first->getIntegrationTime()->text(), "2015-12-10 11:05:00");
+}
+
+// The balance's caption, the times and the two buttons read on the ledger's panels; only the
+// teal of a spending is the ledger's own and stays.
+TEST_F(PointsLedgerTest, TheGreyAndBlueTextsReadOnTheirPanels) {
+  logIn();
+  auto ledger = openLedger();
+  for (std::int64_t i = 0; i < static_cast<std::int64_t>(ledger->dataArr()->size()); ++i) {
+    auto cell = row(*ledger, i);
+    if (cell && !cell->integration()->text().starts_with("+")) {
+      app.allow("low contrast", cell->integration()->text(), "MyIntegrationViewController",
+                "a spending is #84ccc9 on the white row as the ledger is designed");
+    }
+  }
+  EXPECT_EQ(paleTextUnderTheBar(app), std::vector<std::string>{});
 }
 
 TEST_F(PointsLedgerTest, AnEarningIsRedWithItsSignAndAnythingElseTeal) {

@@ -5,10 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <random>
+#include <typeinfo>
 
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/DispatchQueue.h"
@@ -285,7 +287,28 @@ App::~App() {
   UserDefaults::resetStandard();
 }
 
-std::vector<ScreenFinding> App::check() const { return ScreenChecker(window_).check(); }
+std::vector<ScreenFinding> App::check() const {
+  auto findings = ScreenChecker(window_).check();
+  if (allowances_.empty()) return findings;
+  std::string screen;
+  if (auto top = topViewController()) {
+    const auto& controller = *top;
+    screen = ScreenChecker::className(typeid(controller));
+  }
+  std::erase_if(findings, [&](const ScreenFinding& finding) {
+    return std::any_of(allowances_.begin(), allowances_.end(), [&](const Allowance& allowance) {
+      return allowance.kind == finding.kind && allowance.text == finding.name && allowance.screenClass == screen;
+    });
+  });
+  return findings;
+}
+
+bool App::allow(std::string_view kind, std::string text, std::string screenClass, std::string reason) {
+  const auto known = ScreenFinding::kindNamed(kind);
+  if (!known || text.empty() || screenClass.empty() || reason.empty()) return false;
+  allowances_.push_back({*known, std::move(text), std::move(screenClass), std::move(reason)});
+  return true;
+}
 
 std::string App::checkReport() const {
   std::string report;

@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "filmframe/server/Server.h"
@@ -148,6 +149,11 @@ class App {
   // each, empty when nothing is: `EXPECT_EQ(app.checkReport(), "");` names every finding.
   std::vector<ScreenFinding> check() const;
   std::string checkReport() const;
+  // Leaves out of check() a finding of `kind` ("low contrast", as a script's `check allow` names
+  // it) on the view showing `text` while `screenClass` is the top screen, as a script's
+  // allowance does; `reason` says why the screen means it, for whoever reads the test. False,
+  // and nothing allowed, for a kind the checker does not know or an empty text, screen or reason.
+  bool allow(std::string_view kind, std::string text, std::string screenClass, std::string reason);
 
  private:
   Options options_;
@@ -156,6 +162,13 @@ class App {
   std::optional<std::string> previousApiBase_;
   std::shared_ptr<ManualClock> clock_;
   std::shared_ptr<Window> window_;
+  struct Allowance {
+    ScreenFinding::Kind kind;
+    std::string text;
+    std::string screenClass;
+    std::string reason;
+  };
+  std::vector<Allowance> allowances_;
 };
 
 // A GoogleTest fixture with an `App` made fresh for every case.

@@ -5,12 +5,17 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/Paths.h"
+#include "kit/graphics/Font.h"
 #include "kit/net/HttpEngine.h"
 #include "kit/net/ImageCache.h"
 #include "kit/testing/Harness.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TextField.h"
@@ -125,3 +130,51 @@ TEST_F(HarnessInputTest, TapsTypesAndFindsTheTopScreen) {
 }
 
 }  // namespace
+
+// A test's allowance leaves out one finding, as a script's `check allow` does: only its kind, its
+// text and its screen together; a call it cannot honour says so and allows nothing.
+TEST_F(HarnessInputTest, AnAllowanceLeavesOutOnlyTheFindingItNames) {
+  auto screen = std::make_shared<kit::ViewController>();
+  app.setRoot(std::make_shared<kit::NavigationController>(screen));
+  screen->view()->setBackgroundColor(kit::Color::white());
+  for (const auto& [text, y] : {std::pair{"淡字", 100.0}, std::pair{"浅字", 200.0}}) {
+    auto pale = std::make_shared<kit::Label>(kit::Rect(20, y, 200, 30));
+    pale->setFont(kit::Font::systemFont(17));
+    pale->setTextColor(kit::Color::fromHex("dddddd"));
+    pale->setText(text);
+    screen->view()->addSubview(pale);
+  }
+  app.advance(1);
+  const auto pale = [&] {
+    std::vector<std::string> names;
+    for (const auto& finding : app.check()) {
+      if (finding.kind == kit::ScreenFinding::Kind::LowContrast) names.push_back(finding.name);
+    }
+    return names;
+  };
+  ASSERT_EQ(pale(), (std::vector<std::string>{"淡字", "浅字"}));
+
+  struct Case {
+    const char* what;
+    const char* kind;
+    const char* text;
+    const char* screen;
+    const char* reason;
+    bool taken;
+  };
+  const Case refused[] = {
+      {"an unknown kind", "faint", "淡字", "ViewController", "designed so", false},
+      {"no text", "low contrast", "", "ViewController", "designed so", false},
+      {"no screen", "low contrast", "淡字", "", "designed so", false},
+      {"no reason", "low contrast", "淡字", "ViewController", "", false},
+      {"another kind", "clipped text", "淡字", "ViewController", "designed so", true},
+      {"another screen", "low contrast", "淡字", "OtherViewController", "designed so", true},
+      {"another text", "low contrast", "淡", "ViewController", "designed so", true},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(app.allow(c.kind, c.text, c.screen, c.reason), c.taken) << c.what;
+    EXPECT_EQ(pale(), (std::vector<std::string>{"淡字", "浅字"})) << c.what;
+  }
+  EXPECT_TRUE(app.allow("low-contrast", "淡字", "ViewController", "the page is designed pale"));
+  EXPECT_EQ(pale(), std::vector<std::string>{"浅字"});
+}
