@@ -14,7 +14,8 @@
 namespace AccountViews {
 
 namespace {
-const kit::Color kBlue = kit::Color::fromRGBA8(113, 147, 239);
+// Deep enough that the white titles read clearly (over 4:1); a lighter blue left them faint.
+const kit::Color kBlue = kit::Color::fromRGBA8(85, 119, 224);
 }
 
 std::shared_ptr<kit::TextField> addField(kit::View& parent, const kit::Rect& frame, const std::string& placeholder,

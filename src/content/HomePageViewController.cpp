@@ -164,7 +164,8 @@ void HomePageViewController::buildBottomBar() {
   for (const auto& entry : entries) {
     auto button = std::make_shared<kit::Button>(kit::Rect(x, 0, width, kBottomBarHeight), kit::ButtonType::Custom);
     button->setTitle(std::string(entry.title));
-    button->setTitleColor(kit::Color::fromHex("84ccc9"));
+    // The app's teal, deepened so the titles read on the white bar.
+    button->setTitleColor(kit::Color::fromHex("3a8c88"));
     button->titleLabel()->setFont(kit::Font::systemFont(14));
     const Action action = entry.action;
     button->addTarget(

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include <httplib.h>
@@ -88,6 +89,22 @@ TEST_F(HomePageTest, EveryTileCanBeScrolledToAsSoonAsTheMosaicShows) {
     if (finding.kind == kit::ScreenFinding::Kind::OffScreen) lost.push_back(finding.line());
   }
   EXPECT_EQ(lost, std::vector<std::string>{});
+}
+
+// The four titles of the bottom bar read on its white.
+TEST_F(HomePageTest, TheBottomBarsTitlesStandOutFromItsWhite) {
+  auto page = openHome();
+  ASSERT_TRUE(page);
+  closeAdvert(*page);
+  const std::set<std::string> titles = {HomePageViewController::kDiscoverTitle, HomePageViewController::kCameraTitle,
+                                        HomePageViewController::kFunTitle, HomePageViewController::kMineTitle};
+  std::vector<std::string> faint;
+  for (const auto& finding : app.check()) {
+    if (finding.kind == kit::ScreenFinding::Kind::LowContrast && titles.count(finding.name)) {
+      faint.push_back(finding.line());
+    }
+  }
+  EXPECT_EQ(faint, std::vector<std::string>{});
 }
 
 TEST_F(HomePageTest, TheChainFillsBannerPosterTilesAndMosaic) {
