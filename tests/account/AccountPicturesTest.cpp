@@ -32,7 +32,19 @@ bool near(const kit::Color& a, const kit::Color& b) {
          std::abs(a.blue8() - b.blue8()) < 12;
 }
 
-class AccountPictures : public AccountTest {};
+class AccountPictures : public AccountTest {
+ protected:
+  // A member with a phone number and QQ bound, WeChat not.
+  void storeMember() {
+    UserInfoModel info;
+    info.setUserId("10002");
+    info.setMobile("13900139000");
+    info.setIsBindQQ("1");
+    info.setIsBindWeiXin("0");
+    UserInfoUtil::updateUserInfo(info);
+    defaults().setString("userid", "10002");
+  }
+};
 
 class SmallScreenTest : public AccountTest {
  protected:
@@ -111,13 +123,7 @@ TEST_F(AccountPictures, TheCentreShowsTheDefaultAvatarLoggedOutAndTheProfileLogg
 }
 
 TEST_F(AccountPictures, AccountSecurityShowsBoundPlatformsInTheirColours) {
-  UserInfoModel info;
-  info.setUserId("10002");
-  info.setMobile("13900139000");
-  info.setIsBindQQ("1");
-  info.setIsBindWeiXin("0");
-  UserInfoUtil::updateUserInfo(info);
-  defaults().setString("userid", "10002");
+  storeMember();
   WJUtility::sharedInstance()->pushControllerWithIdentifier(AccountViewController::kIdentifier, std::nullopt);
   app.advance(1);
   auto screen = top<AccountViewController>();
@@ -151,13 +157,7 @@ TEST_F(AccountPictures, EveryAccountScreensTextsStandOutFromWhatLiesBehindThem) 
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.scene) + " " + (c.key ? c.key : ""));
     if (c.member) {
-      UserInfoModel info;
-      info.setUserId("10002");
-      info.setMobile("13900139000");
-      info.setIsBindQQ("1");
-      info.setIsBindWeiXin("0");
-      UserInfoUtil::updateUserInfo(info);
-      defaults().setString("userid", "10002");
+      storeMember();
       defaults().setBool("isLogin", true);
     }
     std::optional<kit::Value> query;
