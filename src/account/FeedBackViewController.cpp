@@ -19,7 +19,7 @@ void FeedBackViewController::viewDidLoad() {
   feedText_->setBackgroundColor(kit::Color::white());
   content->addSubview(feedText_);
   placeLabel_ = AccountViews::addLabel(*content, kit::Rect(22, 26, width - 44, 20), "请输入您的意见和建议", 14);
-  placeLabel_->setTextColor(kit::Color::fromRGBA8(170, 170, 170));
+  placeLabel_->setTextColor(kit::Color::fromRGBA8(136, 136, 136));
   placeLabel_->setUserInteractionEnabled(false);
   phoneText_ = AccountViews::addField(*content, kit::Rect(15, 215, width - 30, 44), "请输入邮箱/QQ/手机号", false);
   feedText_->setTag(701);

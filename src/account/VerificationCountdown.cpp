@@ -14,6 +14,8 @@ void setButton(const std::weak_ptr<kit::Button>& weakButton, const std::string& 
   auto button = weakButton.lock();
   if (!button) return;
   button->setBackgroundColor(counting ? kit::Color::lightGray() : kit::Color::fromRGBA8(113, 147, 239));
+  // White would be faint on both the light blue and the light grey; a deep navy reads on either.
+  button->setTitleColor(kit::Color::fromRGBA8(28, 47, 102));
   button->setUserInteractionEnabled(!counting);
   button->setTitle(title);
 }
@@ -21,6 +23,8 @@ void setButton(const std::weak_ptr<kit::Button>& weakButton, const std::string& 
 }  // namespace
 
 std::shared_ptr<VerificationCountdown> VerificationCountdown::make(std::weak_ptr<kit::Button> button) {
+  // The button rests as the count leaves it, so it looks the same before the first wait and after.
+  setButton(button, kIdleTitle, false);
   return std::shared_ptr<VerificationCountdown>(new VerificationCountdown(std::move(button)));
 }
 

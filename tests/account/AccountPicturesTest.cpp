@@ -32,7 +32,19 @@ bool near(const kit::Color& a, const kit::Color& b) {
          std::abs(a.blue8() - b.blue8()) < 12;
 }
 
-class AccountPictures : public AccountTest {};
+class AccountPictures : public AccountTest {
+ protected:
+  // A member with a phone number and QQ bound, WeChat not.
+  void storeMember() {
+    UserInfoModel info;
+    info.setUserId("10002");
+    info.setMobile("13900139000");
+    info.setIsBindQQ("1");
+    info.setIsBindWeiXin("0");
+    UserInfoUtil::updateUserInfo(info);
+    defaults().setString("userid", "10002");
+  }
+};
 
 class SmallScreenTest : public AccountTest {
  protected:
@@ -111,13 +123,7 @@ TEST_F(AccountPictures, TheCentreShowsTheDefaultAvatarLoggedOutAndTheProfileLogg
 }
 
 TEST_F(AccountPictures, AccountSecurityShowsBoundPlatformsInTheirColours) {
-  UserInfoModel info;
-  info.setUserId("10002");
-  info.setMobile("13900139000");
-  info.setIsBindQQ("1");
-  info.setIsBindWeiXin("0");
-  UserInfoUtil::updateUserInfo(info);
-  defaults().setString("userid", "10002");
+  storeMember();
   WJUtility::sharedInstance()->pushControllerWithIdentifier(AccountViewController::kIdentifier, std::nullopt);
   app.advance(1);
   auto screen = top<AccountViewController>();
@@ -127,6 +133,42 @@ TEST_F(AccountPictures, AccountSecurityShowsBoundPlatformsInTheirColours) {
   EXPECT_EQ(screen->platformButton(1000)->currentTitle(), "绑定");
   const auto shot = app.screenshot();
   if (const char* folder = std::getenv("FILMFRAME_SHOTS")) shot->writePNG(std::string(folder) + "/account.png");
+}
+
+// Every account screen's own texts read against what lies behind them: the main buttons' white
+// titles on their blue, the code button's title, the bind buttons' pictures and the feedback
+// form's hint.
+TEST_F(AccountPictures, EveryAccountScreensTextsStandOutFromWhatLiesBehindThem) {
+  struct Case {
+    const char* scene;
+    const char* key;
+    bool member;
+  };
+  const Case cases[] = {{MineViewController::kIdentifier, nullptr, false},
+                        {LoginViewController::kIdentifier, nullptr, false},
+                        {RegisterViewController::kIdentifier, RegisterViewController::kRegisterMode, false},
+                        {RegisterViewController::kIdentifier, RegisterViewController::kResetMode, false},
+                        {"ResetUserInfoViewController", nullptr, true},
+                        {AccountViewController::kIdentifier, nullptr, true},
+                        {"ResetPSWViewController", nullptr, true},
+                        {"ResetPhoneViewController", "修改手机号", true},
+                        {"SetViewController", nullptr, true},
+                        {"FeedBackViewController", nullptr, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + " " + (c.key ? c.key : ""));
+    if (c.member) {
+      storeMember();
+      defaults().setBool("isLogin", true);
+    }
+    std::optional<kit::Value> query;
+    if (c.key) query = kit::Value{{"key", c.key}};
+    WJUtility::sharedInstance()->pushControllerWithIdentifier(c.scene, query);
+    app.advance(1);
+    ASSERT_EQ(app.topViewController()->storyboardIdentifier(), c.scene);
+    EXPECT_EQ(faintTextBelowTheBar(), std::vector<std::string>{});
+    home->navigationController()->popToRootViewControllerAnimated(false);
+    app.advance(1);
+  }
 }
 
 // On a 640 x 960 screen the form moves up for the lower fields and comes back down for the

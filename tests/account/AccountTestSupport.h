@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 #include <string>
+#include <vector>
 
 #include "account/AccountFlow.h"
 #include "account/AccountScenes.h"
@@ -58,6 +59,18 @@ class AccountTest : public testsupport::SampleServerTest {
 
   // Waits until the status overlay shows `text`, the screens' timers standing still meanwhile.
   ::testing::AssertionResult overlayShows(const std::string& text) { return SampleServerTest::overlayShows(text, false); }
+
+  // The low-contrast findings on the screen below the navigation bar (the bar is drawn by the
+  // shared base screen and checked with it), one line each.
+  std::vector<std::string> faintTextBelowTheBar() const {
+    std::vector<std::string> lines;
+    for (const auto& finding : app.check()) {
+      if (finding.kind == kit::ScreenFinding::Kind::LowContrast && finding.frame.y() >= 64) {
+        lines.push_back(finding.line());
+      }
+    }
+    return lines;
+  }
 
   void presentLogin() {
     AccountFlow::presentLoginScreen();

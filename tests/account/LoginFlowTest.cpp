@@ -207,6 +207,8 @@ TEST_F(LoginFlowTest, TheResendCountdownRunsSixtySecondsFromTheFirstTick) {
     app.advance(step.advance);
     landTicks();
     EXPECT_EQ(screen->checkCodeBtn()->currentTitle(), step.title);
+    // Counting on light grey and resting on blue, the title reads either way.
+    EXPECT_EQ(faintTextBelowTheBar(), std::vector<std::string>{});
   }
   EXPECT_TRUE(screen->checkCodeBtn()->isUserInteractionEnabled());
   EXPECT_EQ(server().requests("/user/sendYzm").size(), 1u);

@@ -347,6 +347,25 @@ TEST_F(FunScreenTest, TheSavedPictureIsTheMirroredShotUnderTheFrame) {
   EXPECT_EQ(screen->photoImage()->image(), nullptr);
 }
 
+// Under the picture, the kind buttons' and the bar's white titles read on their pictures, before
+// and after a shot.
+TEST_F(FunScreenTest, TheTitlesUnderThePictureStandOutFromTheirPictures) {
+  auto screen = openLoaded();
+  ASSERT_TRUE(screen);
+  const double below = onScreen(*screen->photoEditView()).maxY();
+  for (int shot = 0; shot < 2; ++shot) {
+    SCOPED_TRACE(shot ? "after a shot" : "before a shot");
+    if (shot) ASSERT_TRUE(shoot(*screen));
+    std::vector<std::string> faint;
+    for (const auto& finding : app.check()) {
+      if (finding.kind == kit::ScreenFinding::Kind::LowContrast && finding.frame.y() >= below) {
+        faint.push_back(finding.line());
+      }
+    }
+    EXPECT_EQ(faint, std::vector<std::string>{});
+  }
+}
+
 // The "查看更多电影" card over the picture is no part of it: the shutter takes it away, so the
 // person sees the shot on the screen, the saved file shows the shot, and a movie chosen from the
 // strip takes the card away too.

@@ -11,6 +11,7 @@
 #include "kit/ui/DatePicker.h"
 #include "kit/ui/Renderer.h"
 #include "kit/ui/Screen.h"
+#include "kit/ui/ScreenChecker.h"
 #include "ui/categories/UIView+MTDLib.h"
 #include "ui/sheets/ChooseBirtherdayView.h"
 
@@ -61,6 +62,16 @@ TEST_F(ChooseBirtherdayViewTest, ShowingDimsTheBackdropAndSlidesThePanelOntoTheB
   EXPECT_DOUBLE_EQ(sheet->bgView()->presentationAlpha(), 0);
   advance(0.25);
   EXPECT_DOUBLE_EQ(sheet->functionView()->presentationFrame().y(), 667 - ChooseBirtherdayView::kPanelHeight);
+}
+
+// The bar's "取消" and "确定" read on the panel's white.
+TEST_F(ChooseBirtherdayViewTest, TheBarsTitlesStandOutFromThePanel) {
+  show();
+  std::vector<std::string> faint;
+  for (const auto& finding : kit::ScreenChecker(window).check()) {
+    if (finding.kind == kit::ScreenFinding::Kind::LowContrast) faint.push_back(finding.line());
+  }
+  EXPECT_EQ(faint, std::vector<std::string>{});
 }
 
 TEST_F(ChooseBirtherdayViewTest, ConfirmingNowGivesTodayAndAgeOneAndClosesTheSheet) {

@@ -39,7 +39,7 @@ ChooseBirtherdayView::ChooseBirtherdayView()
       dateView_(std::make_shared<kit::DatePicker>(
           kit::Rect(0, kBarHeight, kit::Screen::main().bounds().width(), kit::PickerView::kDefaultHeight))),
       cancelBtn_(barButton("取消", "666666")),
-      chooseBtn_(barButton("确定", "84ccc9")) {
+      chooseBtn_(barButton("确定", "3a8c88")) {
   bgView_->setBackgroundColor(kit::Color::black());
   addSubview(bgView_);
 
