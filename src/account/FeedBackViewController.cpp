@@ -1,5 +1,7 @@
 #include "account/FeedBackViewController.h"
 
+#include <algorithm>
+
 #include "account/AccountReply.h"
 #include "account/AccountViews.h"
 #include "core/LSUserModel.h"
@@ -42,7 +44,9 @@ void FeedBackViewController::removeKey() {
 void FeedBackViewController::textFieldDidBeginEditing(kit::TextField&) {
   const auto [w, h] = AccountViews::screenPixels();
   if (w == 640 && h == 960) animateup(-140);
-  if (w == 640 && h == 1136) animateup(-50);
+  // No further than the text view's top can go without sliding under the navigation bar (the
+  // screen's view begins at the bar's foot): its text would be drawn over the title.
+  if (w == 640 && h == 1136) animateup(static_cast<float>(-std::clamp(feedText_->frame().y(), 0.0, 50.0)));
 }
 
 void FeedBackViewController::textFieldDidEndEditing(kit::TextField&) { animatedown(); }

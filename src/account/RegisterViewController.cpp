@@ -115,6 +115,8 @@ void RegisterViewController::removeKey() {
   for (const auto& field : {phoneText_, checkCodetext_, pswText_, rePswText_}) field->resignFirstResponder();
 }
 
+void RegisterViewController::touchesBegan(const kit::TouchList&, const kit::Event&) { removeKey(); }
+
 void RegisterViewController::getCheckCode() {
   const std::string mobile = phoneText_->text();
   if (!MTDLib::isValidPhoneNumber(mobile)) {

@@ -48,7 +48,9 @@ class RegisterViewController : public BaseViewController, public kit::TextFieldD
 
   void getCheckCode();
   void up();
+  // A touch on the form's background closes the keyboard, as on a phone.
   void removeKey();
+  void touchesBegan(const kit::TouchList& touches, const kit::Event& event) override;
 
   void textFieldDidBeginEditing(kit::TextField& field) override;
   void textFieldDidEndEditing(kit::TextField& field) override;

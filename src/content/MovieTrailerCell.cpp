@@ -12,6 +12,8 @@ MovieTrailerCell::MovieTrailerCell() : kit::TableViewCell(kit::TableViewCellStyl
   contentView()->addSubview(bgImageView_);
   titleBand_ = std::make_shared<kit::View>();
   titleBand_->setBackgroundColor(kit::Color(0, 0, 0, 0.55));
+  // Only shade: a tap on the title goes to the row as before.
+  titleBand_->setUserInteractionEnabled(false);
   contentView()->addSubview(titleBand_);
   titleLabel_ = std::make_shared<kit::Label>();
   titleLabel_->setFont(kit::Font::systemFont(15));

@@ -37,6 +37,8 @@ using sight::kVisibleAlpha;
 
 // A layer over the whole window at least this opaque holds the screen behind it.
 constexpr double kLayerAlpha = 0.1;
+// Where a navigation bar ends: a backdrop from there down holds the screen under the bar.
+constexpr double kBarBottom = 64;
 
 constexpr double kFar = std::numeric_limits<double>::max() / 4;
 const Rect kEverywhere(-kFar, -kFar, 2 * kFar, 2 * kFar);
@@ -129,8 +131,11 @@ ScreenSight::ScreenSight(Window& w) : window(w), bounds(w.bounds()), scale(std::
   for (std::size_t i = 1; i < seen.size(); ++i) {
     const Seen& s = seen[i];
     const Rect shown = s.frame.intersection(s.clip);
-    if (s.interactive && s.view->backgroundColor().a >= kLayerAlpha &&
-        shown.insetBy(-sight::kSlack, -sight::kSlack).intersection(bounds) == bounds) {
+    // A backdrop may leave the navigation bar free, whose button takes it away again.
+    const Rect covered = shown.insetBy(-sight::kSlack, -sight::kSlack).intersection(bounds);
+    const bool belowBar = covered.minX() == bounds.minX() && covered.maxX() == bounds.maxX() &&
+                          covered.maxY() == bounds.maxY() && covered.minY() <= bounds.minY() + kBarBottom;
+    if (s.interactive && s.view->backgroundColor().a >= kLayerAlpha && belowBar) {
       reach = std::pair{i, seen.size()};
     }
   }

@@ -402,6 +402,19 @@ TEST_F(CheckerTest, FindsNothingWhereAPersonSeesAndReachesEverything) {
        }},
       {"a label in a button",
        [](CheckerTest& t) { t.screen->addSubview(titledButton("确定", Rect(100, 100, 100, 40))); }},
+      // The composer's more-movies strip: its pale backdrop covers the screen below the bar, whose
+      // button closes the strip again, and holds what lies under it until then.
+      {"controls under a strip's backdrop that leaves the bar free",
+       [](CheckerTest& t) {
+         t.screen->addSubview(titledButton("北京市", Rect(100, 300, 100, 40)));
+         auto backdrop = View::create<View>(Rect(0, 0, 375, 603));
+         backdrop->setBackgroundColor(kit::Color(1, 1, 1, 0.9));
+         t.screen->addSubview(backdrop);
+         auto strip = View::create<View>(Rect(0, 0, 375, 150));
+         strip->setBackgroundColor(kit::Color::white());
+         strip->addSubview(titledButton("更多影片", Rect(280, 10, 80, 40)));
+         t.screen->addSubview(strip);
+       }},
       {"rows a list has moved partly and wholly past the bottom of the window",
        [](CheckerTest& t) {
          auto list = std::make_shared<kit::ScrollView>(Rect(0, 0, 375, 603));
