@@ -32,7 +32,7 @@
 #include "kit/media/ImagePickerController.h"
 #include "kit/media/PhotoAlbum.h"
 #include "kit/media/SyntheticCaptureDevice.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/NavigationController.h"
@@ -70,7 +70,7 @@ Road gCamera, gSheet;
 
 // The app at rest on a navigation stack, an 8000 x 8000 photo in the album.
 struct Stage {
-  kit::testing::App app;
+  testsupport::App app;
   std::shared_ptr<kit::NavigationController> navigation;
 
   bool prepare(benchmark::State& state) {

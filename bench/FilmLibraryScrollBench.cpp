@@ -18,7 +18,7 @@
 #include "core/WJUtility.h"
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/UserDefaults.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/RefreshAutoFooter.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/Window.h"
@@ -31,11 +31,11 @@ constexpr double kScale = 2;
 double gScrolled = 0, gStill = 0;
 
 void BM_FilmLibraryScroll(benchmark::State& state) {
-  kit::testing::App::Options options;
+  testsupport::App::Options options;
   options.manualClock = false;
   options.useSampleServer = true;
-  kit::testing::App app(options);
-  auto& server = kit::testing::sampleServer();
+  testsupport::App app(options);
+  auto& server = testsupport::sampleServer();
   server.clearFaults();
   kit::UserDefaults::standard().setBool("networkStatus", true);
   MainStoryboard::registerScenes();

@@ -30,7 +30,7 @@
 #include "kit/media/CaptureDevice.h"
 #include "kit/media/ImagePickerController.h"
 #include "kit/media/SyntheticCaptureDevice.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/NavigationController.h"
@@ -62,7 +62,7 @@ void BM_FilterCameraBigPick(benchmark::State& state) {
     state.SkipWithError(("cannot read " + kPhoto).c_str());
     return;
   }
-  kit::testing::App app;
+  testsupport::App app;
   kit::CaptureDevice::setDevices({std::make_shared<kit::SyntheticCaptureDevice>(kit::CaptureDevicePosition::Back),
                                   std::make_shared<kit::SyntheticCaptureDevice>(kit::CaptureDevicePosition::Front)});
   WJUtility::sharedInstance()->setupAOPHooks();

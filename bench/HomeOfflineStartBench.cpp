@@ -20,7 +20,7 @@
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/NamedImage.h"
 #include "kit/net/ImageCache.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/Window.h"
@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 double gOnline = 0, gOffline = 0;
 int gFailed = 0;
 
-std::shared_ptr<HomePageViewController> homeOf(kit::testing::App& app) {
+std::shared_ptr<HomePageViewController> homeOf(testsupport::App& app) {
   auto navigation = std::dynamic_pointer_cast<kit::NavigationController>(app.window()->rootViewController());
   return navigation && !navigation->viewControllers().empty()
              ? std::dynamic_pointer_cast<HomePageViewController>(navigation->viewControllers().front())
@@ -41,7 +41,7 @@ std::shared_ptr<HomePageViewController> homeOf(kit::testing::App& app) {
 
 // Seconds from the start to a mosaic whose tiles all show their pictures; negative when it did
 // not come within ten seconds.
-double startToMosaic(kit::testing::App& app, bool online) {
+double startToMosaic(testsupport::App& app, bool online) {
   kit::UserDefaults::standard().setBool("networkStatus", online);
   kit::ImageCache::shared().clearMemory();
   const auto placeholder = kit::NamedImage::named("image_holder4");
@@ -68,11 +68,11 @@ double startToMosaic(kit::testing::App& app, bool online) {
 }
 
 void BM_HomeStartOfflineAgainstOnline(benchmark::State& state) {
-  kit::testing::App::Options options;
+  testsupport::App::Options options;
   options.manualClock = false;
   options.useSampleServer = true;
-  kit::testing::App app(options);
-  kit::testing::sampleServer().clearFaults();
+  testsupport::App app(options);
+  testsupport::sampleServer().clearFaults();
   MainStoryboard::registerScenes();
   WJUtility::sharedInstance()->setupAOPHooks();
   if (startToMosaic(app, true) < 0) {

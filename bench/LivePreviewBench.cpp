@@ -24,7 +24,7 @@
 #include "kit/media/CaptureVideoPreviewView.h"
 #include "kit/media/PictureCaptureDevice.h"
 #include "kit/media/SyntheticCaptureDevice.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Renderer.h"
 #include "kit/ui/Window.h"
@@ -110,7 +110,7 @@ double gScreen = 0, gReference = 0;
 
 void BM_HomeCameraPreview(benchmark::State& state) {
   frames();
-  kit::testing::App app;
+  testsupport::App app;
   kit::CaptureDevice::setDevices({std::make_shared<FeedCamera>()});
   WJUtility::sharedInstance()->setupAOPHooks();
   auto first = std::make_shared<kit::ViewController>();

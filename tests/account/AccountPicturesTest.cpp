@@ -49,7 +49,7 @@ class AccountPictures : public AccountTest {
 class SmallScreenTest : public AccountTest {
  protected:
   SmallScreenTest() : AccountTest(small()) {}
-  static kit::testing::App::Options small() {
+  static testsupport::App::Options small() {
     auto o = options();
     o.screenSize = {320, 480};
     return o;

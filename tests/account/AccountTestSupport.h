@@ -17,7 +17,7 @@
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/services/ScriptedSocialService.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/StatusOverlay.h"
 #include "kit/ui/Storyboard.h"
@@ -34,7 +34,7 @@ namespace accounttest {
 class AccountTest : public testsupport::SampleServerTest {
  protected:
   AccountTest() = default;
-  explicit AccountTest(kit::testing::App::Options o) : SampleServerTest(o) {}
+  explicit AccountTest(testsupport::App::Options o) : SampleServerTest(o) {}
 
   void SetUp() override {
     SampleServerTest::SetUp();

@@ -20,7 +20,7 @@
 #include "kit/services/LocationService.h"
 #include "kit/services/ScriptedPushService.h"
 #include "kit/services/ScriptedSocialService.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Storyboard.h"
 
@@ -47,17 +47,17 @@ class StartUpTest : public ::testing::Test {
  protected:
   explicit StartUpTest(kit::Size screen = {375, 667}) : app(options(screen)) {}
 
-  static kit::testing::App::Options options(kit::Size screen = {375, 667}) {
-    kit::testing::App::Options o;
+  static testsupport::App::Options options(kit::Size screen = {375, 667}) {
+    testsupport::App::Options o;
     o.useSampleServer = true;
     o.screenSize = screen;
     return o;
   }
 
   void SetUp() override {
-    kit::testing::sampleServer().clearRequests();
-    kit::testing::sampleServer().clearFaults();
-    kit::testing::sampleServer().clearReplies();
+    testsupport::sampleServer().clearRequests();
+    testsupport::sampleServer().clearFaults();
+    testsupport::sampleServer().clearReplies();
     WJUtility::resetShared();
     kit::SocialService::setShared(social);
     MainStoryboard::registerScenes();
@@ -82,8 +82,8 @@ class StartUpTest : public ::testing::Test {
     kit::DispatchQueue::waitForBackgroundWork();
     kit::SocialService::setShared(nullptr);
     WJUtility::resetShared();
-    kit::testing::sampleServer().clearFaults();
-    kit::testing::sampleServer().clearReplies();
+    testsupport::sampleServer().clearFaults();
+    testsupport::sampleServer().clearReplies();
   }
 
   kit::UserDefaults& defaults() { return kit::UserDefaults::standard(); }
@@ -120,7 +120,7 @@ class StartUpTest : public ::testing::Test {
 
   std::filesystem::path activityPicture() const { return app.home() / "Library" / "Caches" / "activity.jpg"; }
 
-  kit::testing::App app;
+  testsupport::App app;
   std::shared_ptr<kit::ScriptedSocialService> social = std::make_shared<kit::ScriptedSocialService>();
   std::shared_ptr<kit::ScriptedPushService> push = std::make_shared<kit::ScriptedPushService>();
   std::shared_ptr<kit::ScriptedAnalyticsService> analytics = std::make_shared<kit::ScriptedAnalyticsService>();

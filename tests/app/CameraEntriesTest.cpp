@@ -26,7 +26,7 @@
 #include "kit/media/ImagePickerController.h"
 #include "kit/media/PhotoAlbum.h"
 #include "kit/media/SyntheticCaptureDevice.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -41,7 +41,7 @@ namespace {
 
 class CameraEntriesTest : public ::testing::Test {
  protected:
-  CameraEntriesTest() : app(kit::testing::App::Options{.useSampleServer = true}) {}
+  CameraEntriesTest() : app(testsupport::App::Options{.useSampleServer = true}) {}
   void SetUp() override {
     // Online, as the reachability monitor reports once the app is up.
     kit::UserDefaults::standard().setBool("networkStatus", true);
@@ -68,7 +68,7 @@ class CameraEntriesTest : public ::testing::Test {
   }
   bool settle(const std::function<bool()>& done) { return testsupport::settle(app, done); }
 
-  kit::testing::App app;
+  testsupport::App app;
   // Opens a screen by its scene identifier, as the app's pages do, and lets the slide end.
   template <typename Screen>
   std::shared_ptr<Screen> open(const std::string& identifier, std::optional<kit::Value> query) {
@@ -219,7 +219,7 @@ TEST_F(AvatarTest, AnAvatarPickedInThePersonalCentreIsUploadedAndShown) {
   pickAvatar();
   app.advance(1);
   EXPECT_EQ(app.topViewController(), centre);
-  const auto account = kit::testing::sampleServer().account("13800138000");
+  const auto account = testsupport::sampleServer().account("13800138000");
   ASSERT_TRUE(account);
   EXPECT_NE(account->value("avatar", "").find("/avatar/10001-"), std::string::npos);
 }
@@ -227,7 +227,7 @@ TEST_F(AvatarTest, AnAvatarPickedInThePersonalCentreIsUploadedAndShown) {
 // The centre asks for the user record again as the picker closes, while the upload is on its way.
 // That record, answered late, names the old avatar: the new one stays.
 TEST_F(AvatarTest, AUserRecordAskedForBeforeTheUploadKeepsTheNewAvatar) {
-  auto& server = kit::testing::sampleServer();
+  auto& server = testsupport::sampleServer();
   httplib::Client client("127.0.0.1", server.port());
   const auto current = client.Get("/user/getTMuser?id=10001");
   ASSERT_TRUE(current && current->status == 200);

@@ -18,7 +18,7 @@
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/Image.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/Carousel.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/NavigationController.h"
@@ -43,7 +43,7 @@ struct HandOverCounter : LaunchViewControllerDelegate, GuideViewControllerDelega
   void clickRemoveGuideViewButton(GuideViewController&) override { ++guideDone; }
 };
 
-class LaunchPageTest : public kit::testing::ScreenTest {
+class LaunchPageTest : public testsupport::ScreenTest {
  protected:
   std::shared_ptr<LaunchViewController> show(bool hasActivity) {
     kit::UserDefaults::standard().setBool("hasActivityKey", hasActivity);
@@ -135,9 +135,9 @@ class GuideTest : public ::testing::TestWithParam<GuideCase> {};
 
 TEST_P(GuideTest, ThreePagesAndTheButtonOnTheLast) {
   const GuideCase c = GetParam();
-  kit::testing::App::Options options;
+  testsupport::App::Options options;
   options.screenSize = {c.width, c.height};
-  kit::testing::App app(options);
+  testsupport::App app(options);
   auto counter = std::make_shared<HandOverCounter>();
   auto guide = std::make_shared<GuideViewController>();
   guide->setGuideDelegate(counter);
@@ -181,8 +181,8 @@ namespace {
 class MainScreensTest : public ::testing::Test {
  protected:
   MainScreensTest() : serverApp(sampleServerOptions()) {}
-  static kit::testing::App::Options sampleServerOptions() {
-    kit::testing::App::Options o;
+  static testsupport::App::Options sampleServerOptions() {
+    testsupport::App::Options o;
     o.useSampleServer = true;
     return o;
   }
@@ -200,13 +200,13 @@ class MainScreensTest : public ::testing::Test {
     kit::DispatchQueue::waitForBackgroundWork();
     serverApp.drain();
   }
-  kit::testing::App serverApp;
+  testsupport::App serverApp;
 };
 
 }  // namespace
 
 TEST(MainStoryboard, ResolvesItsScenesAndStartsEachStackAfreshOnTheHomePage) {
-  kit::testing::App app;
+  testsupport::App app;
   MainStoryboard::registerScenes();
   auto storyboard = kit::Storyboard::storyboardWithName(MainStoryboard::kName);
   EXPECT_TRUE(storyboard->hasScene("LSWebView"));
@@ -239,7 +239,7 @@ TEST_F(MainScreensTest, HomeOpensABannersPageAndComesBack) {
   app.advance(1);
   auto page = std::dynamic_pointer_cast<D3WebController>(app.topViewController());
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->d3WebModel()->urlString(), kit::testing::sampleServer().baseUrl() + "/web/activity.html");
+  EXPECT_EQ(page->d3WebModel()->urlString(), testsupport::sampleServer().baseUrl() + "/web/activity.html");
   EXPECT_FALSE(page->isHideShareButton());
   ASSERT_TRUE(app.runUntil([&] { return page->d3WebView()->text().find("每天签到送双倍积分") != std::string::npos; }));
   EXPECT_FALSE(app.statusOverlayText()) << "the loading text goes once the page is in";
@@ -272,7 +272,7 @@ TEST_F(MainScreensTest, ScreensOpenedByIdentifierFromTheHomePageResolve) {
   EXPECT_EQ(film->selectedBtn(), film->btn2());
 
   WJUtility::sharedInstance()->pushControllerWithIdentifier("LSWebView",
-      kit::Value{{"key", kit::testing::sampleServer().baseUrl() + "/web/about.html"}});
+      kit::Value{{"key", testsupport::sampleServer().baseUrl() + "/web/about.html"}});
   app.advance(1);
   auto page = std::dynamic_pointer_cast<LSWebView>(app.topViewController());
   ASSERT_TRUE(page);

@@ -24,7 +24,7 @@
 #include "kit/foundation/Log.h"
 #include "kit/net/HttpError.h"
 #include "kit/ui/AlertView.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 
 using namespace std::chrono_literals;
 using apptest::StartUpTest;
@@ -42,7 +42,7 @@ bool isHome(const std::shared_ptr<kit::ViewController>& root) {
 TEST_F(StartUpTest, FirstLaunchOfABuildShowsTheGuideAndAsksForTheActivityAtOnce) {
   launch();
   // Nothing of the run loop has run: the request left during the launch itself.
-  EXPECT_TRUE(kit::testing::sampleServer().waitForRequest("/main/startPage", 5s));
+  EXPECT_TRUE(testsupport::sampleServer().waitForRequest("/main/startPage", 5s));
   EXPECT_TRUE(std::dynamic_pointer_cast<GuideViewController>(root()));
   EXPECT_EQ(defaults().stringForKey("CFBundleVersion"), kit::Application::buildNumber());
   EXPECT_TRUE(defaults().boolForKey("isLoadFormBoard"));
@@ -52,7 +52,7 @@ TEST_F(StartUpTest, FirstLaunchOfABuildShowsTheGuideAndAsksForTheActivityAtOnce)
 
   // The sample activity: its link, its wish to be shown and its picture for the next launch.
   ASSERT_TRUE(app.runUntil([&] { return defaults().boolForKey("hasActivityKey"); }));
-  EXPECT_EQ(defaults().stringForKey("fromLaunchToWebURL"), kit::testing::sampleServer().baseUrl() + "/web/activity.html");
+  EXPECT_EQ(defaults().stringForKey("fromLaunchToWebURL"), testsupport::sampleServer().baseUrl() + "/web/activity.html");
   ASSERT_TRUE(app.runUntil([&] { return std::filesystem::exists(activityPicture()); }));
   kit::DispatchQueue::waitForBackgroundWork();
   auto picture = kit::Image::fromFile(activityPicture().string(), 1);
@@ -102,15 +102,15 @@ TEST_F(StartUpTest, SameBuildWithoutActivityKeepsTheMainScreensAndAsksOnTheNextT
   EXPECT_TRUE(isHome(root()));
   EXPECT_FALSE(defaults().boolForKey("isLoadFormBoard"));
   EXPECT_EQ(defaults().stringForKey("key_currentCity"), "广州") << "a stored city is left alone";
-  EXPECT_TRUE(kit::testing::sampleServer().requests("/main/startPage").empty());
+  EXPECT_TRUE(testsupport::sampleServer().requests("/main/startPage").empty());
   app.drain();
-  EXPECT_TRUE(kit::testing::sampleServer().waitForRequest("/main/startPage", 5s));
+  EXPECT_TRUE(testsupport::sampleServer().waitForRequest("/main/startPage", 5s));
 }
 
 TEST_F(StartUpTest, StoredActivityShowsTheLaunchPageThenTheMainScreens) {
   storeSameBuild();
   defaults().setBool("hasActivityKey", true);
-  kit::testing::sampleServer().setFault("/main/startPage", {.status = 500});
+  testsupport::sampleServer().setFault("/main/startPage", {.status = 500});
   launch();
   ASSERT_TRUE(std::dynamic_pointer_cast<LaunchViewController>(root()));
   app.advance(1.9);
@@ -129,7 +129,7 @@ TEST_F(StartUpTest, OfflineLaunchShowsNoNetworkAndAsksNothing) {
   EXPECT_EQ(app.statusOverlayText(), "无网络");
   EXPECT_FALSE(defaults().boolForKey("networkStatus"));
   app.advance(0.5);
-  EXPECT_TRUE(kit::testing::sampleServer().requests("/main/startPage").empty());
+  EXPECT_TRUE(testsupport::sampleServer().requests("/main/startPage").empty());
   EXPECT_TRUE(defaults().boolForKey("hasActivityKey")) << "the stored activity stays";
 }
 
@@ -162,7 +162,7 @@ TEST_F(StartUpTest, TheLaunchStartsTheNetworkMonitorThatWordsFailures) {
 
     // The SMS-code call is sent whatever the flags say; nothing listens on this port.
     testsupport::ScopedEnv api;
-    api.set(WJNetworkManager::kApiBaseEnvironmentVariable, kit::testing::refusingBaseUrl());
+    api.set(WJNetworkManager::kApiBaseEnvironmentVariable, testsupport::refusingBaseUrl());
     std::optional<ApiError> error;
     bool called = false;
     LSUserModel::sharedUserModel()->userCheckCodeParams(
@@ -209,7 +209,7 @@ TEST_F(StartUpTest, ActivityNotToShowStillFetchesItsPicture) {
   storeSameBuild();
   defaults().setBool("hasActivityKey", true);
   defaults().setString("fromLaunchToWebURL", "http://old.example/");
-  kit::testing::sampleServer().setReply(
+  testsupport::sampleServer().setReply(
       "/main/startPage", {{"code", "0"},
                           {"allRecord", {{"showpic", "{{base}}/pic/activity.jpg?w=20&h=30&color=3366cc"}, {"isshow", "0"}}}});
   launch();
@@ -226,7 +226,7 @@ TEST_F(StartUpTest, ActivityNotToShowStillFetchesItsPicture) {
 TEST_F(StartUpTest, FailedPictureDownloadKeepsThePreviousPicture) {
   storeSameBuild();
   ASSERT_TRUE(kit::Paths::writeAtomically(activityPicture(), std::string_view("previous")));
-  kit::testing::sampleServer().setReply(
+  testsupport::sampleServer().setReply(
       "/main/startPage",
       {{"code", "0"}, {"allRecord", {{"url", "{{base}}/web/activity.html"}, {"showpic", "{{base}}/no/such/picture.jpg"}, {"isshow", true}}}});
   launch();
@@ -239,10 +239,10 @@ TEST_F(StartUpTest, FailedPictureDownloadKeepsThePreviousPicture) {
 TEST_F(StartUpTest, BrokenActivityReplyChangesNothingButTheFlag) {
   storeSameBuild();
   defaults().setString("fromLaunchToWebURL", "http://kept.example/");
-  kit::testing::sampleServer().setReply("/main/startPage", {{"code", "0"}, {"allRecord", "not a record"}});
+  testsupport::sampleServer().setReply("/main/startPage", {{"code", "0"}, {"allRecord", "not a record"}});
   launch();
   app.drain();
-  ASSERT_TRUE(kit::testing::sampleServer().waitForRequest("/main/startPage", 5s));
+  ASSERT_TRUE(testsupport::sampleServer().waitForRequest("/main/startPage", 5s));
   ASSERT_TRUE(app.runUntil([&] { return defaults().hasKey("hasActivityKey"); }));
   EXPECT_FALSE(defaults().boolForKey("hasActivityKey"));
   EXPECT_FALSE(std::filesystem::exists(activityPicture()));
@@ -320,8 +320,8 @@ TEST_F(StartUpTest, GuideButtonHandsOverToTheMainScreens) {
 TEST_F(StartUpTest, TapOnTheLaunchPageOpensTheActivityLinkOnTheHomePage) {
   storeSameBuild();
   defaults().setBool("hasActivityKey", true);
-  defaults().setString("fromLaunchToWebURL", kit::testing::sampleServer().baseUrl() + "/web/activity.html");
-  kit::testing::sampleServer().setFault("/main/startPage", {.status = 500});
+  defaults().setString("fromLaunchToWebURL", testsupport::sampleServer().baseUrl() + "/web/activity.html");
+  testsupport::sampleServer().setFault("/main/startPage", {.status = 500});
   launch();
   auto launchPage = std::dynamic_pointer_cast<LaunchViewController>(root());
   ASSERT_TRUE(launchPage);
@@ -333,7 +333,7 @@ TEST_F(StartUpTest, TapOnTheLaunchPageOpensTheActivityLinkOnTheHomePage) {
   EXPECT_TRUE(std::dynamic_pointer_cast<HomePageViewController>(stack[0]));
   auto page = std::dynamic_pointer_cast<D3WebController>(stack[1]);
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->d3WebModel()->urlString(), kit::testing::sampleServer().baseUrl() + "/web/activity.html");
+  EXPECT_EQ(page->d3WebModel()->urlString(), testsupport::sampleServer().baseUrl() + "/web/activity.html");
   EXPECT_TRUE(page->isHideShareButton());
   EXPECT_FALSE(defaults().boolForKey("fromLaunchToWeb"));
   EXPECT_FALSE(defaults().hasKey("fromLaunchToWebURL"));
@@ -346,7 +346,7 @@ TEST_F(StartUpTest, TapOnTheLaunchPageOpensTheActivityLinkOnTheHomePage) {
 // "更新" opens the server's link.
 TEST_F(StartUpTest, TheVersionCheckAsksOnlyWhenTheServerHasAnotherVersion) {
   std::vector<std::string> opened;
-  const auto base = kit::testing::sampleServer().baseUrl();
+  const auto base = testsupport::sampleServer().baseUrl();
   const struct {
     const char* name;
     std::optional<kit::Value> reply;  // nullopt: the sample server's own
@@ -370,12 +370,12 @@ TEST_F(StartUpTest, TheVersionCheckAsksOnlyWhenTheServerHasAnotherVersion) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     opened.clear();
-    kit::testing::sampleServer().clearReplies();
-    kit::testing::sampleServer().clearFaults();
+    testsupport::sampleServer().clearReplies();
+    testsupport::sampleServer().clearFaults();
     if (c.reply && c.reply->is_string()) {
-      kit::testing::sampleServer().setFault("/set/updateVersion", filmframe::server::Fault{.action = filmframe::server::Fault::Action::NotJson});
+      testsupport::sampleServer().setFault("/set/updateVersion", filmframe::server::Fault{.action = filmframe::server::Fault::Action::NotJson});
     } else if (c.reply) {
-      kit::testing::sampleServer().setReply("/set/updateVersion", *c.reply);
+      testsupport::sampleServer().setReply("/set/updateVersion", *c.reply);
     }
     kit::LogCapture log;
     delegate->updata();

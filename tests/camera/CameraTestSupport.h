@@ -55,7 +55,7 @@ inline int targetWidth(const kit::ImagePtr& image) {
 
 #include "core/WJUtility.h"
 #include "kit/foundation/DispatchQueue.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ViewController.h"
 
@@ -67,7 +67,7 @@ namespace cameratest {
 // and a navigation stack whose first screen is a plain one, so screens can be pushed over it.
 class CameraScreenTest : public ::testing::Test {
  protected:
-  explicit CameraScreenTest(kit::testing::App::Options options = {}) : app(options) {}
+  explicit CameraScreenTest(testsupport::App::Options options = {}) : app(options) {}
   void SetUp() override {
     WJUtility::resetShared();
     // Installed once per process; a second call only logs that it is refused.
@@ -92,7 +92,7 @@ class CameraScreenTest : public ::testing::Test {
   // Until `done` holds, the clock moving on in small steps (see testsupport::settle).
   bool settle(const std::function<bool()>& done, int steps = 200) { return testsupport::settle(app, done, steps); }
 
-  kit::testing::App app;
+  testsupport::App app;
   Cameras cameras;
   std::shared_ptr<kit::ViewController> first;
   std::shared_ptr<kit::NavigationController> navigation;

@@ -10,14 +10,14 @@
 
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/media/PhotoAlbum.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "ui/categories/ALAssetsLibrary+lastAsset.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class LatestAlbumPhotoTest : public kit::testing::ScreenTest {
+class LatestAlbumPhotoTest : public testsupport::ScreenTest {
  protected:
   // A file in `folder` (under Pictures) whose modification time is `age` seconds before a fixed moment.
   fs::path put(const std::string& folder, const std::string& name, int age, kit::Color color = kit::Color::red()) {

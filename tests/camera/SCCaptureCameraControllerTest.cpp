@@ -34,7 +34,7 @@ struct HomeSide : SCNavigationControllerDelegate {
 
 class HomeCameraTest : public cameratest::CameraScreenTest {
  protected:
-  explicit HomeCameraTest(kit::testing::App::Options options = {}) : CameraScreenTest(options) {}
+  explicit HomeCameraTest(testsupport::App::Options options = {}) : CameraScreenTest(options) {}
   void open() {
     cameraNavigation = std::make_shared<SCNavigationController>();
     cameraNavigation->setScNaigationDelegate(home);
@@ -72,7 +72,7 @@ TEST_F(HomeCameraTest, LaysItselfOutOnATallPhone) {
 
 class SmallPhoneTest : public HomeCameraTest {
  protected:
-  SmallPhoneTest() : HomeCameraTest(kit::testing::App::Options{.screenSize = {320, 480}}) {}
+  SmallPhoneTest() : HomeCameraTest(testsupport::App::Options{.screenSize = {320, 480}}) {}
 };
 
 TEST_F(SmallPhoneTest, OnA960PixelPhoneTheMenuLiesOverTheTitleBar) {

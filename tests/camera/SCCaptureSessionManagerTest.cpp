@@ -7,7 +7,7 @@
 
 #include "CameraTestSupport.h"
 #include "kit/foundation/NotificationCenter.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/Device.h"
 #include "kit/ui/PinchGestureRecognizer.h"
 #include "kit/ui/ViewController.h"
@@ -17,7 +17,7 @@ namespace {
 
 using cameratest::Cameras;
 
-class SCCaptureSessionManagerTest : public kit::testing::ScreenTest {
+class SCCaptureSessionManagerTest : public testsupport::ScreenTest {
  protected:
   void SetUp() override {
     host = std::make_shared<kit::ViewController>();

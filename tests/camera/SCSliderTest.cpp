@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/Touch.h"
 #include "kit/ui/Window.h"
 
 namespace {
 
 // The home camera's zoom slider: vertical, 1 to 3, 264 points long, in the window at (280, 72).
-class SCSliderTest : public kit::testing::ScreenTest {
+class SCSliderTest : public testsupport::ScreenTest {
  protected:
   void SetUp() override {
     slider = std::make_shared<SCSlider>(kit::Rect(280, 72, 40, 264), 1);

@@ -21,9 +21,9 @@ using filmframe::server::Fault;
 
 class SheetTest : public cameratest::CameraScreenTest {
  protected:
-  SheetTest() : CameraScreenTest(kit::testing::App::Options{.useSampleServer = true}) {}
+  SheetTest() : CameraScreenTest(testsupport::App::Options{.useSampleServer = true}) {}
   void TearDown() override {
-    kit::testing::sampleServer().clearFaults();
+    testsupport::sampleServer().clearFaults();
     CameraScreenTest::TearDown();
   }
 
@@ -57,7 +57,7 @@ class SheetTest : public cameratest::CameraScreenTest {
   }
   // The upload the server received, once the pick has been decoded and sent.
   std::optional<filmframe::server::RecordedRequest> upload() {
-    auto& server = kit::testing::sampleServer();
+    auto& server = testsupport::sampleServer();
     if (!settle([&] { return !server.requests("/user/updateAvatar").empty(); })) return std::nullopt;
     return server.requests("/user/updateAvatar").front();
   }
@@ -157,13 +157,13 @@ TEST_F(SheetTest, AnAvatarIsStretchedUploadedAndHandedBackOnceAccepted) {
   EXPECT_EQ(results[0].image->pixelWidth(), 750);
   EXPECT_FALSE(kit::StatusOverlay::isVisible());
   // The account now shows the new picture.
-  const auto account = kit::testing::sampleServer().account("13800138000");
+  const auto account = testsupport::sampleServer().account("13800138000");
   ASSERT_TRUE(account);
   EXPECT_NE(account->value("avatar", "").find("/avatar/10001-"), std::string::npos);
 
   // A second pick gets a new file name.
   const std::string firstName = part.filename;
-  kit::testing::sampleServer().clearRequests();
+  testsupport::sampleServer().clearRequests();
   sheet = show(0);
   ASSERT_TRUE(app.tap(*sheet->btn2()));
   app.advance(1);
@@ -197,13 +197,13 @@ TEST_F(SheetTest, AFailedUploadSaysWhyAndHandsNothingBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     results.clear();
-    kit::testing::sampleServer().clearRequests();
-    kit::testing::sampleServer().clearFaults();
+    testsupport::sampleServer().clearRequests();
+    testsupport::sampleServer().clearFaults();
     if (c.userId)
       kit::UserDefaults::standard().setString("userid", c.userId);
     else
       kit::UserDefaults::standard().removeObjectForKey("userid");
-    if (c.fault) kit::testing::sampleServer().setFault("/user/updateAvatar", *c.fault);
+    if (c.fault) testsupport::sampleServer().setFault("/user/updateAvatar", *c.fault);
     auto sheet = show(0);
     ASSERT_TRUE(app.tap(*sheet->btn2()));
     app.advance(1);
@@ -228,7 +228,7 @@ TEST_F(SheetTest, ASlowUploadKeepsItsOverlayUntilTheServerAccepts) {
   albumPhoto({400, 400});
   Fault slow;
   slow.delay = std::chrono::milliseconds(800);
-  kit::testing::sampleServer().setFault("/user/updateAvatar", slow);
+  testsupport::sampleServer().setFault("/user/updateAvatar", slow);
   auto sheet = show(0);
   ASSERT_TRUE(app.tap(*sheet->btn2()));
   app.advance(1);

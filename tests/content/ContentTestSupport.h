@@ -16,7 +16,7 @@
 #include "kit/ui/StatusOverlay.h"
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/UserDefaults.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Image.h"
 #include "kit/ui/Label.h"
@@ -37,7 +37,7 @@ namespace contenttest {
 // up the list until its footer loads, a pull-down from its top, or a wait until its controls rest.
 // The search screen's grey caption row and the white "取消" over the search bar are drawn as the
 // screen is designed; they read under 3:1 and stay so.
-inline void allowPaleCaptions(kit::testing::App& app) {
+inline void allowPaleCaptions(testsupport::App& app) {
   for (const char* caption : {"搜索记录", "搜索结果"}) {
     app.allow("low contrast", caption, "SearchViewController",
               "the caption row is #999999 on the list's white rows as the page is designed");

@@ -83,7 +83,7 @@ TEST_F(DiscoverTest, AFirstPageBackBeforeTheScreenIsShownStillLeadsToTheSecond) 
   auto screen = std::make_shared<DiscoverViewController>();
   auto stack = std::make_shared<kit::NavigationController>(screen);
   screen->loadViewIfNeeded();
-  ASSERT_TRUE(kit::HttpEngine::shared().waitUntilIdle(kit::testing::scaled(15s)));
+  ASSERT_TRUE(kit::HttpEngine::shared().waitUntilIdle(testsupport::scaled(15s)));
   app.setRoot(stack);
   waitFor([&] { return screen->tableDataArr().size() == 10; }, "advert pages 1 and 2");
   EXPECT_EQ(server().requests("/found/foundAdvert").size(), 2u);

@@ -495,7 +495,7 @@ TEST_F(HomePageTest, AFailedTilesStepLeavesTheMosaicBelowThePoster) {
 // page keeps its shape (the footer below the poster area, which scrolls).
 TEST_F(HomePageTest, AServerThatCannotBeReachedIsSaidOnceAndTheEmptyPageKeepsItsShape) {
   testsupport::ScopedEnv env;
-  env.set("FILMFRAME_API_BASE", kit::testing::refusingBaseUrl());
+  env.set("FILMFRAME_API_BASE", testsupport::refusingBaseUrl());
   showInitialScene();
   auto page = home();
   ASSERT_TRUE(page);
@@ -543,7 +543,7 @@ TEST_F(HomePageTest, BrokenRepliesEndTheRefreshAndAPullOnTheEmptyPageStaysHome) 
 }
 
 TEST(HomeViewLayout, TilesAndHeightsForOneThirteenAndTwentyFour) {
-  kit::testing::App app;
+  testsupport::App app;
   struct Case {
     int records;
     kit::Rect last;

@@ -11,14 +11,14 @@
 #include "content/PageDataCache.h"
 #include "core/WJUtility.h"
 #include "kit/foundation/Paths.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 
 namespace {
 
 const kit::Value kOld = {{"code", "0"}, {"allRecord", {{{"showpic", "old"}}}}};
 const kit::Value kNew = {{"code", "0"}, {"allRecord", {{{"showpic", "new"}}}}};
 
-class PageDataCacheTest : public kit::testing::ScreenTest {};
+class PageDataCacheTest : public testsupport::ScreenTest {};
 
 void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
   std::filesystem::create_directories(file.parent_path());
@@ -42,7 +42,7 @@ void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.label; }
 
 class PageDataCacheFolderTest : public ::testing::TestWithParam<FolderCase> {
  protected:
-  kit::testing::App app;
+  testsupport::App app;
 };
 
 }  // namespace

@@ -8,12 +8,12 @@
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/UserDefaults.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 
 namespace gateway_testing {
 
 filmframe::server::Server& sampleServer() {
-  auto& server = kit::testing::sampleServer();
+  auto& server = testsupport::sampleServer();
   if (server.running()) setenv(WJNetworkManager::kApiBaseEnvironmentVariable, server.baseUrl().c_str(), 1);
   return server;
 }

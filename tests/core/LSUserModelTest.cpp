@@ -18,7 +18,7 @@
 #include "kit/net/Reachability.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/UserDefaults.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 
 using namespace gateway_testing;
 using filmframe::server::Fault;
@@ -157,7 +157,7 @@ TEST_F(TransportFailureTest, ATimeOutReadsLinkTimedOut) {
 }
 
 TEST_F(TransportFailureTest, ARefusedConnectionReadsNoService) {
-  setenv(WJNetworkManager::kApiBaseEnvironmentVariable, kit::testing::refusingBaseUrl().c_str(), 1);
+  setenv(WJNetworkManager::kApiBaseEnvironmentVariable, testsupport::refusingBaseUrl().c_str(), 1);
   Outcome outcome;
   userModel()->GetOrvelDataMethod("/main/layer", nullptr, outcome.completion());
   ASSERT_TRUE(outcome.wait());
@@ -169,7 +169,7 @@ TEST_F(TransportFailureTest, ARefusedConnectionReadsNoService) {
 
 TEST_F(TransportFailureTest, WhileTheMonitorSaysOfflineEveryFailureReadsNoNetwork) {
   WJNetworkManager::sharedManager()->reachabilityStatusChanged(kit::Reachability::Status::NotReachable);
-  setenv(WJNetworkManager::kApiBaseEnvironmentVariable, kit::testing::refusingBaseUrl().c_str(), 1);
+  setenv(WJNetworkManager::kApiBaseEnvironmentVariable, testsupport::refusingBaseUrl().c_str(), 1);
   Outcome outcome;
   userModel()->GetOrvelDataMethod("/main/layer", nullptr, outcome.completion());
   ASSERT_TRUE(outcome.wait());

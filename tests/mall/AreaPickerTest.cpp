@@ -137,7 +137,7 @@ TEST_F(AreaPickerTest, CompleteHandsTheAreaOverAndCancelSendsNothing) {
 
 // A list that lacks a province's cities, or a city's districts, must not stop the picker.
 TEST_F(AreaPickerTest, AnEmptyProvinceOrCityLeavesEmptyWheelsAndSendsNothing) {
-  kit::testing::TemporaryDirectory resources("filmframe-area");
+  testsupport::TemporaryDirectory resources("filmframe-area");
   const auto real = kit::Paths::resources();
   for (const char* entry : {"fonts", "images"}) std::filesystem::create_directory_symlink(real / entry, resources.path() / entry);
   std::ofstream(resources.path() / "Address.plist")

@@ -211,10 +211,10 @@ TEST_F(MallGridTest, ALoggedOutVisitorIsAskedToLogIn) {
 }
 
 TEST(ShopNetworkTest, AServerErrorHandsOverEmptyListsAndKeepsTheObjects) {
-  kit::testing::App::Options o;
+  testsupport::App::Options o;
   o.useSampleServer = true;
-  kit::testing::App app(o);
-  auto& server = kit::testing::sampleServer();
+  testsupport::App app(o);
+  auto& server = testsupport::sampleServer();
   server.clearReplies();
   server.clearFaults();
   auto network = std::make_shared<ShopNetwork>();

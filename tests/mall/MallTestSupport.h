@@ -16,7 +16,7 @@
 #include "core/WJUtility.h"
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/UserDefaults.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/StatusOverlay.h"
 #include "kit/ui/Storyboard.h"
@@ -40,7 +40,7 @@ inline constexpr const char* kWaitingOrder = "d4a5b6c7-0004-4f70-a182-goods00000
 // answering and the app online.
 // Text under the navigation bar that reads under 3:1 on what lies around it, one line each (the
 // bar's own titles are the bar picture's matter).
-inline std::vector<std::string> paleTextUnderTheBar(const kit::testing::App& app) {
+inline std::vector<std::string> paleTextUnderTheBar(const testsupport::App& app) {
   std::vector<std::string> pale;
   for (const auto& finding : app.check()) {
     if (finding.kind == kit::ScreenFinding::Kind::LowContrast && finding.frame.y() >= 64) pale.push_back(finding.line());

@@ -16,7 +16,7 @@
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Image.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 
 #include "SampleServerTest.h"
 

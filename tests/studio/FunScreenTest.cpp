@@ -451,7 +451,7 @@ namespace studiotest {
 namespace {
 
 // A photo handed in by another camera, then "保存", until the share screen is on top.
-bool handInAndSave(kit::testing::App& app, MainFuctionViewController& screen) {
+bool handInAndSave(testsupport::App& app, MainFuctionViewController& screen) {
   // Each save a different picture (the scene's bar moves with the frame index).
   static int frame = 0;
   auto photo = kit::SyntheticCaptureDevice::scene(kit::CaptureDevicePosition::Back, 300, 400, ++frame);
@@ -566,7 +566,7 @@ TEST_F(FunUploadTest, AKillOnceThePictureIsInTheAlbumLeavesItToBeSent) {
         auto screen = openLoaded();
         if (!screen || !shoot(*screen) || !app.tapButton("保存")) std::_Exit(2);
         // The main loop stands still from here: nothing the album's answer would start runs.
-        const auto deadline = std::chrono::steady_clock::now() + kit::testing::scaled(std::chrono::seconds(10));
+        const auto deadline = std::chrono::steady_clock::now() + testsupport::scaled(std::chrono::seconds(10));
         auto saved = [&] {
           std::error_code ec;
           for (const auto& entry : std::filesystem::directory_iterator(album, ec)) {

@@ -16,7 +16,7 @@
 #include "kit/media/PhotoAlbum.h"
 #include "kit/media/SyntheticCaptureDevice.h"
 #include "kit/net/ImageCache.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
 #include "studio/MainFuctionViewController.h"

@@ -106,7 +106,7 @@ TEST_F(LegacyTemplateScreenTest, EmptyListsBuildNothingAndSaveDoesNothing) {
 }
 
 TEST(LegacyTemplatePage, ScaleSwitchesAndBoxes) {
-  kit::testing::App app;
+  testsupport::App app;
   auto page = MainFuctionPhotoEditView::viewFromNib();
   ASSERT_DOUBLE_EQ(MainFuctionPhotoEditView::scale(), 375.0 / 1242);
   page->setDataDic(record({}));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kit/graphics/Font.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/ViewController.h"
 #include "studio/N5NVerticalTextView.h"
 #include "studio/NSString+N5NComposedCharacter.h"
@@ -77,7 +77,7 @@ TEST(ComposedCharacterTest, EditsStayInsideTheText) {
 
 class VerticalTextViewTest : public ::testing::Test {
  protected:
-  kit::testing::App app;
+  testsupport::App app;
 };
 
 TEST_F(VerticalTextViewTest, TypingDeletingAndMarkedText) {
@@ -227,7 +227,7 @@ namespace {
 
 // Where the screen shows the view's tint colour inside the view, in window points; empty when
 // nowhere.
-std::optional<kit::Rect> tintOnScreen(kit::testing::App& app, const N5NVerticalTextView& view) {
+std::optional<kit::Rect> tintOnScreen(testsupport::App& app, const N5NVerticalTextView& view) {
   const auto screen = app.screenshot();
   const double scale = screen->scale();
   const kit::Rect frame = view.convertRect(view.bounds(), nullptr);

@@ -15,8 +15,8 @@
 
 namespace testsupport {
 
-kit::testing::App::Options SampleServerTest::options(kit::Size screen) {
-  kit::testing::App::Options o;
+testsupport::App::Options SampleServerTest::options(kit::Size screen) {
+  testsupport::App::Options o;
   o.useSampleServer = true;
   o.screenSize = screen;
   return o;
@@ -56,10 +56,10 @@ std::shared_ptr<BaseViewController> SampleServerTest::showPlainHome() {
 }
 
 bool SampleServerTest::until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + kit::testing::scaled(limit);
+  const auto deadline = std::chrono::steady_clock::now() + testsupport::scaled(limit);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    if (kit::testing::requestsInFlight()) {
+    if (testsupport::requestsInFlight()) {
       app.runUntil(done, std::chrono::milliseconds(2));
     } else {
       app.advance(0.05);

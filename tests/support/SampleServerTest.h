@@ -10,7 +10,7 @@
 
 #include "core/WJUtility.h"
 #include "kit/foundation/Value.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 
 class BaseViewController;
 
@@ -27,14 +27,14 @@ namespace testsupport {
 // screen, logging in, waiting) is here for the fixtures that want it.
 class SampleServerTest : public ::testing::Test {
  protected:
-  static kit::testing::App::Options options(kit::Size screen = {375, 667});
+  static testsupport::App::Options options(kit::Size screen = {375, 667});
 
-  explicit SampleServerTest(kit::testing::App::Options o = options()) : app(o) {}
+  explicit SampleServerTest(testsupport::App::Options o = options()) : app(o) {}
 
   void SetUp() override;
   void TearDown() override;
 
-  static filmframe::server::Server& server() { return kit::testing::sampleServer(); }
+  static filmframe::server::Server& server() { return testsupport::sampleServer(); }
   static kit::UserDefaults& defaults();
   // The network state the app's requests check before they go out.
   static void setOnline(bool online);
@@ -76,7 +76,7 @@ class SampleServerTest : public ::testing::Test {
     return top<Screen>();
   }
 
-  kit::testing::App app;
+  testsupport::App app;
 };
 
 }  // namespace testsupport

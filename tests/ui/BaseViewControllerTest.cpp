@@ -12,7 +12,7 @@
 #include "filmframe/server/Server.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/UserDefaults.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/NavigationBar.h"
@@ -234,7 +234,7 @@ TEST(BaseTableViewCellTest, SettingTheRecordFillsTheCellWithoutSelection) {
 // --- The request slot, against the sample server ---------------------------------------------
 
 // The process's one sample server, stopped while the process is whole once the tests are over.
-filmframe::server::Server& sampleServer() { return kit::testing::sampleServer(); }
+filmframe::server::Server& sampleServer() { return testsupport::sampleServer(); }
 
 class BaseScreenRequestTest : public ::testing::Test {
  protected:

@@ -114,7 +114,7 @@ TEST_F(D3WebControllerTest, AFailedLoadSaysSoAndKeepsThePageShown) {
       {"server error", base() + "/web/update.html"},
       {"server down", "http://127.0.0.1:1/web/about.html"},
   };
-  kit::testing::sampleServer().setFault("/web/update.html", {.status = 500});
+  testsupport::sampleServer().setFault("/web/update.html", {.status = 500});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto page = openLoaded(model("/web/about.html"));
@@ -191,7 +191,7 @@ TEST_F(D3WebControllerTest, EachPanelButtonPostsThePageToItsPlatform) {
   auto page = openLoaded(m);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
-    kit::testing::sampleServer().clearRequests();
+    testsupport::sampleServer().clearRequests();
     const std::size_t before = social->posts().size();
     shareTo(*page, c.index);
     ASSERT_TRUE(waitForPosts(before + 1));
@@ -205,7 +205,7 @@ TEST_F(D3WebControllerTest, EachPanelButtonPostsThePageToItsPlatform) {
     EXPECT_EQ(post.urlResource->url, "http://example.invalid/activity");
     EXPECT_EQ(post.shareData.title, "影迷狂欢季");
     EXPECT_EQ(post.shareData.url, "http://example.invalid/activity");
-    EXPECT_EQ(kit::testing::sampleServer().requests("/pic/share.jpg").size(), 1u);
+    EXPECT_EQ(testsupport::sampleServer().requests("/pic/share.jpg").size(), 1u);
     app.drain();
     EXPECT_EQ(app.statusOverlayText(), "分享成功！");
     EXPECT_TRUE(page->shareMaskView()->isHidden()) << "a share closes the panel";
@@ -234,7 +234,7 @@ TEST_F(D3WebControllerTest, SinaGetsThePictureAddressInsteadOfThePicture) {
   auto m = model("/web/activity.html", "活动");
   m->setShareImageUrl(base() + "/pic/sina.jpg?w=40&h=30");
   auto page = openLoaded(m);
-  kit::testing::sampleServer().clearRequests();
+  testsupport::sampleServer().clearRequests();
   shareTo(*page, 4);
   ASSERT_EQ(social->posts().size(), 1u);
   const auto& post = social->posts()[0];
@@ -244,7 +244,7 @@ TEST_F(D3WebControllerTest, SinaGetsThePictureAddressInsteadOfThePicture) {
   ASSERT_TRUE(post.urlResource);
   EXPECT_EQ(post.urlResource->type, SocialUrlResource::Type::Image);
   EXPECT_EQ(post.urlResource->url, base() + "/pic/sina.jpg?w=40&h=30");
-  EXPECT_TRUE(kit::testing::sampleServer().requests("/pic/sina.jpg").empty()) << "nothing downloaded";
+  EXPECT_TRUE(testsupport::sampleServer().requests("/pic/sina.jpg").empty()) << "nothing downloaded";
 }
 
 TEST_F(D3WebControllerTest, MissingShareFieldsFallBackToTheProductThePageAndTheBundledPicture) {
@@ -268,8 +268,8 @@ TEST_F(D3WebControllerTest, APictureThatDoesNotComeLeavesThePostWithoutOne) {
     const char* name;
     std::string path;
   };
-  kit::testing::sampleServer().setFault("/pic/broken.jpg", {.status = 404});
-  kit::testing::sampleServer().setFault("/pic/garbled.jpg", {.action = filmframe::server::Fault::Action::NotJson});
+  testsupport::sampleServer().setFault("/pic/broken.jpg", {.status = 404});
+  testsupport::sampleServer().setFault("/pic/garbled.jpg", {.action = filmframe::server::Fault::Action::NotJson});
   const std::vector<Case> cases{
       {"not found", "/pic/broken.jpg"},
       {"no picture in the reply", "/pic/garbled.jpg"},
@@ -422,7 +422,7 @@ TEST_F(D3WebControllerTest, ATappedLinkLoadsItsPageAndBackReturnsToTheOpener) {
 // A 5 MB page (the server compresses it on the way, which takes its time on a busy machine) shows
 // whole, and the notice goes.
 TEST_F(D3WebControllerTest, AFiveMegabytePageShowsWhole) {
-  kit::testing::TemporaryDirectory folder;
+  testsupport::TemporaryDirectory folder;
   std::filesystem::create_directories(folder.path() / "web");
   std::string big = "<html><head><title>大页面</title></head><body>";
   for (int i = 0; big.size() < 5 * 1024 * 1024; ++i) big += "<p>第 " + std::to_string(i) + " 段：很长的页面里的一段话。</p>\n";
@@ -440,7 +440,7 @@ TEST_F(D3WebControllerTest, AFiveMegabytePageShowsWhole) {
 // Pages a broken or hostile server gives, over loopback: each shows what it can, or says
 // "加载失败"; never a crash, never the loading notice left up.
 TEST_F(D3WebControllerTest, BadPagesShowWhatTheyCanOrSaySo) {
-  kit::testing::TemporaryDirectory folder;
+  testsupport::TemporaryDirectory folder;
   const auto write = [&](const std::string& name, const std::string& bytes) {
     std::filesystem::create_directories(folder.path() / "web");
     std::ofstream(folder.path() / "web" / name, std::ios::binary) << bytes;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kit/graphics/Font.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/Window.h"
 
 namespace {
@@ -15,7 +15,7 @@ struct ShareButtonRecorder : ShareAppBtnDelegate {
   void shareAppBtnAction(int tag) override { tags.push_back(tag); }
 };
 
-class ShareAppViewTest : public kit::testing::ScreenTest {
+class ShareAppViewTest : public testsupport::ScreenTest {
  protected:
   void SetUp() override {
     panel = std::make_shared<ShareAppView>(kit::Rect(0, 667 - 190, 375, 190));

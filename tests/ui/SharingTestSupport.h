@@ -8,7 +8,7 @@
 #include "core/WJUtility.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/services/ScriptedSocialService.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Storyboard.h"
 #include "kit/ui/ViewController.h"
@@ -20,7 +20,7 @@ inline constexpr const char* kLoginScene = "LoginViewController";
 // A screen test with what sharing needs around it: a scripted social service, a stand-in login
 // scene in "Main" (the real one is not part of these tests), the navigation utility's hooks, and
 // a navigation controller whose first screen is a plain one, so pages can be pushed over it.
-class SharingTest : public kit::testing::ScreenTest {
+class SharingTest : public testsupport::ScreenTest {
  protected:
   void SetUp() override {
     social = std::make_shared<kit::ScriptedSocialService>();
@@ -39,11 +39,11 @@ class SharingTest : public kit::testing::ScreenTest {
     WJUtility::sharedInstance()->setCurrentNavigationController(nullptr);
     if (addedLoginScene) WJUtility::sharedInstance()->mainStoryBoard()->removeScene(kLoginScene);
     kit::SocialService::setShared(nullptr);
-    kit::testing::sampleServer().clearFaults();
+    testsupport::sampleServer().clearFaults();
   }
 
   void logIn() { kit::UserDefaults::standard().setBool("isLogin", true); }
-  std::string base() const { return kit::testing::sampleServer().baseUrl(); }
+  std::string base() const { return testsupport::sampleServer().baseUrl(); }
 
   // The login screen presented over everything, or null.
   std::shared_ptr<kit::ViewController> presentedLogin() const {

@@ -22,7 +22,7 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/net/HttpClient.h"
 #include "kit/net/HttpEngine.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 
 namespace kit {
 namespace {
@@ -57,7 +57,7 @@ struct Outcome {
     queueLabel = DispatchQueue::currentLabel();
     ++calls;
   }
-  bool wait(std::chrono::milliseconds limit = kit::testing::scaled(5000ms)) {
+  bool wait(std::chrono::milliseconds limit = testsupport::scaled(5000ms)) {
     return RunLoop::main().runUntil([&] { return calls > 0; }, limit);
   }
 };
@@ -267,7 +267,7 @@ TEST_F(HttpClientTest, RedirectsAreFollowed) {
 
 TEST_F(HttpClientTest, RefusedConnectionIsCannotConnectAndIsLoggedWithoutThePassword) {
   LogCapture log;
-  HttpClient closed(kit::testing::refusingBaseUrl());
+  HttpClient closed(testsupport::refusingBaseUrl());
   Outcome outcome;
   closed.get("/user/login", {{"mobile", "138"}, {"password", "hunter2"}}, outcome.success(), outcome.failure());
   ASSERT_TRUE(outcome.wait());
@@ -294,7 +294,7 @@ TEST_F(HttpClientTest, TheDefaultTimeOutIsSixtySecondsOnTheAppClock) {
   Clock::setCurrent(clock);
   Outcome outcome;
   client.get("/slow", nullptr, outcome.success(), outcome.failure());
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return server.receivedCount() == 1; }, kit::testing::scaled(5000ms)));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return server.receivedCount() == 1; }, testsupport::scaled(5000ms)));
   clock->advance(59s);
   EXPECT_FALSE(outcome.wait(200ms));
   clock->advance(2s);
@@ -305,7 +305,7 @@ TEST_F(HttpClientTest, TheDefaultTimeOutIsSixtySecondsOnTheAppClock) {
 TEST_F(HttpClientTest, CancelledRequestNeverCallsBack) {
   Outcome cancelled;
   auto request = client.get("/slow", nullptr, cancelled.success(), cancelled.failure());
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return server.receivedCount() == 1; }, kit::testing::scaled(5000ms)));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return server.receivedCount() == 1; }, testsupport::scaled(5000ms)));
   request->cancel();
   server.openGate();
   EXPECT_TRUE(request->isCancelled());
@@ -315,7 +315,7 @@ TEST_F(HttpClientTest, CancelledRequestNeverCallsBack) {
   Outcome later;
   client.get("/echo", nullptr, later.success(), later.failure());
   ASSERT_TRUE(later.wait());
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return request->isFinished(); }, kit::testing::scaled(5000ms)));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return request->isFinished(); }, testsupport::scaled(5000ms)));
   RunLoop::main().drain();
   EXPECT_EQ(cancelled.calls, 0);
   EXPECT_EQ(request->error()->code, HttpError::Cancelled);
@@ -344,7 +344,7 @@ TEST_F(HttpClientTest, ARequestStartedRightAfterCancelAllIsNotCancelled) {
     client.get("/echo", nullptr, after.success(), after.failure());
     ASSERT_TRUE(after.wait());
     EXPECT_TRUE(after.succeeded) << after.error.domain;
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return old->isFinished(); }, kit::testing::scaled(5000ms)));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return old->isFinished(); }, testsupport::scaled(5000ms)));
     RunLoop::main().drain();
   }
 }
@@ -364,14 +364,14 @@ TEST_F(HttpClientTest, CancelAllLeavesTheEngineIdleOnlyOnceEveryFailureIsQueued)
           if (e.code == HttpError::Cancelled) ++cancelled;
         }));
   }
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return server.receivedCount() == kCount; }, kit::testing::scaled(5000ms)));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return server.receivedCount() == kCount; }, testsupport::scaled(5000ms)));
   // A failure is logged on its way to its queue; a slow log widens that moment past the engine's
   // idle check, which is where a count taken too early shows.
   const Log::Sink previous = Log::setSink([](const std::string& line) {
     if (line.find("failed with error") != std::string::npos) std::this_thread::sleep_for(30ms);
   });
   HttpEngine::shared().cancelAll();
-  const bool idle = HttpEngine::shared().waitUntilIdle(kit::testing::scaled(5000ms));
+  const bool idle = HttpEngine::shared().waitUntilIdle(testsupport::scaled(5000ms));
   DispatchQueue::waitForBackgroundWork();
   Log::setSink(previous);
   EXPECT_TRUE(idle);
@@ -423,7 +423,7 @@ TEST_F(HttpClientTest, CallbackRunsExactlyOnceOnTheChosenQueue) {
   for (const bool fail : {false, true}) {
     Outcome onSerial;
     serialClient.get(fail ? "/status" : "/echo", {{"code", 500}}, onSerial.success(), onSerial.failure());
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return onSerial.calls > 0; }, kit::testing::scaled(5000ms)));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return onSerial.calls > 0; }, testsupport::scaled(5000ms)));
     DispatchQueue::waitForBackgroundWork();
     EXPECT_EQ(onSerial.calls, 1);
     EXPECT_FALSE(onSerial.onMainThread);
@@ -449,7 +449,7 @@ TEST_F(HttpClientTest, ManyConcurrentRequestsAllComplete) {
           ++done;
         }));
   }
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return done == kCount; }, kit::testing::scaled(5000ms)));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return done == kCount; }, testsupport::scaled(5000ms)));
   for (int i = 0; i < kCount; ++i) EXPECT_EQ(replies[i], std::to_string(i));
   EXPECT_GT(mostAtOnce.load(), 1);
 }
@@ -569,7 +569,7 @@ TEST(HttpClientResend, ARequestNotSafeToRepeatGoesOutOnceWhenItsConnectionDrops)
 
   Outcome dropped;
   client.post("/drop", {{"save", "1"}}, dropped.success(), dropped.failure());
-  ASSERT_TRUE(dropped.wait(kit::testing::scaled(5000ms)));
+  ASSERT_TRUE(dropped.wait(testsupport::scaled(5000ms)));
   EXPECT_FALSE(dropped.succeeded);
   EXPECT_EQ(peer.arrivals("POST /drop"), 1);
 }

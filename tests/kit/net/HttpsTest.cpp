@@ -5,7 +5,7 @@
 #include "LoopbackServer.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/net/HttpClient.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 
 namespace kit {
 namespace {
@@ -47,7 +47,7 @@ TEST_F(HttpsTest, RoundTripWithVerificationTurnedOff) {
                ADD_FAILURE() << error.describe();
                done = true;
              });
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, kit::testing::scaled(5000ms)));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, testsupport::scaled(5000ms)));
   EXPECT_EQ(reply, (Value{{"code", 0}, {"q", "片"}}));
 
   std::string uploaded;
@@ -62,7 +62,7 @@ TEST_F(HttpsTest, RoundTripWithVerificationTurnedOff) {
                          ADD_FAILURE() << error.describe();
                          done = true;
                        });
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, kit::testing::scaled(5000ms)));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, testsupport::scaled(5000ms)));
   EXPECT_EQ(uploaded, "100000");
 }
 
@@ -75,7 +75,7 @@ TEST_F(HttpsTest, AnUntrustedCertificateFailsWhenVerifying) {
                failure = error;
                done = true;
              });
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, kit::testing::scaled(5000ms)));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }, testsupport::scaled(5000ms)));
   EXPECT_EQ(failure.code, HttpError::ServerCertificateUntrusted);
   EXPECT_EQ(server.receivedCount(), 0u);
 }

@@ -12,7 +12,7 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/graphics/Image.h"
 #include "kit/net/ImageCache.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/WebImage.h"
@@ -29,7 +29,7 @@ class ImageCacheTest : public ::testing::Test {
   }
   void TearDown() override { server().clearFaults(); }
 
-  filmframe::server::Server& server() { return kit::testing::sampleServer(); }
+  filmframe::server::Server& server() { return testsupport::sampleServer(); }
   // A 64 x 64 JPEG of its own colour per name.
   std::string url(const std::string& name) { return server().baseUrl() + "/pic/" + name + ".jpg?w=64&h=64"; }
   std::size_t requestsFor(const std::string& name) { return server().requests("/pic/" + name + ".jpg").size(); }
@@ -43,7 +43,7 @@ class ImageCacheTest : public ::testing::Test {
     return got.value_or(kit::ImageLoadResult{});
   }
 
-  kit::testing::App app{kit::testing::App::Options{.manualClock = false}};
+  testsupport::App app{testsupport::App::Options{.manualClock = false}};
 };
 
 TEST_F(ImageCacheTest, RequestsForOneAddressShareOneDownload) {

@@ -20,7 +20,7 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/net/MeteredFlag.h"
 #include "kit/net/Reachability.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 
 namespace kit {
 namespace {
@@ -55,7 +55,7 @@ class ReachabilityTest : public ::testing::Test {
 
   // Lets the reading that is due run and its report reach the main queue.
   void settle(std::size_t reads, const ScriptedSource& script) {
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return script.reads() >= reads; }, kit::testing::scaled(5000ms)));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return script.reads() >= reads; }, testsupport::scaled(5000ms)));
     DispatchQueue::waitForBackgroundWork();
     RunLoop::main().drain();
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
@@ -28,7 +28,7 @@ struct LifeJournal : kit::ApplicationDelegate {
   void applicationWillTerminate(kit::Application&) override { calls.push_back("terminate"); }
 };
 
-class ApplicationTest : public kit::testing::ScreenTest {
+class ApplicationTest : public testsupport::ScreenTest {
  protected:
   void TearDown() override { kit::Application::sharedApplication().reset(); }
   kit::Application& application = kit::Application::sharedApplication();

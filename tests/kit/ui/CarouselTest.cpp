@@ -6,7 +6,7 @@
 
 #include "UiTestSupport.h"
 #include "filmframe/server/Server.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/Carousel.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/PageControl.h"
@@ -19,7 +19,7 @@ using kit::Rect;
 namespace {
 
 // The process's one sample server, stopped while the process is whole once the tests are over.
-filmframe::server::Server& pictureServer() { return kit::testing::sampleServer(); }
+filmframe::server::Server& pictureServer() { return testsupport::sampleServer(); }
 
 struct CarouselRecorder : kit::CarouselDelegate {
   std::vector<int> shown, selected;
@@ -85,7 +85,7 @@ TEST_F(CarouselTest, ShowsThePlaceholderUntilEachPictureArrives) {
   // A picture that cannot be had keeps the placeholder.
   pictureServer().clearRequests();
   carousel->setImageURLs({urls[0], pictureServer().baseUrl() + "/pic/missing.gif"}, placeholder);
-  ASSERT_TRUE(pictureServer().waitForRequest("/pic/missing.gif", kit::testing::scaled(5000ms)));
+  ASSERT_TRUE(pictureServer().waitForRequest("/pic/missing.gif", testsupport::scaled(5000ms)));
   kit::RunLoop::main().runUntil([] { return false; }, 200ms);
   EXPECT_EQ(carousel->imageViewAt(1)->image(), placeholder);
 }
@@ -154,7 +154,7 @@ TEST_F(CarouselTest, AFingerOnItOrLeavingTheWindowHoldsTheTurning) {
 TEST_F(CarouselTest, OnePictureNeitherTurnsNorWraps) {
   carousel->setImageURLs({urls[0]}, placeholder);
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return carousel->imageViewAt(0)->image() != placeholder; },
-                                            kit::testing::scaled(5000ms)));
+                                            testsupport::scaled(5000ms)));
   EXPECT_FALSE(carousel->isAutoScrolling());
   EXPECT_EQ(carousel->pageControl()->numberOfPages(), 1);
   EXPECT_TRUE(carousel->pageControl()->hidesForSinglePage());

@@ -14,7 +14,7 @@
 #include "kit/graphics/Font.h"
 #include "kit/net/HttpEngine.h"
 #include "kit/net/ImageCache.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
@@ -28,7 +28,7 @@ TEST(HarnessTest, AppSetsUpAHomeAClockAndAScreenAndPutsThemBack) {
   const std::string previous = before ? before : "";
   std::filesystem::path home;
   {
-    kit::testing::App app({.screenSize = {320, 568}, .screenScale = 3});
+    testsupport::App app({.screenSize = {320, 568}, .screenScale = 3});
     home = app.home();
     EXPECT_TRUE(std::filesystem::is_directory(home));
     EXPECT_EQ(kit::Paths::home(), home);
@@ -53,24 +53,24 @@ TEST(HarnessTest, TheSampleServerCanBeTheApiBase) {
   const char* before = std::getenv("FILMFRAME_API_BASE");
   const std::string previous = before ? before : "";
   {
-    kit::testing::App app({.useSampleServer = true});
+    testsupport::App app({.useSampleServer = true});
     const char* base = std::getenv("FILMFRAME_API_BASE");
     ASSERT_TRUE(base);
-    EXPECT_EQ(std::string(base), kit::testing::sampleServer().baseUrl());
-    EXPECT_TRUE(kit::testing::sampleServer().running());
+    EXPECT_EQ(std::string(base), testsupport::sampleServer().baseUrl());
+    EXPECT_TRUE(testsupport::sampleServer().running());
   }
   const char* after = std::getenv("FILMFRAME_API_BASE");
   EXPECT_EQ(after ? after : "", previous);
 }
 
 TEST(HarnessTest, AnAppEndingWithAPictureOnItsWayLeavesNothingBehind) {
-  auto& server = kit::testing::sampleServer();
+  auto& server = testsupport::sampleServer();
   server.clearFaults();
   server.setFault("/pic/late.jpg", filmframe::server::Fault{.delay = std::chrono::milliseconds(500)});
   const std::string url = server.baseUrl() + "/pic/late.jpg?w=64&h=64";
   auto answers = std::make_shared<std::atomic<int>>(0);
   {
-    kit::testing::App app({.useSampleServer = true});
+    testsupport::App app({.useSampleServer = true});
     kit::ImageCache::shared().load(url, [answers](const kit::ImageLoadResult&) { ++*answers; },
                                    kit::DispatchQueue::main());
     // The server has the request and holds its answer back.
@@ -78,7 +78,7 @@ TEST(HarnessTest, AnAppEndingWithAPictureOnItsWayLeavesNothingBehind) {
   }
   EXPECT_EQ(kit::HttpEngine::shared().pendingCount(), 0u);
 
-  kit::testing::App next({.useSampleServer = true});
+  testsupport::App next({.useSampleServer = true});
   // Well past the moment the server answers: nothing of the first app lands in this one.
   next.runUntil([] { return false; }, std::chrono::milliseconds(1000));
   EXPECT_EQ(*answers, 0);
@@ -91,7 +91,7 @@ TEST(HarnessTest, AnAppEndingWithAPictureOnItsWayLeavesNothingBehind) {
   EXPECT_TRUE(got->image);
 }
 
-class HarnessInputTest : public kit::testing::ScreenTest {};
+class HarnessInputTest : public testsupport::ScreenTest {};
 
 TEST_F(HarnessInputTest, TapsTypesAndFindsTheTopScreen) {
   auto screen = std::make_shared<kit::ViewController>();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kit/graphics/NamedImage.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Keyboard.h"
@@ -97,7 +97,7 @@ std::shared_ptr<View> barMovedTo(View& screen, double y, const std::shared_ptr<V
 
 // A screen under a 64-point bar, as a navigation controller lays one out: its view begins below
 // the bar and ends at the bottom of the window.
-class CheckerTest : public kit::testing::ScreenTest {
+class CheckerTest : public testsupport::ScreenTest {
  public:  // the cases' tables build on it
   void SetUp() override {
     app.setRoot(std::make_shared<kit::ViewController>());

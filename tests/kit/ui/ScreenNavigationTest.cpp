@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kit/foundation/Log.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationController.h"
@@ -40,7 +40,7 @@ class Probe : public kit::ViewController {
   std::shared_ptr<Journal> journal_;
 };
 
-class ScreenNavigationTest : public kit::testing::ScreenTest {
+class ScreenNavigationTest : public testsupport::ScreenTest {
  protected:
   std::shared_ptr<Probe> probe(const std::string& name) { return std::make_shared<Probe>(name, journal); }
   // What the journal got since the last call.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kit/foundation/RunLoop.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ClassRegistry.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-using ScreenPartsTest = kit::testing::ScreenTest;
+using ScreenPartsTest = testsupport::ScreenTest;
 
 TEST_F(ScreenPartsTest, AScreenOutlivingItsNavigationControllerCanStillChangeItsTitle) {
   auto kept = std::make_shared<kit::ViewController>();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kit/foundation/RunLoop.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/StatusOverlay.h"
@@ -25,7 +25,7 @@ struct AlertJournal : kit::AlertViewDelegate, kit::ActionSheetDelegate {
   void didDismissWithButtonIndex(kit::ActionSheet&, int i) override { calls.push_back("did " + std::to_string(i)); }
 };
 
-using SystemUiTest = kit::testing::ScreenTest;
+using SystemUiTest = testsupport::ScreenTest;
 
 TEST_F(SystemUiTest, AnAlertsChoiceReachesItsDelegateAndItsCallback) {
   auto journal = std::make_shared<AlertJournal>();

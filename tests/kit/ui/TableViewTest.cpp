@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kit/foundation/Log.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TableViewHeaderFooterView.h"
 #include "kit/ui/Window.h"
@@ -56,7 +56,7 @@ struct Rows : kit::TableViewDataSource, kit::TableViewDelegate {
   void didDeselectRowAtIndexPath(kit::TableView&, const IndexPath& p) override { deselected.push_back(p); }
 };
 
-class TableViewTest : public kit::testing::ScreenTest {
+class TableViewTest : public testsupport::ScreenTest {
  protected:
   std::shared_ptr<kit::TableView> makeTable(kit::TableViewStyle style) {
     auto table = std::make_shared<kit::TableView>(kit::Rect(0, 0, 375, 667), style);

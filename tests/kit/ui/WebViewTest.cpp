@@ -13,7 +13,7 @@
 #include "kit/ui/Renderer.h"
 #include "kit/ui/WebPage.h"
 #include "kit/ui/WebView.h"
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 
 using namespace std::chrono_literals;
 using kit::Rect;
@@ -51,7 +51,7 @@ kit::Color hex(unsigned rgb) {
 }
 
 // The process's one sample server, stopped while the process is whole once the tests are over.
-filmframe::server::Server& sampleServer() { return kit::testing::sampleServer(); }
+filmframe::server::Server& sampleServer() { return testsupport::sampleServer(); }
 
 struct WebViewRecorder : kit::WebViewDelegate {
   std::vector<std::string> events;
@@ -81,7 +81,7 @@ class WebViewTest : public uitest::UiTest {
   }
   bool waitForEvents(std::size_t count) {
     return kit::RunLoop::main().runUntil([&] { return recorder->events.size() >= count; },
-                                         kit::testing::scaled(5000ms));
+                                         testsupport::scaled(5000ms));
   }
   // Where the first link of the page shows: the topmost point of the view over one.
   std::optional<kit::Point> firstLink() {
@@ -107,7 +107,7 @@ class WebViewTest : public uitest::UiTest {
   std::optional<kit::Rect> waitForColor(kit::Color color) {
     std::optional<kit::Rect> box;
     kit::RunLoop::main().runUntil([&] { return (box = boxOf(*shot(), color)).has_value(); },
-                                  kit::testing::scaled(5000ms));
+                                  testsupport::scaled(5000ms));
     return box;
   }
   std::string base;
@@ -343,7 +343,7 @@ TEST_F(WebViewTest, APictureWithoutASizeMakesRoomOnceItArrives) {
   const double before = web->contentSize().height;
   EXPECT_LT(before, 300);
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return web->contentSize().height > 900; },
-                                            kit::testing::scaled(5000ms)));
+                                            testsupport::scaled(5000ms)));
   EXPECT_NEAR(web->contentSize().height - before, 900, 30);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-// Test support for screens and everything under them. A test builds one `kit::testing::App` (or
-// derives its fixture from `kit::testing::ScreenTest`, which holds one as `app`) and drives the
+// Test support for screens and everything under them. A test builds one `testsupport::App` (or
+// derives its fixture from `testsupport::ScreenTest`, which holds one as `app`) and drives the
 // screens the way a user would:
 //
-//   class LoginScreenTest : public kit::testing::ScreenTest {};
+//   class LoginScreenTest : public testsupport::ScreenTest {};
 //   TEST_F(LoginScreenTest, WrongCodeShowsTheError) {
 //     app.setRoot(std::make_shared<kit::NavigationController>(std::make_shared<LoginScreen>()));
 //     app.tapButton("获取验证码");
@@ -50,7 +50,23 @@ class ViewController;
 class Window;
 }  // namespace kit
 
-namespace kit::testing {
+namespace testsupport {
+
+// The platform's names the harness speaks in.
+using kit::ActionSheet;
+using kit::AlertView;
+using kit::Button;
+using kit::Clock;
+using kit::Image;
+using kit::ImagePtr;
+using kit::ManualClock;
+using kit::Point;
+using kit::Rect;
+using kit::ScreenFinding;
+using kit::Size;
+using kit::View;
+using kit::ViewController;
+using kit::Window;
 
 // The process's sample server, started on first use (a failure to start fails the test).
 filmframe::server::Server& sampleServer();
@@ -177,4 +193,4 @@ class ScreenTest : public ::testing::Test {
   App app;
 };
 
-}  // namespace kit::testing
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "kit/testing/Harness.h"
+#include "Harness.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -39,7 +39,10 @@
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 
-namespace kit::testing {
+namespace testsupport {
+
+using namespace kit;
+
 namespace {
 
 constexpr const char* kHomeVariable = "FILMFRAME_HOME";
@@ -105,7 +108,7 @@ void endNetworkWork() {
     DispatchQueue::waitForBackgroundWork();
     if (idle && engine.pendingCount() == 0) return;
   }
-  Log::line("kit::testing: requests were still under way when the app ended");
+  Log::line("testsupport: requests were still under way when the app ended");
 }
 
 // Stops the sample server when the tests are over, while the process is whole: its workers may be
@@ -417,4 +420,4 @@ ImagePtr App::screenshot() const {
   return renderToImage(*window_, Screen::main().scale());
 }
 
-}  // namespace kit::testing
+}  // namespace testsupport
