@@ -146,8 +146,12 @@ TEST_F(PictureServiceTest, PatternsAreDrawnOnlyWhereTheCatalogueSaysSo) {
       ASSERT_TRUE(picture);
       EXPECT_EQ(picture->width, 10);
       const bool red = static_cast<unsigned char>(picture->pixels[0]) > 200 && static_cast<unsigned char>(picture->pixels[1]) < 60;
-      if (!drawn) EXPECT_FALSE(red) << "the photograph";
-      if (drawn && c.drawnRed) EXPECT_TRUE(red);
+      if (!drawn) {
+        EXPECT_FALSE(red) << "the photograph";
+      }
+      if (drawn && c.drawnRed) {
+        EXPECT_TRUE(red);
+      }
     }
   }
 }

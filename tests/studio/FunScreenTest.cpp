@@ -355,7 +355,9 @@ TEST_F(FunScreenTest, TheTitlesUnderThePictureStandOutFromTheirPictures) {
   const double below = onScreen(*screen->photoEditView()).maxY();
   for (int shot = 0; shot < 2; ++shot) {
     SCOPED_TRACE(shot ? "after a shot" : "before a shot");
-    if (shot) ASSERT_TRUE(shoot(*screen));
+    if (shot) {
+      ASSERT_TRUE(shoot(*screen));
+    }
     std::vector<std::string> faint;
     for (const auto& finding : app.check()) {
       if (finding.kind == kit::ScreenFinding::Kind::LowContrast && finding.frame.y() >= below) {
