@@ -333,8 +333,19 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
 
 bool ScriptRunner::check(std::string& why) {
   // Every line starts with the screen at rest (see settle); what a transition does once its slide
-  // has ended (the screen it left goes) is due about then.
+  // has ended (the screen it left goes) is due about then. Pictures may still be on their way (a
+  // slow machine, an instrumented build): a finding must still stand once they had the time an
+  // expect gets, so a title over a picture not yet drawn is not taken for a fault.
   wait(kExpectPoll);
+  const int polls = static_cast<int>(std::ceil(env_.expectTimeout / kExpectPoll));
+  for (int poll = 0;; ++poll) {
+    if (checkOnce(why)) return true;
+    if (poll >= polls) return false;
+    wait(kExpectPoll);
+  }
+}
+
+bool ScriptRunner::checkOnce(std::string& why) {
   auto w = window();
   std::vector<kit::ScreenFinding> findings = kit::ScreenChecker(w).check();
   // The status overlay and alerts go to the key window, which may not be the one driven.

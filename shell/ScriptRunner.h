@@ -104,6 +104,7 @@ class ScriptRunner {
   bool swipe(ScriptCommand::Direction direction, std::string& why);
   bool back(std::string& why);
   bool check(std::string& why);
+  bool checkOnce(std::string& why);
   bool pinch(kit::Point at, bool spread, std::string& why);
   std::shared_ptr<kit::ViewController> topScreen();
   // Lets the app come to rest, as a person waits for the screen to stop moving before the next

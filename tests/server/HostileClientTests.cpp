@@ -157,7 +157,14 @@ TEST_F(HostileClientTest, ReadersThatNeverReadCannotHoldTheWorkersFromANormalCli
   }
   done = true;
   stallers.join();
-  for (const auto& time : times) EXPECT_LT(time, 2500ms);
+  // An instrumented build on a busy machine answers several times slower; the bound still tells
+  // a pool held for good (every answer later than the last) from one that keeps answering.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr auto kAnswerBound = 20000ms;
+#else
+  constexpr auto kAnswerBound = 2500ms;
+#endif
+  for (const auto& time : times) EXPECT_LT(time, kAnswerBound);
 }
 
 TEST_F(HostileClientTest, AClientThatHalfClosesAfterItsRequestIsAnswered) {
