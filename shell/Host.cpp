@@ -478,7 +478,7 @@ int Host::runScript(const std::string& text, const std::string& name) {
   env.screenshot = [this](const std::string& path) { return writeScreenshot(path); };
   if (back_) env.back = [this] { back(); };
   env.stopped = [this] { return quitting_; };
-  env.expectTimeout = ShellOptions::kScriptExpectSeconds;
+  env.expectTimeout = ShellOptions::scriptExpectSeconds();
   env.reportScreens = true;
   ScriptRunner runner(std::move(env), std::cout);
   const auto result = runner.run(std::string_view(text));

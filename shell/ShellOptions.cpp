@@ -202,4 +202,18 @@ std::string ShellOptions::usage() {
          "                                    take that finding as meant on that screen class\n";
 }
 
+int ShellOptions::scriptExpectSeconds() {
+#if defined(__SANITIZE_ADDRESS__)
+  return kScriptExpectSeconds * 3;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return kScriptExpectSeconds * 3;
+#else
+  return kScriptExpectSeconds;
+#endif
+#else
+  return kScriptExpectSeconds;
+#endif
+}
+
 }  // namespace shell

@@ -27,6 +27,9 @@ struct ShellOptions {
   // server, and an instrumented build on a busy machine can take longer than a person would wait
   // (a line that passes stops waiting at once anyway).
   static constexpr int kScriptExpectSeconds = 10;
+  // What a script's expect gets in this build: a sanitizer build does the same work several times
+  // slower, so its lines look three times as long.
+  static int scriptExpectSeconds();
 
   ScreenSpec screen;
   bool headless = false;

@@ -185,6 +185,9 @@ std::shared_ptr<kit::HttpRequest> WJNetworkManager::send(const std::string& meth
                                                          FailureCallback failure) {
   const kit::Value sent = configureCommonParams(params);
   auto operation = client->makeRequest(method, apiServerUrl() + apiPath, sent);
+  // The API changes state over GET (an order, a sign-in, a registration): a reply lost on a
+  // reused connection is the caller's to report, never the transport's to send again.
+  operation->setMayResend(false);
   operation->setCompletion(std::move(success), std::move(failure));
   WJNetwork::setUICallback(*operation, std::move(completeHandler));
   // The client delivers on the data-processing queue; the request starts only now, with its

@@ -9,6 +9,7 @@
 
 #include "GatewayTestSupport.h"
 #include "core/HttpRequest+WJNetwork.h"
+#include "core/LSUserModel.h"
 #include "core/WJBaseModel.h"
 #include "core/WJNetworkManager.h"
 #include "kit/foundation/DispatchQueue.h"
@@ -117,6 +118,21 @@ TEST_F(NetworkManagerTest, TheFallbackFailureCallbackPassesTheErrorUnchanged) {
   EXPECT_EQ(outcome.error->code, kit::HttpError::BadServerResponse);
   EXPECT_EQ(outcome.error->domain, kit::HttpError::badStatus(404, "").domain) << "not worded as offline";
   EXPECT_TRUE(outcome.onMainThread);
+}
+
+// The API places orders over GET: a reply lost on a connection kept from an earlier call is an
+// error the screen reports, never a second order sent behind its back.
+TEST_F(NetworkManagerTest, AnApiCallWhoseReplyIsLostOnAKeptConnectionGoesOutOnce) {
+  Outcome warm;
+  userModel()->GetOrvelDataMethod("/main/startPage", nullptr, warm.completion());
+  ASSERT_TRUE(warm.wait());
+  ASSERT_FALSE(warm.error);
+  server().setFault("/found/payForOrder", Fault{.action = Fault::Action::CloseAfter, .times = 1});
+  Outcome order;
+  userModel()->GetOrvelDataMethod("/found/payForOrder", {{"id", "10001"}, {"uuid", "g102"}}, order.completion());
+  ASSERT_TRUE(order.wait());
+  EXPECT_TRUE(order.error);
+  EXPECT_EQ(server().requests("/found/payForOrder").size(), 1u);
 }
 
 TEST(NetworkMonitorTest, ReportsSetTheFlagsAndAConnectionPostsTheResumeNotification) {

@@ -106,12 +106,6 @@ std::string mediaType(std::string contentType) {
   return contentType;
 }
 
-bool isIdempotent(const std::string& method) {
-  for (const char* safe : {"GET", "HEAD", "PUT", "DELETE", "OPTIONS", "TRACE"})
-    if (method == safe) return true;
-  return false;
-}
-
 // Requests to this machine never go through a proxy the environment may name.
 std::string noProxyList() {
   std::string list;
@@ -383,16 +377,16 @@ void HttpEngine::Impl::begin(const std::shared_ptr<HttpRequest>& request) {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
 
   const std::string& method = request->method();
+  // libcurl sends a request again by itself when a reused connection closes before any reply;
+  // the server may have acted on it already, so a request that is not safe to repeat goes out
+  // on a connection of its own, whose loss ends the transfer instead.
+  if (!request->mayResend()) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
   if (method == "GET") {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   } else if (method == "HEAD") {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
   } else {
     if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-    // libcurl sends a request again by itself when a reused connection closes before any reply;
-    // the server may have acted on it already, so a request that is not safe to repeat goes out
-    // on a connection of its own, whose loss ends the transfer instead.
-    if (!isIdempotent(method)) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     if (method == "POST" || !request->body().empty()) {
       curl_easy_setopt(easy, CURLOPT_POST, 1L);
       // The body belongs to the request, which the transfer holds until it ends.

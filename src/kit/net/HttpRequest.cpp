@@ -90,6 +90,19 @@ void HttpRequest::setVerifiesCertificates(bool verify) {
   if (configurable()) verifyPeer_ = verify;
 }
 
+bool HttpRequest::mayResend() const {
+  std::lock_guard lock(mutex_);
+  if (mayResend_) return *mayResend_;
+  for (const char* safe : {"GET", "HEAD", "PUT", "DELETE", "OPTIONS", "TRACE"})
+    if (method_ == safe) return true;
+  return false;
+}
+
+void HttpRequest::setMayResend(bool resend) {
+  std::lock_guard lock(mutex_);
+  if (configurable()) mayResend_ = resend;
+}
+
 std::shared_ptr<DispatchQueue> HttpRequest::completionQueue() const {
   std::lock_guard lock(mutex_);
   return queue_;

@@ -69,6 +69,11 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   // Whether an HTTPS peer's certificate and host name are checked (default: yes).
   bool verifiesCertificates() const { return verifyPeer_; }
   void setVerifiesCertificates(bool verify);
+  // Whether the transport may send the request again by itself when a kept-alive connection it
+  // reused closes before any byte of the reply (default: for methods that are safe to repeat).
+  // An API that changes state over GET says no: the server may have acted on the lost one.
+  bool mayResend() const;
+  void setMayResend(bool resend);
   // Where the callbacks run (default: the main queue). Null: on the network thread itself, for
   // callers that only hand the result on.
   std::shared_ptr<DispatchQueue> completionQueue() const;
@@ -132,6 +137,7 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   ResponseFormat format_ = ResponseFormat::Raw;
   std::vector<std::string> acceptableTypes_{"application/json", "text/json", "text/javascript"};
   bool verifyPeer_ = true;
+  std::optional<bool> mayResend_;
 
   mutable std::mutex mutex_;
   std::shared_ptr<DispatchQueue> queue_;

@@ -4,11 +4,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <algorithm>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -558,20 +559,38 @@ class DroppingPeer {
   std::vector<std::string> seen_;
 };
 
-TEST(HttpClientResend, ARequestNotSafeToRepeatGoesOutOnceWhenItsConnectionDrops) {
-  DroppingPeer peer;
-  HttpClient client(peer.baseUrl());
-  // A finished request leaves its connection open for the next one, as in the app.
-  Outcome warm;
-  client.get("/warm", nullptr, warm.success(), warm.failure());
-  ASSERT_TRUE(warm.wait());
-  ASSERT_TRUE(warm.succeeded);
+// libcurl resends a request whose reused connection closed before any reply: right for a read,
+// wrong for anything the server may have acted on, which goes out once and fails instead.
+TEST(HttpClientResend, OnlyARequestSafeToRepeatIsResentWhenItsReusedConnectionDrops) {
+  struct Case {
+    const char* method;
+    std::optional<bool> mayResend;
+    int arrivals;
+  };
+  const Case cases[] = {
+      {"GET", std::nullopt, 2},  // a read: sent again on a fresh connection, the peer drops it again
+      {"POST", std::nullopt, 1},
+      {"GET", false, 1},  // an API that changes state over GET
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + (c.mayResend ? " not to be resent" : ""));
+    DroppingPeer peer;
+    HttpClient client(peer.baseUrl());
+    // A finished request leaves its connection open for the next one, as in the app.
+    Outcome warm;
+    client.get("/warm", nullptr, warm.success(), warm.failure());
+    ASSERT_TRUE(warm.wait());
+    ASSERT_TRUE(warm.succeeded);
 
-  Outcome dropped;
-  client.post("/drop", {{"save", "1"}}, dropped.success(), dropped.failure());
-  ASSERT_TRUE(dropped.wait(testsupport::scaled(5000ms)));
-  EXPECT_FALSE(dropped.succeeded);
-  EXPECT_EQ(peer.arrivals("POST /drop"), 1);
+    Outcome dropped;
+    auto request = client.makeRequest(c.method, "/drop");
+    if (c.mayResend) request->setMayResend(*c.mayResend);
+    request->setCompletion(dropped.success(), dropped.failure());
+    request->start();
+    ASSERT_TRUE(dropped.wait(testsupport::scaled(5000ms)));
+    EXPECT_FALSE(dropped.succeeded);
+    EXPECT_EQ(peer.arrivals(std::string(c.method) + " /drop"), c.arrivals);
+  }
 }
 
 struct CurlCase {
