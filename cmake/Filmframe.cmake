@@ -120,9 +120,14 @@ function(ff_tests)
   ff_warnings(${A_NAME})
   ff_precompile(${A_NAME} tests)
   ff_unity(${A_NAME} 32)
+  # A case under the sanitizers runs several times slower, the longest near two minutes alone.
+  set(case_timeout 120)
+  if(FILMFRAME_SANITIZE)
+    set(case_timeout 360)
+  endif()
   gtest_discover_tests(${A_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${A_LABEL} TIMEOUT 120 RESOURCE_GROUPS cpu:1
+    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${case_timeout} RESOURCE_GROUPS cpu:1
     ENVIRONMENT "FILMFRAME_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -183,6 +183,9 @@ ScriptRunner::Result ScriptRunner::run(const ParsedScript& script) {
 
 bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
   using Kind = ScriptCommand::Kind;
+  // A screen that shows for a moment (the launch page) is met while it is on top: settling first
+  // could outlast it on a slow machine.
+  if (command.kind == Kind::ExpectScreen && window() && topScreenName() == command.text) return true;
   settle();
   if (!window() && command.kind != Kind::Wait) {
     why = "there is no window on screen";

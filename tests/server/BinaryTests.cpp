@@ -18,6 +18,10 @@ extern char** environ;
 namespace filmframe::server::testing {
 namespace {
 
+// How long a line or an exit may take: a started binary on a busy machine, sanitized, can take
+// many seconds where it takes milliseconds alone; a passing case never waits it out.
+constexpr std::chrono::milliseconds kPatience{60000};
+
 std::filesystem::path serverBinary() {
   if (const char* path = std::getenv("FILMFRAME_SERVER_BIN")) return path;
   // build/tests/server_tests → build/server/filmframe-server
@@ -100,7 +104,7 @@ TEST(ServerBinary, PortZeroPrintsTheChosenPortServesAndStopsOnSignals) {
     SCOPED_TRACE(strsignal(stopSignal));
     Child child({"--port", "0", "--quiet"});
     ASSERT_TRUE(child.started()) << serverBinary();
-    const std::string line = child.readLine(10s);
+    const std::string line = child.readLine(kPatience);
     std::smatch match;
     ASSERT_TRUE(std::regex_match(
         line, match, std::regex(R"(filmframe-server listening on http://127\.0\.0\.1:(\d+))")))
@@ -114,7 +118,7 @@ TEST(ServerBinary, PortZeroPrintsTheChosenPortServesAndStopsOnSignals) {
     EXPECT_EQ(nlohmann::json::parse(reply->body)["code"], "0") << "the compiled-in sample data";
 
     child.signal(stopSignal);
-    EXPECT_EQ(child.waitForExit(10s), 0);
+    EXPECT_EQ(child.waitForExit(kPatience), 0);
   }
 }
 
@@ -124,7 +128,7 @@ TEST(ServerBinary, AnswersTheControlPathsOnlyWhenStartedWithControl) {
     std::vector<std::string> args = {"--port", "0", "--quiet"};
     if (control) args.push_back("--control");
     Child child(args);
-    const std::string line = child.readLine(10s);
+    const std::string line = child.readLine(kPatience);
     const auto colon = line.rfind(':');
     ASSERT_NE(colon, std::string::npos) << line;
     httplib::Client client("127.0.0.1", std::stoi(line.substr(colon + 1)));
@@ -132,7 +136,7 @@ TEST(ServerBinary, AnswersTheControlPathsOnlyWhenStartedWithControl) {
     ASSERT_TRUE(faults);
     EXPECT_EQ(faults->status, control ? 200 : 404);
     child.signal(SIGTERM);
-    EXPECT_EQ(child.waitForExit(10s), 0);
+    EXPECT_EQ(child.waitForExit(kPatience), 0);
   }
 }
 
@@ -140,7 +144,7 @@ TEST(ServerBinary, UsesTheDataFolderItIsGiven) {
   TempDataDir data;
   data.write("routes/only/here.json", R"({"code": "0", "comment": "mine"})");
   Child child({"--port", "0", "--quiet", "--data", data.path().string()});
-  const std::string line = child.readLine(10s);
+  const std::string line = child.readLine(kPatience);
   const auto colon = line.rfind(':');
   ASSERT_NE(colon, std::string::npos) << line;
   httplib::Client client("127.0.0.1", std::stoi(line.substr(colon + 1)));
@@ -158,13 +162,13 @@ TEST(ServerBinary, KeepsItsStateFileAndPrintsEachSmsCodeEvenWhenQuiet) {
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     Child child({"--port", "0", "--quiet", "--state", state});
-    const std::string line = child.readLine(10s);
+    const std::string line = child.readLine(kPatience);
     const auto colon = line.rfind(':');
     ASSERT_NE(colon, std::string::npos) << line;
     httplib::Client client("127.0.0.1", std::stoi(line.substr(colon + 1)));
     if (run == 0) {
       ASSERT_TRUE(client.Get("/user/sendYzm?mobile=13755550000"));
-      EXPECT_EQ(child.readLine(10s), "SMS 13755550000 246810");
+      EXPECT_EQ(child.readLine(kPatience), "SMS 13755550000 246810");
       ASSERT_TRUE(client.Get("/user/regist?mobile=13755550000&password=pw"));
     } else {
       auto reply = client.Get("/user/login?mobile=13755550000&password=pw");
@@ -172,7 +176,7 @@ TEST(ServerBinary, KeepsItsStateFileAndPrintsEachSmsCodeEvenWhenQuiet) {
       EXPECT_EQ(nlohmann::json::parse(reply->body)["code"], "0") << reply->body;
     }
     child.signal(SIGTERM);
-    EXPECT_EQ(child.waitForExit(10s), 0);
+    EXPECT_EQ(child.waitForExit(kPatience), 0);
   }
 }
 
@@ -193,7 +197,7 @@ TEST(ServerBinary, BadArgumentsAndAMissingDataFolderEndWithAnError) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
     Child child(c.args);
-    EXPECT_EQ(child.waitForExit(10s), c.exitCode);
+    EXPECT_EQ(child.waitForExit(kPatience), c.exitCode);
   }
 }
 
