@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "content/DiscoverCell.h"
 #include "content/DiscoverHeaderView.h"
@@ -123,6 +125,39 @@ TEST_F(DiscoverTest, OfflineOpeningUsesTheStoredPagesWithoutARequest) {
   EXPECT_EQ(screen->tableDataArr().size(), 5u);
   for (const char* path : {"/found/banner", "/found/showModular", "/found/foundAdvert"}) {
     EXPECT_TRUE(server().requests(path).empty()) << path;
+  }
+}
+
+// Refusals, bodies that are not JSON and replies without their records leave the last good
+// page for an offline opening.
+TEST_F(DiscoverTest, OnlyAGoodReplyReplacesThePageAnOfflineOpeningShows) {
+  open();
+  const char* const paths[] = {"/found/banner", "/found/showModular", "/found/foundAdvert"};
+  const std::pair<const char*, std::function<void(const std::string&)>> spoilers[] = {
+      {"refused", [&](const std::string& path) { server().setReply(path, {{"code", "1"}, {"comment", "服务器繁忙"}}); }},
+      {"not JSON", [&](const std::string& path) { server().setFault(path, Fault{.action = Fault::Action::NotJson}); }},
+      {"no records", [&](const std::string& path) { server().setReply(path, {{"code", "0"}, {"comment", ""}}); }},
+  };
+  for (const auto& [name, spoil] : spoilers) {
+    SCOPED_TRACE(name);
+    setOnline(true);
+    server().clearRequests();
+    for (const char* path : paths) spoil(path);
+    auto spoilt = std::make_shared<DiscoverViewController>();
+    showPushed(spoilt);
+    waitFor([&] { return !server().requests("/found/showModular").empty() && !server().requests("/found/foundAdvert").empty(); },
+            "the spoilt requests");
+    app.runUntil([&] { return !spoilt->refreshFooter()->isRefreshing() && !spoilt->refreshHeader()->isRefreshing(); }, 2s);
+    server().clearFaults();
+    server().clearReplies();
+
+    setOnline(false);
+    auto screen = std::make_shared<DiscoverViewController>();
+    showPushed(screen);
+    app.advance(0.5);
+    EXPECT_EQ(screen->headerView()->buttons().size(), 5u);
+    EXPECT_TRUE(screen->headerView()->picView());
+    EXPECT_EQ(screen->tableDataArr().size(), 5u);
   }
 }
 

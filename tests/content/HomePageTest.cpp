@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <httplib.h>
@@ -428,6 +430,40 @@ TEST_F(HomePageTest, OfflineStartShowsTheStoredHomeWithoutARequest) {
   waitFor([&] { return page->postersImageView()->image() && page->postersImageView()->image()->pixelWidth() == 718; },
           "the poster from the disk cache");
   for (const auto& request : server().requests()) EXPECT_EQ(request.path.rfind("/pic/", 0), 0u) << request.path;
+}
+
+// A start that gets refusals, bodies that are not JSON or replies without their records keeps
+// the last good home for the next offline start.
+TEST_F(HomePageTest, OnlyAGoodReplyReplacesTheHomeAnOfflineStartShows) {
+  ASSERT_TRUE(openHome());
+  const char* const paths[] = {"/main/mainpageBanner", "/main/bigPic", "/main/twoPic", "/main/mainpage12pic"};
+  const std::pair<const char*, std::function<void(const std::string&)>> spoilers[] = {
+      {"refused", [&](const std::string& path) { server().setReply(path, {{"code", "1"}, {"comment", "服务器繁忙"}}); }},
+      {"not JSON", [&](const std::string& path) { server().setFault(path, Fault{.action = Fault::Action::NotJson}); }},
+      {"no records", [&](const std::string& path) { server().setReply(path, {{"code", "0"}, {"comment", ""}}); }},
+  };
+  for (const auto& [name, spoil] : spoilers) {
+    SCOPED_TRACE(name);
+    setOnline(true);
+    server().clearRequests();
+    for (const char* path : paths) spoil(path);
+    showInitialScene();
+    waitFor([&] { return !server().requests("/main/mainpage12pic").empty() && !home()->refreshHeader()->isRefreshing(); },
+            "the spoilt chain to its end");
+    server().clearFaults();
+    server().clearReplies();
+
+    setOnline(false);
+    showInitialScene();
+    auto page = home();
+    ASSERT_TRUE(page);
+    app.advance(1.25);
+    EXPECT_EQ(page->homeView()->count(), 24);
+    auto carousel = std::dynamic_pointer_cast<kit::Carousel>(page->bannerView());
+    EXPECT_TRUE(carousel && carousel->imageURLs().size() == 3u);
+    EXPECT_FALSE(page->postersImageView()->isHidden());
+    EXPECT_FALSE(page->imageView2()->isHidden());
+  }
 }
 
 TEST_F(HomePageTest, ServerStoppedWhileOnlineReadsNoCacheAndKeepsGoing) {
