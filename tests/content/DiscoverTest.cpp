@@ -1,10 +1,8 @@
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <utility>
 
 #include "content/DiscoverCell.h"
 #include "content/DiscoverHeaderView.h"
@@ -34,6 +32,18 @@ class DiscoverTest : public contenttest::ContentTest {
     waitFor([&] { return screen->tableDataArr().size() == 10 && screen->headerView()->buttons().size() == 5; },
             "two advert pages and the modules");
     app.advance(1);  // the loading overlay fades
+    return screen;
+  }
+  // Opened offline: the stored banner, modules and first page show.
+  std::shared_ptr<DiscoverViewController> openOffline() {
+    setOnline(false);
+    auto screen = std::make_shared<DiscoverViewController>();
+    showPushed(screen);
+    app.advance(0.5);
+    EXPECT_EQ(screen->headerView()->buttons().size(), 5u);
+    EXPECT_TRUE(screen->headerView()->picView());
+    // Offline the footer asks nothing more: only the stored first page shows.
+    EXPECT_EQ(screen->tableDataArr().size(), 5u);
     return screen;
   }
 };
@@ -115,14 +125,7 @@ TEST_F(DiscoverTest, ModulesLeadToNativeScreensOrWebPages) {
 TEST_F(DiscoverTest, OfflineOpeningUsesTheStoredPagesWithoutARequest) {
   open();
   server().clearRequests();
-  setOnline(false);
-  auto screen = std::make_shared<DiscoverViewController>();
-  showPushed(screen);
-  app.advance(0.5);
-  EXPECT_EQ(screen->headerView()->buttons().size(), 5u);
-  EXPECT_TRUE(screen->headerView()->picView());
-  // Offline the footer asks nothing more: only the stored first page shows.
-  EXPECT_EQ(screen->tableDataArr().size(), 5u);
+  openOffline();
   for (const char* path : {"/found/banner", "/found/showModular", "/found/foundAdvert"}) {
     EXPECT_TRUE(server().requests(path).empty()) << path;
   }
@@ -133,12 +136,7 @@ TEST_F(DiscoverTest, OfflineOpeningUsesTheStoredPagesWithoutARequest) {
 TEST_F(DiscoverTest, OnlyAGoodReplyReplacesThePageAnOfflineOpeningShows) {
   open();
   const char* const paths[] = {"/found/banner", "/found/showModular", "/found/foundAdvert"};
-  const std::pair<const char*, std::function<void(const std::string&)>> spoilers[] = {
-      {"refused", [&](const std::string& path) { server().setReply(path, {{"code", "1"}, {"comment", "服务器繁忙"}}); }},
-      {"not JSON", [&](const std::string& path) { server().setFault(path, Fault{.action = Fault::Action::NotJson}); }},
-      {"no records", [&](const std::string& path) { server().setReply(path, {{"code", "0"}, {"comment", ""}}); }},
-  };
-  for (const auto& [name, spoil] : spoilers) {
+  for (const auto& [name, spoil] : replySpoilers()) {
     SCOPED_TRACE(name);
     setOnline(true);
     server().clearRequests();
@@ -151,13 +149,7 @@ TEST_F(DiscoverTest, OnlyAGoodReplyReplacesThePageAnOfflineOpeningShows) {
     server().clearFaults();
     server().clearReplies();
 
-    setOnline(false);
-    auto screen = std::make_shared<DiscoverViewController>();
-    showPushed(screen);
-    app.advance(0.5);
-    EXPECT_EQ(screen->headerView()->buttons().size(), 5u);
-    EXPECT_TRUE(screen->headerView()->picView());
-    EXPECT_EQ(screen->tableDataArr().size(), 5u);
+    openOffline();
   }
 }
 

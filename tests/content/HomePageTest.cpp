@@ -1,11 +1,9 @@
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <httplib.h>
@@ -71,6 +69,14 @@ class HomePageTest : public contenttest::ContentTest {
     app.runUntil([&] { return page->homeView()->count() > 0; }, 2s);
     app.advance(1.1);
     return page;
+  }
+  // What the sample server's home shows, from the stored replies or the server.
+  void expectWholeHome(HomePageViewController& page) {
+    EXPECT_EQ(page.homeView()->count(), 24);
+    auto carousel = std::dynamic_pointer_cast<kit::Carousel>(page.bannerView());
+    EXPECT_TRUE(carousel && carousel->imageURLs().size() == 3u);
+    EXPECT_FALSE(page.postersImageView()->isHidden());
+    EXPECT_FALSE(page.imageView2()->isHidden());
   }
 };
 
@@ -424,9 +430,7 @@ TEST_F(HomePageTest, OfflineStartShowsTheStoredHomeWithoutARequest) {
   app.advance(1.05);
   EXPECT_EQ(app.statusOverlayText(), "无网络");
   app.advance(0.2);
-  EXPECT_EQ(page->homeView()->count(), 24);
-  EXPECT_EQ(std::dynamic_pointer_cast<kit::Carousel>(page->bannerView())->imageURLs().size(), 3u);
-  EXPECT_FALSE(page->imageView2()->isHidden());
+  expectWholeHome(*page);
   waitFor([&] { return page->postersImageView()->image() && page->postersImageView()->image()->pixelWidth() == 718; },
           "the poster from the disk cache");
   for (const auto& request : server().requests()) EXPECT_EQ(request.path.rfind("/pic/", 0), 0u) << request.path;
@@ -437,12 +441,7 @@ TEST_F(HomePageTest, OfflineStartShowsTheStoredHomeWithoutARequest) {
 TEST_F(HomePageTest, OnlyAGoodReplyReplacesTheHomeAnOfflineStartShows) {
   ASSERT_TRUE(openHome());
   const char* const paths[] = {"/main/mainpageBanner", "/main/bigPic", "/main/twoPic", "/main/mainpage12pic"};
-  const std::pair<const char*, std::function<void(const std::string&)>> spoilers[] = {
-      {"refused", [&](const std::string& path) { server().setReply(path, {{"code", "1"}, {"comment", "服务器繁忙"}}); }},
-      {"not JSON", [&](const std::string& path) { server().setFault(path, Fault{.action = Fault::Action::NotJson}); }},
-      {"no records", [&](const std::string& path) { server().setReply(path, {{"code", "0"}, {"comment", ""}}); }},
-  };
-  for (const auto& [name, spoil] : spoilers) {
+  for (const auto& [name, spoil] : replySpoilers()) {
     SCOPED_TRACE(name);
     setOnline(true);
     server().clearRequests();
@@ -458,11 +457,7 @@ TEST_F(HomePageTest, OnlyAGoodReplyReplacesTheHomeAnOfflineStartShows) {
     auto page = home();
     ASSERT_TRUE(page);
     app.advance(1.25);
-    EXPECT_EQ(page->homeView()->count(), 24);
-    auto carousel = std::dynamic_pointer_cast<kit::Carousel>(page->bannerView());
-    EXPECT_TRUE(carousel && carousel->imageURLs().size() == 3u);
-    EXPECT_FALSE(page->postersImageView()->isHidden());
-    EXPECT_FALSE(page->imageView2()->isHidden());
+    expectWholeHome(*page);
   }
 }
 
