@@ -342,6 +342,13 @@ cairo_surface_t* decodePngWithin(const unsigned char* bytes, std::size_t size, D
                          ? pngFactor(header.width, header.height, limit)
                          : 1;
   if (factor <= 1) return decodePng(bytes, size, hasAlpha, error);
+  // The smaller picture is held whole, and an interlaced one's sums four times over: together
+  // within what one whole bitmap may take.
+  const long long w = std::max(1u, header.width / factor), h = std::max(1u, header.height / factor);
+  if (!acceptableSize(w, h) || (header.interlaced && w * h * 4 > kMaxPixels)) {
+    error = "unsupported size";
+    return nullptr;
+  }
   return ShrinkingPngDecoder::decode(bytes, size, factor, hasAlpha, error);
 }
 

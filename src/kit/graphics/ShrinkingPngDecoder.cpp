@@ -65,6 +65,7 @@ bool ShrinkingPngDecoder::readHeader(const unsigned char* bytes, std::size_t siz
   png_read_info(job.png, job.info);
   header.width = png_get_image_width(job.png, job.info);
   header.height = png_get_image_height(job.png, job.info);
+  header.interlaced = png_get_interlace_type(job.png, job.info) != PNG_INTERLACE_NONE;
   return true;
 }
 

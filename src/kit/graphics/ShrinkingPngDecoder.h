@@ -18,6 +18,7 @@ class ShrinkingPngDecoder {
  public:
   struct Header {
     unsigned width = 0, height = 0;
+    bool interlaced = false;
   };
   // The picture's size, read from its header; false for data that is no PNG.
   static bool readHeader(const unsigned char* bytes, std::size_t size, Header& header);
