@@ -5,6 +5,7 @@
 #include <random>
 
 #include "DataFolder.h"
+#include "JsonText.h"
 #include "OrderService.h"
 #include "PictureService.h"
 #include "ServiceReply.h"
@@ -196,12 +197,16 @@ nlohmann::json MallService::goodsDetail(const Params& params) {
   auto row = store_.queryOne("SELECT * FROM mall_goods WHERE uuid = ?", {uuid});
   if (uuid.empty() || !row) return failure("商品不存在");
   nlohmann::json pictures = nlohmann::json::array();
-  const auto pics = nlohmann::json::parse(columnText(*row, "pics"), nullptr, false);
-  if (pics.is_array()) {
+  // The state file is ours, but a damaged one must cost the goods their pictures, not the worker.
+  const auto pics = parseJsonText(columnText(*row, "pics"));
+  if (pics && pics->is_array()) {
     int n = 0;
-    for (const auto& pic : pics) {
+    for (const auto& pic : *pics) {
       if (pic.is_string()) pictures.push_back({{"uuid", uuid + "-" + std::to_string(++n)}, {"pic", pic}});
     }
+  } else {
+    std::cerr << "filmframe-server: the pictures of goods " << uuid
+              << " in the state file are no list (damaged, or nested too deep); shown without them\n";
   }
   nlohmann::json detail;
   for (const char* key : {"uuid", "name", "price", "number", "point", "brief", "effectivearea", "validityperiod",

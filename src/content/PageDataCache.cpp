@@ -16,7 +16,11 @@ bool PageDataCache::isExistedWithDirectory(const std::string& name) {
 bool PageDataCache::isGoodReply(const kit::Value& reply) {
   if (!reply.is_object()) return false;
   const kit::Value* code = kit::findValue(reply, "code");
-  return code && kit::isScalar(*code) && kit::describe(*code) == "0";
+  if (!code || !kit::isScalar(*code) || kit::describe(*code) != "0") return false;
+  // Every page reads its records from "allRecord": a reply without them would fill an offline
+  // page with nothing, in place of the last page that had them.
+  const kit::Value* records = kit::findValue(reply, "allRecord");
+  return records && records->is_array();
 }
 
 bool PageDataCache::writeDataToCacheWithDirectory(const std::string& name, const kit::Value& reply) {

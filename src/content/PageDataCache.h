@@ -15,8 +15,9 @@ class PageDataCache {
   // Whether anything (folder or file) exists at the entry's folder.
   static bool isExistedWithDirectory(const std::string& name);
   // Stores `reply` over the previous one, atomically, when it is a good reply: a dictionary whose
-  // "code" reads "0". Anything else (a reply that did not parse, a server error) leaves the last
-  // good one in place, because an offline start must show content, not an error. True when stored.
+  // "code" reads "0" and whose "allRecord" is a list (an empty one too). Anything else (a reply
+  // that did not parse, a server error, records missing) leaves the last good one in place,
+  // because an offline start must show content, not an error. True when stored.
   static bool writeDataToCacheWithDirectory(const std::string& name, const kit::Value& reply);
   // The stored reply; nothing when the entry's file is missing, empty, damaged or foreign. Only
   // the entry's own file is read: leftovers of a write killed halfway sit beside it and are ignored.

@@ -77,6 +77,18 @@ class ContentTest : public testsupport::WholeAppTest {
   void showInitialScene() {
     app.setRoot(kit::Storyboard::storyboardWithName(MainStoryboard::kName)->instantiateInitialViewController());
   }
+  // Replies that must leave a page's stored copy as it was: a refusal, a body that is not JSON,
+  // a good code without its records. Each puts its reply on the path it is given.
+  struct ReplySpoiler {
+    const char* name;
+    std::function<void(const std::string& path)> apply;
+  };
+  static std::vector<ReplySpoiler> replySpoilers() {
+    using filmframe::server::Fault;
+    return {{"refused", [](const std::string& path) { server().setReply(path, {{"code", "1"}, {"comment", "服务器繁忙"}}); }},
+            {"not JSON", [](const std::string& path) { server().setFault(path, Fault{.action = Fault::Action::NotJson}); }},
+            {"no records", [](const std::string& path) { server().setReply(path, {{"code", "0"}, {"comment", ""}}); }}};
+  }
   // A screen pushed on a navigation stack in the window.
   void showPushed(const std::shared_ptr<kit::ViewController>& screen) {
     app.setRoot(std::make_shared<kit::NavigationController>(screen));

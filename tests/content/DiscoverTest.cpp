@@ -34,6 +34,18 @@ class DiscoverTest : public contenttest::ContentTest {
     app.advance(1);  // the loading overlay fades
     return screen;
   }
+  // Opened offline: the stored banner, modules and first page show.
+  std::shared_ptr<DiscoverViewController> openOffline() {
+    setOnline(false);
+    auto screen = std::make_shared<DiscoverViewController>();
+    showPushed(screen);
+    app.advance(0.5);
+    EXPECT_EQ(screen->headerView()->buttons().size(), 5u);
+    EXPECT_TRUE(screen->headerView()->picView());
+    // Offline the footer asks nothing more: only the stored first page shows.
+    EXPECT_EQ(screen->tableDataArr().size(), 5u);
+    return screen;
+  }
 };
 
 }  // namespace
@@ -113,16 +125,31 @@ TEST_F(DiscoverTest, ModulesLeadToNativeScreensOrWebPages) {
 TEST_F(DiscoverTest, OfflineOpeningUsesTheStoredPagesWithoutARequest) {
   open();
   server().clearRequests();
-  setOnline(false);
-  auto screen = std::make_shared<DiscoverViewController>();
-  showPushed(screen);
-  app.advance(0.5);
-  EXPECT_EQ(screen->headerView()->buttons().size(), 5u);
-  EXPECT_TRUE(screen->headerView()->picView());
-  // Offline the footer asks nothing more: only the stored first page shows.
-  EXPECT_EQ(screen->tableDataArr().size(), 5u);
+  openOffline();
   for (const char* path : {"/found/banner", "/found/showModular", "/found/foundAdvert"}) {
     EXPECT_TRUE(server().requests(path).empty()) << path;
+  }
+}
+
+// Refusals, bodies that are not JSON and replies without their records leave the last good
+// page for an offline opening.
+TEST_F(DiscoverTest, OnlyAGoodReplyReplacesThePageAnOfflineOpeningShows) {
+  open();
+  const char* const paths[] = {"/found/banner", "/found/showModular", "/found/foundAdvert"};
+  for (const auto& [name, spoil] : replySpoilers()) {
+    SCOPED_TRACE(name);
+    setOnline(true);
+    server().clearRequests();
+    for (const char* path : paths) spoil(path);
+    auto spoilt = std::make_shared<DiscoverViewController>();
+    showPushed(spoilt);
+    waitFor([&] { return !server().requests("/found/showModular").empty() && !server().requests("/found/foundAdvert").empty(); },
+            "the spoilt requests");
+    app.runUntil([&] { return !spoilt->refreshFooter()->isRefreshing() && !spoilt->refreshHeader()->isRefreshing(); }, 2s);
+    server().clearFaults();
+    server().clearReplies();
+
+    openOffline();
   }
 }
 

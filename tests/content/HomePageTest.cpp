@@ -70,6 +70,14 @@ class HomePageTest : public contenttest::ContentTest {
     app.advance(1.1);
     return page;
   }
+  // What the sample server's home shows, from the stored replies or the server.
+  void expectWholeHome(HomePageViewController& page) {
+    EXPECT_EQ(page.homeView()->count(), 24);
+    auto carousel = std::dynamic_pointer_cast<kit::Carousel>(page.bannerView());
+    EXPECT_TRUE(carousel && carousel->imageURLs().size() == 3u);
+    EXPECT_FALSE(page.postersImageView()->isHidden());
+    EXPECT_FALSE(page.imageView2()->isHidden());
+  }
 };
 
 }  // namespace
@@ -422,12 +430,35 @@ TEST_F(HomePageTest, OfflineStartShowsTheStoredHomeWithoutARequest) {
   app.advance(1.05);
   EXPECT_EQ(app.statusOverlayText(), "无网络");
   app.advance(0.2);
-  EXPECT_EQ(page->homeView()->count(), 24);
-  EXPECT_EQ(std::dynamic_pointer_cast<kit::Carousel>(page->bannerView())->imageURLs().size(), 3u);
-  EXPECT_FALSE(page->imageView2()->isHidden());
+  expectWholeHome(*page);
   waitFor([&] { return page->postersImageView()->image() && page->postersImageView()->image()->pixelWidth() == 718; },
           "the poster from the disk cache");
   for (const auto& request : server().requests()) EXPECT_EQ(request.path.rfind("/pic/", 0), 0u) << request.path;
+}
+
+// A start that gets refusals, bodies that are not JSON or replies without their records keeps
+// the last good home for the next offline start.
+TEST_F(HomePageTest, OnlyAGoodReplyReplacesTheHomeAnOfflineStartShows) {
+  ASSERT_TRUE(openHome());
+  const char* const paths[] = {"/main/mainpageBanner", "/main/bigPic", "/main/twoPic", "/main/mainpage12pic"};
+  for (const auto& [name, spoil] : replySpoilers()) {
+    SCOPED_TRACE(name);
+    setOnline(true);
+    server().clearRequests();
+    for (const char* path : paths) spoil(path);
+    showInitialScene();
+    waitFor([&] { return !server().requests("/main/mainpage12pic").empty() && !home()->refreshHeader()->isRefreshing(); },
+            "the spoilt chain to its end");
+    server().clearFaults();
+    server().clearReplies();
+
+    setOnline(false);
+    showInitialScene();
+    auto page = home();
+    ASSERT_TRUE(page);
+    app.advance(1.25);
+    expectWholeHome(*page);
+  }
 }
 
 TEST_F(HomePageTest, ServerStoppedWhileOnlineReadsNoCacheAndKeepsGoing) {

@@ -85,6 +85,8 @@ TEST_F(PageDataCacheTest, KeepsOnlyGoodRepliesOverTheLastGoodOne) {
       kit::Value{{"code", "1"}, {"comment", "服务器错误"}},  // server error
       kit::Value{{"code", 2}},
       kit::Value{{"allRecord", kit::Value::array()}},      // no code at all
+      kit::Value{{"code", "0"}, {"comment", ""}},          // no records
+      kit::Value{{"code", "0"}, {"allRecord", "none"}},
   };
   for (const auto& reply : refused) {
     EXPECT_FALSE(PageDataCache::writeDataToCacheWithDirectory("twoPic", reply)) << reply.dump();

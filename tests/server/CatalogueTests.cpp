@@ -2,7 +2,6 @@
 // picture comes at the shape its link asks for and is a photograph or a designed drawing, never a
 // test pattern or a flat colour; the web pages are pages for a phone.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,40 +27,6 @@ constexpr int kTrailerPage = 20;
 constexpr int kAdvertPage = 5;
 constexpr int kMallPage = 20;
 
-struct Rgba {
-  int width = 0, height = 0;
-  std::vector<unsigned char> pixels;  // four bytes a pixel
-};
-
-std::optional<Rgba> decode(const std::string& bytes) {
-  Rgba picture;
-  if (bytes.size() > 8 && bytes.compare(1, 3, "PNG") == 0) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
-    image.format = PNG_FORMAT_RGBA;
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    picture.pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr)) {
-      png_image_free(&image);
-      return std::nullopt;
-    }
-    return picture;
-  }
-  auto jpeg = decodeJpeg(bytes);
-  if (!jpeg || jpeg->channels != 3) return std::nullopt;
-  picture.width = jpeg->width;
-  picture.height = jpeg->height;
-  picture.pixels.reserve(jpeg->pixels.size() / 3 * 4);
-  for (std::size_t i = 0; i < jpeg->pixels.size(); i += 3) {
-    picture.pixels.insert(picture.pixels.end(), {static_cast<unsigned char>(jpeg->pixels[i]),
-                                                 static_cast<unsigned char>(jpeg->pixels[i + 1]),
-                                                 static_cast<unsigned char>(jpeg->pixels[i + 2]), 255});
-  }
-  return picture;
-}
-
 // A stored picture's width and height from its header alone.
 std::optional<std::pair<int, int>> storedSize(const std::string& bytes) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
@@ -83,13 +48,13 @@ std::optional<std::pair<int, int>> storedSize(const std::string& bytes) {
 // check pattern is two colours and nothing else (a designed drawing, however flat, has its lines
 // and words in others); stripes, checks and gradients repeat themselves exactly a few pixels along
 // (a gradient at any shift across it), where even a blurred photograph changes a little.
-std::string fixtureLook(const Rgba& picture) {
+std::string fixtureLook(const DecodedPicture& picture) {
   std::vector<int> grey(static_cast<std::size_t>(picture.width) * picture.height, -1);
   std::map<int, int> coarse;
   double sum = 0, squares = 0;
   int opaque = 0;
   for (std::size_t i = 0; i < grey.size(); ++i) {
-    const unsigned char* p = picture.pixels.data() + i * 4;
+    const auto* p = reinterpret_cast<const unsigned char*>(picture.pixels.data()) + i * 4;
     if (p[3] < 128) continue;
     const int level = (p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000;
     grey[i] = level;
@@ -262,7 +227,7 @@ TEST_F(CatalogueTest, EveryPictureIsMadeForItsPlace) {
         fail("status " + (result ? std::to_string(result->status) : std::string("none")));
         continue;
       }
-      auto picture = decode(result->body);
+      auto picture = decodeRgba(result->body);
       if (!picture) {
         fail("does not decode");
         continue;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <string>
 #include <vector>
@@ -8,6 +7,7 @@
 
 namespace {
 
+using filmframe::server::testing::decodePng;
 using filmframe::server::testing::ServerTest;
 using FunRoutesTest = ServerTest;
 
@@ -37,16 +37,12 @@ TEST_F(FunRoutesTest, AFrameIsABandRoundATransparentMiddle) {
   auto result = client().Get("/pic/qwmb.png?w=200&h=100&color=ff0000&pattern=frame");
   ASSERT_TRUE(result);
   ASSERT_EQ(result->status, 200);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_memory(&image, result->body.data(), result->body.size()));
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-  auto at = [&](int x, int y) { return pixels.data() + (static_cast<std::size_t>(y) * 200 + x) * 4; };
-  EXPECT_EQ(at(2, 50)[0], 255);
-  EXPECT_EQ(at(2, 50)[3], 255);
-  EXPECT_EQ(at(100, 50)[3], 0);
+  auto picture = decodePng(result->body, true);
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(picture->width, 200);
+  EXPECT_EQ(picture->at(2, 50)[0], 255);
+  EXPECT_EQ(picture->at(2, 50)[3], 255);
+  EXPECT_EQ(picture->at(100, 50)[3], 0);
   // A JPEG has no alpha to cut the middle with.
   auto jpeg = client().Get("/pic/qwmb.jpg?pattern=frame");
   ASSERT_TRUE(jpeg);

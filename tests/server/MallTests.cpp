@@ -1,7 +1,10 @@
 // The points mall over real HTTP: pages, details, and the exchange road to a committed order,
 // with its refusals, repeats and races.
+#include <sqlite3.h>
+
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -226,6 +229,53 @@ TEST_F(MallTest, StockTakenMeanwhileIsRefusedAtCommit) {
   EXPECT_EQ(balance(), 320);
   EXPECT_EQ(orderCount(), 4u);
   EXPECT_EQ(balance("10002"), 1280 - 3 * 220);
+}
+
+// The goods' picture lists live in the state file as JSON; a damaged one costs the goods their
+// pictures and a log line, never the answer or the server.
+TEST(MallStateFile, DamagedPictureListsAreLoggedAndLeftOut) {
+  TempDataDir folder;
+  const auto file = folder.path() / "state.sqlite";
+  Server server(testOptions({.dataDir = Server::fixtureDataDir(), .state = file.string()}));
+  ASSERT_TRUE(server.start());
+  httplib::Client client("127.0.0.1", server.port());
+  client.set_read_timeout(5, 0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(db, sqlite3_close);
+  auto storePics = [&](const std::string& pics) {
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE mall_goods SET pics = ? WHERE uuid = ?", -1, &statement, nullptr), SQLITE_OK);
+    sqlite3_bind_text(statement, 1, pics.c_str(), static_cast<int>(pics.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement, 2, kGoods, -1, SQLITE_STATIC);
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+  };
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const struct {
+    const char* name;
+    std::string pics;
+    std::size_t shown;
+  } cases[] = {
+      {"good", R"(["http://x/1.jpg", "http://x/2.jpg"])", 2},
+      {"nested far too deep", deep, 0},
+      {"a picture nested far too deep", "[\"http://x/1.jpg\", " + deep + "]", 0},
+      {"cut short", R"(["http://x/1.jpg", "http:)", 0},
+      {"a text", R"("http://x/1.jpg")", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    storePics(c.pics);
+    ::testing::internal::CaptureStderr();
+    auto reply = client.Get("/found/goodDetail?uuid=" + std::string(kGoods));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(reply) << "the server answers";
+    const auto detail = nlohmann::json::parse(reply->body, nullptr, false);
+    EXPECT_EQ(detail["code"], "0") << reply->body.substr(0, 200);
+    EXPECT_EQ(detail["detail"]["uuid"], kGoods);
+    EXPECT_EQ(detail["goodPics"].size(), c.shown);
+    EXPECT_EQ(log.find(kGoods) != std::string::npos, c.shown == 0) << log;
+  }
 }
 
 TEST(MallRaceTest, EightMembersOnThreePiecesGetThreeOrders) {

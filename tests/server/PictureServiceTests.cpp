@@ -1,7 +1,6 @@
 // Pictures at the size their links ask for: scaled to cover and cropped, never stretched; drawn
 // patterns only in a catalogue that says it draws them.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <string>
 #include <vector>
@@ -105,16 +104,12 @@ TEST_F(PictureServiceTest, ADrawingKeepsItsTransparency) {
   auto result = client().Get("/pic/frame.png?w=150&h=150");
   ASSERT_TRUE(result);
   ASSERT_EQ(result->status, 200);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_memory(&image, result->body.data(), result->body.size()));
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-  ASSERT_EQ(image.width, 150u);
-  ASSERT_EQ(image.height, 150u);
-  EXPECT_EQ(pixels[(75 * 150 + 75) * 4 + 3], 0) << "the middle stays a window";
-  EXPECT_GT(pixels[(1 * 150 + 75) * 4 + 3], 200) << "the band along the top stays";
+  auto picture = decodePng(result->body, true);
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(picture->width, 150);
+  ASSERT_EQ(picture->height, 150);
+  EXPECT_EQ(picture->at(75, 75)[3], 0) << "the middle stays a window";
+  EXPECT_GT(picture->at(75, 1)[3], 200) << "the band along the top stays";
 }
 
 TEST_F(PictureServiceTest, PatternsAreDrawnOnlyWhereTheCatalogueSaysSo) {

@@ -157,19 +157,38 @@ std::optional<DecodedPicture> decodeJpeg(const std::string& bytes) {
   return picture;
 }
 
-std::optional<DecodedPicture> decodePng(const std::string& bytes) {
+std::array<int, 4> DecodedPicture::at(int x, int y) const {
+  const auto* p = reinterpret_cast<const unsigned char*>(pixels.data()) +
+                  (static_cast<std::size_t>(y) * width + x) * channels;
+  return {p[0], p[1], p[2], channels == 4 ? p[3] : 255};
+}
+
+std::optional<DecodedPicture> decodePng(const std::string& bytes, bool alpha) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
-  image.format = PNG_FORMAT_RGB;
+  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
   DecodedPicture picture;
   picture.width = static_cast<int>(image.width);
   picture.height = static_cast<int>(image.height);
-  picture.channels = 3;
+  picture.channels = alpha ? 4 : 3;
   picture.pixels.resize(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr)) {
     png_image_free(&image);
     return std::nullopt;
+  }
+  return picture;
+}
+
+std::optional<DecodedPicture> decodeRgba(const std::string& bytes) {
+  if (bytes.size() > 8 && bytes.compare(1, 3, "PNG") == 0) return decodePng(bytes, true);
+  auto jpeg = decodeJpeg(bytes);
+  if (!jpeg) return std::nullopt;
+  DecodedPicture picture{jpeg->width, jpeg->height, 4, {}};
+  picture.pixels.reserve(jpeg->pixels.size() / 3 * 4);
+  for (std::size_t i = 0; i + 2 < jpeg->pixels.size(); i += 3) {
+    picture.pixels.append(jpeg->pixels, i, 3);
+    picture.pixels.push_back(static_cast<char>(255));
   }
   return picture;
 }

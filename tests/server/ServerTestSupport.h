@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -96,9 +97,15 @@ struct DecodedPicture {
   int width = 0;
   int height = 0;
   int channels = 0;
-  std::string pixels;  // rows of RGB (or grey) bytes
+  std::string pixels;  // rows of RGB or RGBA bytes
+  // Red, green, blue and alpha at (x, y); opaque where the picture has no alpha.
+  std::array<int, 4> at(int x, int y) const;
 };
+// RGB.
 std::optional<DecodedPicture> decodeJpeg(const std::string& bytes);
-std::optional<DecodedPicture> decodePng(const std::string& bytes);
+// RGB, or RGBA with `alpha`.
+std::optional<DecodedPicture> decodePng(const std::string& bytes, bool alpha = false);
+// A PNG or a JPEG, told by its first bytes; RGBA.
+std::optional<DecodedPicture> decodeRgba(const std::string& bytes);
 
 }  // namespace filmframe::server::testing

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
 #include <optional>
@@ -10,33 +9,9 @@
 
 namespace {
 
+using filmframe::server::testing::decodeRgba;
 using filmframe::server::testing::ServerTest;
 using StudioRoutesTest = ServerTest;
-
-struct RgbaPicture {
-  int width = 0, height = 0;
-  std::vector<unsigned char> pixels;
-  std::array<int, 4> at(int x, int y) const {
-    const unsigned char* p = pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
-    return {p[0], p[1], p[2], p[3]};
-  }
-};
-
-std::optional<RgbaPicture> decodeRgba(const std::string& bytes) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
-  image.format = PNG_FORMAT_RGBA;
-  RgbaPicture picture;
-  picture.width = static_cast<int>(image.width);
-  picture.height = static_cast<int>(image.height);
-  picture.pixels.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return std::nullopt;
-  }
-  return picture;
-}
 
 TEST_F(StudioRoutesTest, MoviesByIdentifier) {
   struct Case {

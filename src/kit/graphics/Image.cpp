@@ -334,24 +334,6 @@ int pngFactor(unsigned width, unsigned height, DecodeLimit limit) {
   return static_cast<int>(std::max(1u, factor));
 }
 
-// A whole decoded bitmap drawn `factor` times smaller (for what cannot be read a row at a time).
-cairo_surface_t* shrunk(cairo_surface_t* whole, int factor) {
-  const int w = std::max(1, cairo_image_surface_get_width(whole) / factor);
-  const int h = std::max(1, cairo_image_surface_get_height(whole) / factor);
-  cairo_surface_t* small = newSurface(w, h);
-  if (!small) return whole;
-  cairo_t* cr = cairo_create(small);
-  cairo_scale(cr, 1.0 / factor, 1.0 / factor);
-  cairo_set_source_surface(cr, whole, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(whole);
-  cairo_surface_flush(small);
-  return small;
-}
-
 // A PNG decoded whole or, for a picture bigger than `limit` needs, a row at a time into a smaller one.
 cairo_surface_t* decodePngWithin(const unsigned char* bytes, std::size_t size, DecodeLimit limit, bool& hasAlpha,
                                  std::string& error) {
@@ -360,9 +342,14 @@ cairo_surface_t* decodePngWithin(const unsigned char* bytes, std::size_t size, D
                          ? pngFactor(header.width, header.height, limit)
                          : 1;
   if (factor <= 1) return decodePng(bytes, size, hasAlpha, error);
-  if (!header.interlaced) return ShrinkingPngDecoder::decode(bytes, size, factor, hasAlpha, error);
-  cairo_surface_t* whole = decodePng(bytes, size, hasAlpha, error);
-  return whole ? shrunk(whole, factor) : nullptr;
+  // The smaller picture is held whole, and an interlaced one's sums four times over: together
+  // within what one whole bitmap may take.
+  const long long w = std::max(1u, header.width / factor), h = std::max(1u, header.height / factor);
+  if (!acceptableSize(w, h) || (header.interlaced && w * h * 4 > kMaxPixels)) {
+    error = "unsupported size";
+    return nullptr;
+  }
+  return ShrinkingPngDecoder::decode(bytes, size, factor, hasAlpha, error);
 }
 
 double scaleFromFileName(const std::string& path) {

@@ -60,8 +60,8 @@ class Image {
   // data gives nullptr and a log line. A scale of 0 takes it from the file name ("name@2x.png"
   // is 2, "name@3x.png" 3, else 1).
   // With `maxSide`, a JPEG or PNG whose longer side is beyond it decodes straight to the smallest
-  // of the decoder's steps that is still at least that long, never holding the whole picture (an
-  // interlaced PNG is read whole, then shrunk).
+  // of the decoder's steps that is still at least that long, never holding the whole picture
+  // (interlaced PNGs too).
   static ImagePtr fromFile(const std::string& path, double scale = 0, int maxSide = 0);
   static ImagePtr fromData(std::span<const std::uint8_t> bytes, double scale = 1, int maxSide = 0);
   static ImagePtr fromData(const std::string& bytes, double scale = 1, int maxSide = 0);

@@ -81,10 +81,9 @@ cairo_surface_t* ShrinkingPngDecoder::decode(const unsigned char* bytes, std::si
     return nullptr;
   }
   png_read_info(job.png, job.info);
-  if (png_get_interlace_type(job.png, job.info) != PNG_INTERLACE_NONE) {
-    error = "interlaced";
-    return nullptr;
-  }
+  // Interlace handling stays off: an interlaced picture then comes as its seven passes, each a
+  // smaller picture of its own, whose pixels are added to the squares they fall in.
+  const bool interlaced = png_get_interlace_type(job.png, job.info) != PNG_INTERLACE_NONE;
   const png_byte colorType = png_get_color_type(job.png, job.info);
   hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(job.png, job.info, PNG_INFO_tRNS) != 0;
   // Whatever the file holds, eight-bit red, green, blue and alpha come out.
@@ -104,34 +103,55 @@ cairo_surface_t* ShrinkingPngDecoder::decode(const unsigned char* bytes, std::si
     return nullptr;
   }
   job.row.resize(png_get_rowbytes(job.png, job.info));
-  job.sums.assign(static_cast<std::size_t>(outWidth) * 4, 0);
+  // A plain picture finishes its squares a row of them at a time; the passes of an interlaced one
+  // touch every square again, so it keeps a sum for each (a few times the smaller picture's size).
+  const std::size_t rowOfSums = static_cast<std::size_t>(outWidth) * 4;
+  job.sums.assign(interlaced ? rowOfSums * static_cast<std::size_t>(outHeight) : rowOfSums, 0);
   unsigned char* out = cairo_image_surface_get_data(job.surface);
   const int stride = cairo_image_surface_get_stride(job.surface);
-  const std::uint32_t area = k * k;
-  // Columns past the last whole square only when the picture is narrower than one.
+  // Columns past the last whole square only when the picture is narrower than one; rows likewise.
   const png_uint_32 usedColumns = std::min<png_uint_32>(width, static_cast<png_uint_32>(outWidth) * k);
-  for (png_uint_32 y = 0; y < height; ++y) {
-    png_read_row(job.png, job.row.data(), nullptr);
-    const png_uint_32 outRow = y / k;
-    if (outRow >= static_cast<png_uint_32>(outHeight)) continue;  // rows past the last whole square
-    for (png_uint_32 x = 0; x < usedColumns; ++x) {
-      const png_byte* p = &job.row[x * 4];
-      const std::uint32_t a = p[3];
-      std::uint32_t* sum = &job.sums[(x / k) * 4];
-      sum[0] += a;
-      sum[1] += (p[0] * a + 127) / 255;
-      sum[2] += (p[1] * a + 127) / 255;
-      sum[3] += (p[2] * a + 127) / 255;
-    }
-    if ((y + 1) % k != 0 && y + 1 != height) continue;
-    const std::uint32_t count = std::min<std::uint32_t>(area, (y % k + 1) * std::min<png_uint_32>(k, usedColumns));
+  const std::uint32_t count = std::min<png_uint_32>(k, height) * std::min<png_uint_32>(k, usedColumns);
+  auto finish = [&](png_uint_32 outRow, std::uint32_t* sums) {
     auto* words = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(outRow) * stride);
     for (int x = 0; x < outWidth; ++x) {
-      const std::uint32_t* sum = &job.sums[static_cast<std::size_t>(x) * 4];
+      const std::uint32_t* sum = &sums[static_cast<std::size_t>(x) * 4];
       auto mean = [&](int c) { return (sum[c] + count / 2) / count; };
       words[x] = (mean(0) << 24) | (mean(1) << 16) | (mean(2) << 8) | mean(3);
     }
-    std::fill(job.sums.begin(), job.sums.end(), 0);
+  };
+  for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+    const png_uint_32 rows = interlaced ? PNG_PASS_ROWS(height, pass) : height;
+    const png_uint_32 columns = interlaced ? PNG_PASS_COLS(width, pass) : width;
+    if (rows == 0 || columns == 0) continue;  // libpng skips an empty pass too
+    const png_uint_32 firstRow = interlaced ? PNG_PASS_START_ROW(pass) : 0;
+    const png_uint_32 rowStep = interlaced ? PNG_PASS_ROW_OFFSET(pass) : 1;
+    const png_uint_32 firstColumn = interlaced ? PNG_PASS_START_COL(pass) : 0;
+    const png_uint_32 columnStep = interlaced ? PNG_PASS_COL_OFFSET(pass) : 1;
+    for (png_uint_32 i = 0; i < rows; ++i) {
+      png_read_row(job.png, job.row.data(), nullptr);
+      const png_uint_32 y = firstRow + i * rowStep;
+      const png_uint_32 outRow = y / k;
+      if (outRow >= static_cast<png_uint_32>(outHeight)) continue;  // rows past the last whole square
+      std::uint32_t* sums = interlaced ? &job.sums[outRow * rowOfSums] : job.sums.data();
+      for (png_uint_32 j = 0, x = firstColumn; j < columns && x < usedColumns; ++j, x += columnStep) {
+        const png_byte* p = &job.row[j * 4];
+        const std::uint32_t a = p[3];
+        std::uint32_t* sum = &sums[(x / k) * 4];
+        sum[0] += a;
+        sum[1] += (p[0] * a + 127) / 255;
+        sum[2] += (p[1] * a + 127) / 255;
+        sum[3] += (p[2] * a + 127) / 255;
+      }
+      if (interlaced || ((y + 1) % k != 0 && y + 1 != height)) continue;
+      finish(outRow, sums);
+      std::fill(job.sums.begin(), job.sums.end(), 0);
+    }
+  }
+  if (interlaced) {
+    for (int outRow = 0; outRow < outHeight; ++outRow) {
+      finish(static_cast<png_uint_32>(outRow), &job.sums[static_cast<std::size_t>(outRow) * rowOfSums]);
+    }
   }
   png_read_end(job.png, nullptr);
   cairo_surface_mark_dirty(job.surface);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -186,6 +187,88 @@ TEST(ImageTest, AShrunkPngAveragesEachSquare) {
   EXPECT_EQ(back->pixel(1, 0) & 0xffu, 0xc0u);
   EXPECT_EQ(back->pixel(0, 1), red);
   EXPECT_EQ(back->pixel(1, 1), red);
+}
+
+// Straight RGBA rows written as a PNG, Adam7-interlaced or not.
+std::vector<std::uint8_t> rgbaPng(int w, int h, const std::vector<std::uint8_t>& rgba, bool interlaced) {
+  std::vector<std::uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
+        bytes->insert(bytes->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGBA,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < h; ++y) rows.push_back(const_cast<png_bytep>(rgba.data() + static_cast<std::size_t>(y) * w * 4));
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+std::vector<std::uint32_t> pixelsOf(const Image& image) {
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < image.pixelHeight(); ++y) {
+    for (int x = 0; x < image.pixelWidth(); ++x) pixels.push_back(image.pixel(x, y));
+  }
+  return pixels;
+}
+
+// An interlaced PNG read smaller gives the very pixels its plain twin gives, at every shape and
+// step, translucent pixels included, one-row pictures whose passes skip rows among them.
+TEST(ImageTest, AnInterlacedPngShrinksAsItsPlainTwin) {
+  struct Case {
+    int w, h;
+    DecodeLimit limit;
+  };
+  const Case cases[] = {{37, 29, {18, 0}}, {37, 29, {12, 0}}, {37, 29, {7, 0}},  {37, 29, {4, 0}},
+                        {29, 37, {0, 9}},  {40, 1, {10, 0}},  {1, 40, {10, 0}},  {9, 9, {1, 0}}};
+  std::mt19937 random(5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.limit.longSide << "/" << c.limit.shortSide);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(c.w) * c.h * 4);
+    for (auto& byte : rgba) byte = static_cast<std::uint8_t>(random());
+    const auto plain = rgbaPng(c.w, c.h, rgba, false), interlaced = rgbaPng(c.w, c.h, rgba, true);
+    const ImagePtr expected = Image::fromData(std::span<const std::uint8_t>(plain), 1, c.limit);
+    const ImagePtr back = Image::fromData(std::span<const std::uint8_t>(interlaced), 1, c.limit);
+    ASSERT_TRUE(expected && back);
+    ASSERT_LT(expected->pixelWidth() * expected->pixelHeight(), c.w * c.h) << "read smaller";
+    EXPECT_EQ(back->pixelWidth(), expected->pixelWidth());
+    EXPECT_EQ(back->pixelHeight(), expected->pixelHeight());
+    EXPECT_EQ(pixelsOf(*back), pixelsOf(*expected));
+  }
+}
+
+// A small file may claim a picture far too big to hold whole; asked smaller, an interlaced one
+// is read as a plain one is, never whole.
+TEST(ImageTest, AHugeInterlacedPngIsReadSmallerNeverWhole) {
+  const int w = 40000, h = 16;  // wider than any bitmap may be
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+      p[x < w / 2 ? 0 : 2] = 255;
+      p[3] = 255;
+    }
+  }
+  for (bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "plain");
+    const auto png = rgbaPng(w, h, rgba, interlaced);
+    ASSERT_LT(png.size(), 100'000u);
+    const ImagePtr back = Image::fromData(std::span<const std::uint8_t>(png), 1, DecodeLimit{400, 0});
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixelWidth(), 400);
+    EXPECT_EQ(back->pixelHeight(), 1);
+    EXPECT_EQ(back->pixel(0, 0), 0xffff0000u);
+    EXPECT_EQ(back->pixel(399, 0), 0xff0000ffu);
+  }
 }
 
 TEST(ImageTest, JpegCarriesEveryOrientationThroughExif) {
