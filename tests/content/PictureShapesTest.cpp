@@ -3,10 +3,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "content/ContentRoutes.h"
 #include "content/DiscoverHeaderView.h"
 #include "content/DiscoverViewController.h"
 #include "content/HomePageViewController.h"
@@ -124,6 +126,33 @@ TEST_P(PictureShapesTest, MallScreens) {
   ASSERT_TRUE(sure);
   ASSERT_TRUE(until([&] { return sure->addressModel() != nullptr; }, std::chrono::seconds(10))) << "the proposed address";
   expectInShape("delivery confirmation");
+}
+
+// The studio's and a member's screens, each opened by its identifier as the app's pages open them.
+TEST_P(PictureShapesTest, StudioAndMemberScreens) {
+  logIn("13800138000", "123456");
+  ASSERT_TRUE(showPlainHome());
+  struct Stop {
+    const char* identifier;
+    kit::Value query;
+    int atLeast;
+  };
+  const Stop stops[] = {
+      {ContentRoutes::kComposer, {{"movieId", "1001"}, {"isToRoot", "0"}}, 2},
+      {ContentRoutes::kFunTemplates, {{"movieId", "1001"}, {"isToRoot", "0"}}, 1},
+      {"MineViewController", nullptr, 1},
+      {"AboutUSViewController", nullptr, 1},
+      {"MyOrderViewController", nullptr, 1},
+  };
+  for (const auto& stop : stops) {
+    SCOPED_TRACE(stop.identifier);
+    WJUtility::sharedInstance()->pushControllerWithIdentifier(
+        stop.identifier, stop.query.is_null() ? std::nullopt : std::optional<kit::Value>(stop.query));
+    app.advance(1);
+    expectInShape(stop.identifier, stop.atLeast);
+    app.topViewController()->navigationController()->popToRootViewControllerAnimated(false);
+    app.advance(1);
+  }
 }
 
 // Where the server's pictures do not come, the placeholder stays in their place: drawn at its own

@@ -17,18 +17,22 @@ namespace testsupport {
 
 namespace {
 
+std::string demangled(const kit::View& view) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(view).name(), nullptr, nullptr, &status),
+                                              std::free);
+  return status == 0 && name ? name.get() : typeid(view).name();
+}
+
 // The class of the nearest view that is the app's own rather than the platform's (a cell, a
-// panel), which names the place a picture is shown.
+// panel), which names the place a picture is shown; the view's own class under a screen built of
+// the platform's views alone.
 std::string ownerName(const kit::View& view) {
-  const kit::View* owner = &view;
-  for (;;) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(*owner).name(), nullptr, nullptr, &status),
-                                                std::free);
-    const std::string text = status == 0 && name ? name.get() : typeid(*owner).name();
-    if (text.rfind("kit::", 0) != 0 || !owner->superviewPtr()) return text;
-    owner = owner->superviewPtr();
+  for (const kit::View* owner = &view; owner; owner = owner->superviewPtr()) {
+    std::string name = demangled(*owner);
+    if (name.rfind("kit::", 0) != 0) return name;
   }
+  return demangled(view);
 }
 
 }  // namespace
