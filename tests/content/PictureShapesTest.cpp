@@ -9,20 +9,12 @@
 #include <vector>
 
 #include "content/ContentRoutes.h"
-#include "content/DiscoverHeaderView.h"
-#include "content/DiscoverViewController.h"
-#include "content/HomePageViewController.h"
-#include "content/HomeView.h"
-#include "content/MovieTrailerController.h"
 #include "content/PiankuViewController.h"
 #include "kit/graphics/NamedImage.h"
-#include "kit/ui/Button.h"
-#include "kit/ui/CollectionView.h"
 #include "mall/ConfirmOrderViewController.h"
 #include "mall/IntegralShopDetailViewController.h"
 #include "mall/IntegralShopViewController.h"
 #include "mall/SureOrderViewController.h"
-#include "ui/views/ADView.h"
 #include "ContentTestSupport.h"
 #include "PictureShapes.h"
 
@@ -39,8 +31,8 @@ class PictureShapesTest : public contenttest::ContentTest, public ::testing::Wit
   PictureShapesTest() : ContentTest(options(GetParam().screen)) {}
 
   // Once the pictures asked for so far have come and been set: none drawn out of shape, and at
-  // least `atLeast` of the server's pictures in sight.
-  void expectInShape(const char* where, int atLeast = 1) {
+  // least `atLeast` of the server's pictures in sight; how many were.
+  int expectInShape(const char* where, int atLeast = 0) {
     settle();
     app.advance(0.5);
     const auto found = testsupport::stretchedPictures(app.window(), server());
@@ -48,6 +40,7 @@ class PictureShapesTest : public contenttest::ContentTest, public ::testing::Wit
     for (const auto& line : found.stretched) lines += "\n  " + line;
     EXPECT_EQ(lines, "") << where;
     EXPECT_GE(found.seen, atLeast) << where << ": the server's pictures in sight";
+    return found.seen;
   }
 };
 
@@ -60,37 +53,10 @@ std::string goodsPicture() { return testsupport::sampleServer().baseUrl() + "/pi
 }  // namespace
 
 TEST_P(PictureShapesTest, ContentScreens) {
-  showInitialScene();
-  auto home = std::dynamic_pointer_cast<HomePageViewController>(app.topViewController());
-  ASSERT_TRUE(home);
-  waitFor([&] { return home->homeView()->count() > 0 && home->adview()->superview(); }, "the mosaic and the day's advert");
-  expectInShape("home under the day's advert");
-  ASSERT_TRUE(app.tap(*home->adview()->closeButton()));
-  app.advance(1);
-  expectInShape("home", 2);
-  for (int i = 0; i < 6; ++i) flingUp();
-  expectInShape("home at its end", 3);
-
-  auto library = open<PiankuViewController>(PiankuViewController::kIdentifier);
-  ASSERT_TRUE(library);
-  waitFor([&] { return library->dataSorceArr().size() == 15; }, "the library");
-  expectInShape("film library", 9);
-  home->navigationController()->popToRootViewControllerAnimated(false);
-  app.advance(1);
-
-  home->gotoMainFuction(nullptr);
-  app.advance(1);
-  auto discover = top<DiscoverViewController>();
-  ASSERT_TRUE(discover);
-  waitFor([&] { return discover->tableDataArr().size() == 10 && discover->headerView()->buttons().size() == 5; },
-          "the adverts and modules");
-  expectInShape("discover", 5);
-  ASSERT_TRUE(app.tap(*discover->headerView()->buttons()[1]));  // 预告电影
-  app.advance(1);
-  auto trailers = top<MovieTrailerController>();
-  ASSERT_TRUE(trailers);
-  waitFor([&] { return trailers->movieArray().size() == 20; }, "the trailers");
-  expectInShape("trailers", 3);
+  int seen = 0;
+  walkContentScreens([&](const char* where) { seen += expectInShape(where); });
+  // The home page's tiles, library posters, discover's banner, modules and adverts, the trailers.
+  EXPECT_GE(seen, 40);
 }
 
 TEST_P(PictureShapesTest, MallScreens) {
