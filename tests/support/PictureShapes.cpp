@@ -4,9 +4,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <typeinfo>
-#include <map>
 
 #include "kit/net/ImageCache.h"
 #include "kit/ui/Button.h"
