@@ -24,6 +24,9 @@ void AboutUSViewController::viewDidLoad() {
     content->addSubview(panel);
   }
   companyImage_ = std::make_shared<kit::ImageView>(kit::Rect(10, 10, width - 40, 150));
+  // The panel follows the phone's width at a fixed height: the picture fills it at its own shape.
+  companyImage_->setContentMode(kit::ContentMode::AspectFill);
+  companyImage_->setClipsToBounds(true);
   companyImage_->setImage(kit::NamedImage::named("image_holder1"));
   bgView1_->addSubview(companyImage_);
   companyProfile_ = AccountViews::addLabel(*bgView2_, kit::Rect(10, 10, width - 40, 110), "", 14);

@@ -8,6 +8,9 @@
 MovieTrailerCell::MovieTrailerCell() : kit::TableViewCell(kit::TableViewCellStyle::Default, kIdentifier) {
   setSelectionStyle(kit::TableViewCellSelectionStyle::None);
   bgImageView_ = std::make_shared<kit::ImageView>();
+  // The row is 165 high at every width, so its shape follows the phone's width while the picture
+  // keeps the one it was made at: filled and cut at the edges, never stretched.
+  bgImageView_->setContentMode(kit::ContentMode::AspectFill);
   bgImageView_->setClipsToBounds(true);
   contentView()->addSubview(bgImageView_);
   titleBand_ = std::make_shared<kit::View>();

@@ -11,6 +11,8 @@
 
 GoodsCell2::GoodsCell2() {
   goodsIcon_ = std::make_shared<kit::ImageView>();
+  // The placeholder is shaped for the film library's cells, a little wider than this one.
+  goodsIcon_->setContentMode(kit::ContentMode::AspectFill);
   goodsIcon_->setClipsToBounds(true);
   goodsName_ = std::make_shared<kit::Label>();
   goodsName_->setFont(kit::Font::systemFont(12));

@@ -24,6 +24,10 @@ OrderGoodsPanel::OrderGoodsPanel(Style style) : style_(std::move(style)) {
   setBackgroundColor(kit::Color::white());
   picture_ = std::make_shared<kit::ImageView>();
   picture_->setBackgroundColor(Help::colorWithHexString("fcfcfc"));
+  // The square box shows the goods' detail picture, which is wider than high: filled and cut at the
+  // sides, never squashed.
+  picture_->setContentMode(kit::ContentMode::AspectFill);
+  picture_->setClipsToBounds(true);
   name_ = makeLabel(style_.nameFontSize, "333333");
   name_->setNumberOfLines(0);
   brief_ = makeLabel(13, "666666");

@@ -17,7 +17,9 @@ Item add(kit::ScrollView& strip, std::size_t index, double step, double width, d
   strip.addSubview(item.button);
   const kit::Rect b = item.button->frame();
   item.picture = std::make_shared<kit::ImageView>(kit::Rect(b.x() + 2, b.y() + 1, b.width() - 2, b.height() - 2));
-  item.picture->setContentMode(kit::ContentMode::ScaleToFill);
+  // A template's thumbnail is a frame whose edges are its design: shown whole at its own shape,
+  // whatever the box's shape at this phone's width.
+  item.picture->setContentMode(kit::ContentMode::AspectFit);
   item.picture->setUserInteractionEnabled(false);
   kit::setImageWithURL(item.picture, url, placeholder);
   strip.addSubview(item.picture);

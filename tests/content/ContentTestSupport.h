@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/MainStoryboard.h"
+#include "ui/base/BaseViewController.h"
 #include "core/StatusOverlayBridge.h"
 #include "core/WJUtility.h"
 #include "kit/ui/StatusOverlay.h"
@@ -198,6 +199,11 @@ class ContentTest : public testsupport::WholeAppTest {
     EXPECT_TRUE(app.window()->bounds().contains(windowFrame(*text).center())) << "the footer is in view at the end";
     return rows;
   }
+
+  // Every content screen as the app opens them, each looked at by `look` once its pictures and
+  // lists have come: the home page under the day's advert, without it and at its end; the film
+  // library and the same scrolled; discover and at its end; the trailers; search.
+  void walkContentScreens(const std::function<void(const char* where)>& look);
 
   // Where a view is in the window, in points.
   static kit::Rect windowFrame(const kit::View& view) { return view.convertRect(view.bounds(), nullptr); }

@@ -113,7 +113,7 @@ class CatalogueTest : public ServerTest {
   void SetUp() override { startWith({}); }
 
   // The links of this server among the reply's texts: pictures and pages apart.
-  void collect(const nlohmann::json& value) {
+  void collect(const nlohmann::json& value, const std::string& key = "") {
     if (value.is_string()) {
       const std::string text = value.get<std::string>();
       const std::string base = server().baseUrl();
@@ -121,12 +121,14 @@ class CatalogueTest : public ServerTest {
       const std::string target = text.substr(base.size());
       if (target.rfind("/pic/", 0) == 0 || target.rfind("/tpl/", 0) == 0 || target.rfind("/avatar/", 0) == 0) {
         pictures.insert(target);
+        // A share's picture goes to the share sheet's thumbnail, never onto a screen.
+        if (key != "sharepic") shown.insert(target);
       } else if (target.rfind("/web/", 0) == 0) {
         pages.insert(target.substr(0, target.find('?')));
       }
     }
     if (value.is_structured()) {
-      for (const auto& item : value) collect(item);
+      for (auto it = value.begin(); it != value.end(); ++it) collect(*it, value.is_object() ? it.key() : key);
     }
   }
 
@@ -192,6 +194,7 @@ class CatalogueTest : public ServerTest {
   }
 
   std::set<std::string> pictures;
+  std::set<std::string> shown;  // the pictures a screen shows (shares' aside)
   std::set<std::string> pages;
   std::vector<nlohmann::json> movies;
   std::map<std::string, std::vector<std::string>> pageImages;  // as the pages name them
@@ -205,6 +208,7 @@ TEST_F(CatalogueTest, EveryPictureIsMadeForItsPlace) {
   std::mutex mutex;
   std::vector<std::string> problems;
   std::map<std::string, double> neededScale;  // photos/<name>: the largest share of it an asked size needs
+  std::map<std::string, double> shownScale;   // the same for the sizes screens show it at
   std::map<std::string, std::pair<int, int>> storedSizes;
   std::size_t next = 0;
   auto work = [&] {
@@ -245,18 +249,23 @@ TEST_F(CatalogueTest, EveryPictureIsMadeForItsPlace) {
       storedSizes[a.name] = *original;
       const double need = std::max(double(a.width) / original->first, double(a.height) / original->second);
       neededScale[a.name] = std::max(neededScale[a.name], need);
+      if (shown.count(target)) shownScale[a.name] = std::max(shownScale[a.name], need);
     }
   };
   std::vector<std::thread> workers;
   for (int i = 0; i < 4; ++i) workers.emplace_back(work);
   for (auto& worker : workers) worker.join();
 
-  // No stored picture larger than the largest size asked for it (a twentieth to spare).
+  // Every stored picture the size of the largest size asked for it (a twentieth to spare): no
+  // larger, and no smaller than a screen shows it at, which the server would blow up.
+  auto stored = [&](const std::string& name) {
+    return std::to_string(storedSizes[name].first) + "x" + std::to_string(storedSizes[name].second);
+  };
   for (const auto& [name, need] : neededScale) {
-    if (need < 0.95) {
-      problems.push_back("photos/" + name + " is " + std::to_string(storedSizes[name].first) + "x" +
-                         std::to_string(storedSizes[name].second) + ", larger than any size asked for it");
-    }
+    if (need < 0.95) problems.push_back("photos/" + name + " is " + stored(name) + ", larger than any size asked for it");
+  }
+  for (const auto& [name, need] : shownScale) {
+    if (need > 1.05) problems.push_back("photos/" + name + " is " + stored(name) + ", smaller than a screen shows it");
   }
   // Nothing stored that no screen asks for.
   std::set<std::string> askedNames;
