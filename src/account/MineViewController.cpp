@@ -252,6 +252,8 @@ void MineViewController::backAction(kit::Responder*) {
   if (auto navigation = navigationController()) navigation->popToRootViewControllerAnimated(true);
 }
 
+void MineViewController::touchesBegan(const kit::TouchList&, const kit::Event&) { view()->endEditing(true); }
+
 void MineViewController::changePhoto() {
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
   AccountPhotoSheet::show(*this, AccountPhotoSheet::kAvatarType, [weak](const std::string&, const kit::ImagePtr& image) {

@@ -44,6 +44,8 @@ class MineViewController : public BaseViewController, public kit::TextFieldDeleg
   void viewWillAppear(bool animated) override;
   void rightAction(kit::Responder* sender) override;
   void backAction(kit::Responder* sender) override;
+  // A touch outside the nickname closes the keyboard (and so saves the nickname).
+  void touchesBegan(const kit::TouchList& touches, const kit::Event& event) override;
 
   void changePhoto();
   void chooseSex();
