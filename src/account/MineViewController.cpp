@@ -68,6 +68,7 @@ void MineViewController::viewDidLoad() {
   header->addSubview(sexImage_);
   sexLabel_ = AccountViews::addLabel(*header, kit::Rect(150, 62, 40, 26), "男", 15);
   sexBtn_ = std::make_shared<kit::Button>(kit::Rect(120, 60, 75, 30), kit::ButtonType::Custom);
+  sexBtn_->setTag(kSexTag);
   header->addSubview(sexBtn_);
   ageLabel_ = AccountViews::addLabel(*header, kit::Rect(205, 62, 70, 26), "1岁", 15);
   ageBtn_ = std::make_shared<kit::Button>(kit::Rect(200, 60, 75, 30), kit::ButtonType::Custom);

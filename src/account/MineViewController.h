@@ -28,6 +28,8 @@ class MineViewController : public BaseViewController, public kit::TextFieldDeleg
   static constexpr const char* kLoginTitle = "点击登录";
   static constexpr const char* kLoginTitle2 = "注册领取新人礼";
   static constexpr int kSettingsTag = 501;
+  // The sex button lies over its label and takes its taps; scripts reach it by this tag.
+  static constexpr int kSexTag = 502;
 
   const std::shared_ptr<kit::ImageView>& userImage() const { return userImage_; }
   const std::shared_ptr<kit::Button>& cameraBtn() const { return cameraBtn_; }
