@@ -119,3 +119,7 @@ void AddressSearchViewController::didSelectRowAtIndexPath(kit::TableView&, const
 void AddressSearchViewController::scrollViewDidScroll(kit::ScrollView&) {
   if (keyCity_) keyCity_->resignFirstResponder();
 }
+
+void AddressSearchViewController::touchesBegan(const kit::TouchList&, const kit::Event&) {
+  if (keyCity_) keyCity_->resignFirstResponder();
+}

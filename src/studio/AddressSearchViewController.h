@@ -58,6 +58,8 @@ class AddressSearchViewController : public BaseViewController,
   std::optional<double> heightForRowAtIndexPath(kit::TableView&, const kit::IndexPath&) override { return kRowHeight; }
   void didSelectRowAtIndexPath(kit::TableView& tableView, const kit::IndexPath& indexPath) override;
   void scrollViewDidScroll(kit::ScrollView& scrollView) override;
+  // A touch outside the field and the rows closes the keyboard too, as on a phone.
+  void touchesBegan(const kit::TouchList& touches, const kit::Event& event) override;
 
  private:
   std::shared_ptr<kit::TextField> keyCity_;

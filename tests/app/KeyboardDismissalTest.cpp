@@ -20,6 +20,7 @@
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 #include "mall/ConfirmOrderViewController.h"
+#include "studio/AddressSearchViewController.h"
 
 namespace {
 
@@ -107,6 +108,10 @@ TEST_P(KeyboardDismissalTest, ATapOnTheBackgroundOfEveryFormClosesTheKeyboard) {
       {"search", false, [] { push("SearchViewController"); },
        [](kit::ViewController& screen) {
          return std::vector<std::shared_ptr<kit::View>>{dynamic_cast<SearchViewController&>(screen).mySearchBar()};
+       }},
+      {"place search", false, [] { push("AddressSearchViewController"); },
+       [](kit::ViewController& screen) {
+         return std::vector<std::shared_ptr<kit::View>>{dynamic_cast<AddressSearchViewController&>(screen).keyCity()};
        }},
       {"profile fill-in", true, [] { push("ResetUserInfoViewController"); }, tagged({201})},
       {"password change", true, [] { push("ResetPSWViewController"); }, tagged({301, 302, 303})},
