@@ -58,7 +58,9 @@ void AddressSearchViewController::viewDidLoad() {
   keyCity_->setPlaceholder("请输入地点");
   keyCity_->setBorderStyle(kit::TextBorderStyle::RoundedRect);
   view()->addSubview(keyCity_);
-  cityTableView_ = std::make_shared<kit::TableView>(kit::Rect(0, 56, W, std::max(0.0, H - 56)));
+  // The view rests below the 64-point bar but is as tall as the screen: the list ends where the
+  // window does, or its last places would lie out of sight where no scrolling brings them.
+  cityTableView_ = std::make_shared<kit::TableView>(kit::Rect(0, 56, W, std::max(0.0, H - 56 - kBarHeight)));
   cityTableView_->registerCellClass<AddressCell>(kCellIdentifier);
   view()->addSubview(cityTableView_);
 

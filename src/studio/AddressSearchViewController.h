@@ -29,6 +29,7 @@ class AddressSearchViewController : public BaseViewController,
   static constexpr const char* kCityKey = "key_currentCity";
   static constexpr const char* kAmbiguousLog = "起始点有歧义";
   static constexpr double kRowHeight = 50;
+  static constexpr double kBarHeight = 64;
   // The row labels: the place's name and its city.
   static constexpr std::int64_t kNameTag = 1;
   static constexpr std::int64_t kCityTag = 2;
