@@ -61,6 +61,7 @@ void MineViewController::viewDidLoad() {
   nickName_ = std::make_shared<kit::TextField>(kit::Rect(125, 25, 170, 30));
   nickName_->setFont(kit::Font::systemFont(17));
   nickName_->setReturnKeyType(kit::ReturnKeyType::Done);
+  nickName_->setTag(kNickTag);
   header->addSubview(nickName_);
   nickEditImg_ = std::make_shared<kit::ImageView>(kit::Rect(300, 32, 16, 16));
   header->addSubview(nickEditImg_);

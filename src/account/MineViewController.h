@@ -28,8 +28,10 @@ class MineViewController : public BaseViewController, public kit::TextFieldDeleg
   static constexpr const char* kLoginTitle = "点击登录";
   static constexpr const char* kLoginTitle2 = "注册领取新人礼";
   static constexpr int kSettingsTag = 501;
-  // The sex button lies over its label and takes its taps; scripts reach it by this tag.
+  // Scripts reach these by tag: the sex button lies over its label and takes its taps, and the
+  // nickname field shows no fixed text.
   static constexpr int kSexTag = 502;
+  static constexpr int kNickTag = 503;
 
   const std::shared_ptr<kit::ImageView>& userImage() const { return userImage_; }
   const std::shared_ptr<kit::Button>& cameraBtn() const { return cameraBtn_; }

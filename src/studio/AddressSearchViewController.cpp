@@ -56,6 +56,7 @@ void AddressSearchViewController::viewDidLoad() {
   const double H = view()->bounds().height();
   keyCity_ = std::make_shared<kit::TextField>(kit::Rect(15, 10, W - 30, 36));
   keyCity_->setPlaceholder("请输入地点");
+  keyCity_->setTag(kKeyCityTag);
   keyCity_->setBorderStyle(kit::TextBorderStyle::RoundedRect);
   view()->addSubview(keyCity_);
   // The view rests below the 64-point bar but is as tall as the screen: the list ends where the

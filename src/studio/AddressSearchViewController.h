@@ -33,6 +33,8 @@ class AddressSearchViewController : public BaseViewController,
   // The row labels: the place's name and its city.
   static constexpr std::int64_t kNameTag = 1;
   static constexpr std::int64_t kCityTag = 2;
+  // The place field, for scripts.
+  static constexpr std::int64_t kKeyCityTag = 901;
 
   using SelectedCity = std::function<void(const std::string& name)>;
 

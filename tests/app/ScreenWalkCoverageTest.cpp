@@ -190,6 +190,8 @@ const std::vector<State> kStates = {
     {"RegisterViewController", "the password typed", "tap #103"},
     {"RegisterViewController", "the password typed again", "tap #104"},
     {"ResetUserInfoViewController", "the nickname typed", "tap #201"},
+    {"MineViewController", "the nickname edited", "tap #503"},
+    {"AddressSearchViewController", "the place typed", "tap #901"},
     {"FeedBackViewController", "the feedback typed", "tap #701"},
     {"FeedBackViewController", "the contact typed", "tap #702"},
     {"ResetPSWViewController", "the old password typed", "tap #301"},
