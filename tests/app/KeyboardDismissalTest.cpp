@@ -89,22 +89,17 @@ class KeyboardDismissalTest : public testsupport::WholeAppTest, public ::testing
 // takes them away, and the screen stands where it stood before the field was tapped.
 TEST_P(KeyboardDismissalTest, ATapOnTheBackgroundOfEveryFormClosesTheKeyboard) {
   auto home = showPlainHome();
+  const auto fromLogin = [&](const char* button) {
+    return [this, button] {
+      AccountFlow::presentLoginScreen();
+      app.advance(1);
+      app.tapButton(button);
+    };
+  };
   const std::vector<Form> forms = {
       {"login", false, [] { AccountFlow::presentLoginScreen(); }, tagged({11, 12})},
-      {"registration", false,
-       [&] {
-         AccountFlow::presentLoginScreen();
-         app.advance(1);
-         app.tapButton(LoginViewController::kRegisterTitle);
-       },
-       tagged({101, 102, 103, 104})},
-      {"password reset", false,
-       [&] {
-         AccountFlow::presentLoginScreen();
-         app.advance(1);
-         app.tapButton(LoginViewController::kForgotTitle);
-       },
-       tagged({101, 102, 103, 104})},
+      {"registration", false, fromLogin(LoginViewController::kRegisterTitle), tagged({101, 102, 103, 104})},
+      {"password reset", false, fromLogin(LoginViewController::kForgotTitle), tagged({101, 102, 103, 104})},
       {"feedback", false, [] { push("FeedBackViewController"); }, tagged({701, 702})},
       {"search", false, [] { push("SearchViewController"); },
        [](kit::ViewController& screen) {
