@@ -41,6 +41,8 @@ void FeedBackViewController::removeKey() {
   phoneText_->resignFirstResponder();
 }
 
+void FeedBackViewController::touchesBegan(const kit::TouchList&, const kit::Event&) { removeKey(); }
+
 void FeedBackViewController::textFieldDidBeginEditing(kit::TextField&) {
   const auto [w, h] = AccountViews::screenPixels();
   if (w == 640 && h == 960) animateup(-140);

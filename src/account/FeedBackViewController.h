@@ -23,7 +23,9 @@ class FeedBackViewController : public BaseViewController, public kit::TextViewDe
 
   void viewDidLoad() override;
   void up();
+  // A touch on the form's background closes the keyboard, as on a phone.
   void removeKey();
+  void touchesBegan(const kit::TouchList& touches, const kit::Event& event) override;
 
   void textViewDidChange(kit::TextView& textView) override;
   void textFieldDidBeginEditing(kit::TextField& field) override;

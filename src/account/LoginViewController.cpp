@@ -148,6 +148,8 @@ void LoginViewController::removeKey() {
   pswText_->resignFirstResponder();
 }
 
+void LoginViewController::touchesBegan(const kit::TouchList&, const kit::Event&) { removeKey(); }
+
 void LoginViewController::login() {
   if (AccountViews::showFirstFailure({{nameText_->text().empty(), "请输入手机号码"}, {pswText_->text().empty(), "请输入密码"}}))
     return;

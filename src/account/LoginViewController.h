@@ -43,7 +43,9 @@ class LoginViewController : public BaseViewController, public kit::TextFieldDele
   void login();
   void resetPSW();
   void goRegister();
+  // A touch on the form's background closes the keyboard, as on a phone.
   void removeKey();
+  void touchesBegan(const kit::TouchList& touches, const kit::Event& event) override;
   void thirdLogin(int tag);
   void requestThirdLoginWithParam(const kit::Value& param);
 

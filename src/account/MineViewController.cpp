@@ -61,6 +61,7 @@ void MineViewController::viewDidLoad() {
   nickName_ = std::make_shared<kit::TextField>(kit::Rect(125, 25, 170, 30));
   nickName_->setFont(kit::Font::systemFont(17));
   nickName_->setReturnKeyType(kit::ReturnKeyType::Done);
+  nickName_->setTag(kNickTag);
   header->addSubview(nickName_);
   nickEditImg_ = std::make_shared<kit::ImageView>(kit::Rect(300, 32, 16, 16));
   header->addSubview(nickEditImg_);
@@ -68,6 +69,7 @@ void MineViewController::viewDidLoad() {
   header->addSubview(sexImage_);
   sexLabel_ = AccountViews::addLabel(*header, kit::Rect(150, 62, 40, 26), "男", 15);
   sexBtn_ = std::make_shared<kit::Button>(kit::Rect(120, 60, 75, 30), kit::ButtonType::Custom);
+  sexBtn_->setTag(kSexTag);
   header->addSubview(sexBtn_);
   ageLabel_ = AccountViews::addLabel(*header, kit::Rect(205, 62, 70, 26), "1岁", 15);
   ageBtn_ = std::make_shared<kit::Button>(kit::Rect(200, 60, 75, 30), kit::ButtonType::Custom);
@@ -251,6 +253,8 @@ void MineViewController::rightAction(kit::Responder*) {
 void MineViewController::backAction(kit::Responder*) {
   if (auto navigation = navigationController()) navigation->popToRootViewControllerAnimated(true);
 }
+
+void MineViewController::touchesBegan(const kit::TouchList&, const kit::Event&) { view()->endEditing(true); }
 
 void MineViewController::changePhoto() {
   std::weak_ptr<kit::ViewController> weak = sharedViewController();

@@ -28,6 +28,10 @@ class MineViewController : public BaseViewController, public kit::TextFieldDeleg
   static constexpr const char* kLoginTitle = "点击登录";
   static constexpr const char* kLoginTitle2 = "注册领取新人礼";
   static constexpr int kSettingsTag = 501;
+  // Scripts reach these by tag: the sex button lies over its label and takes its taps, and the
+  // nickname field shows no fixed text.
+  static constexpr int kSexTag = 502;
+  static constexpr int kNickTag = 503;
 
   const std::shared_ptr<kit::ImageView>& userImage() const { return userImage_; }
   const std::shared_ptr<kit::Button>& cameraBtn() const { return cameraBtn_; }
@@ -44,6 +48,8 @@ class MineViewController : public BaseViewController, public kit::TextFieldDeleg
   void viewWillAppear(bool animated) override;
   void rightAction(kit::Responder* sender) override;
   void backAction(kit::Responder* sender) override;
+  // A touch outside the nickname closes the keyboard (and so saves the nickname).
+  void touchesBegan(const kit::TouchList& touches, const kit::Event& event) override;
 
   void changePhoto();
   void chooseSex();

@@ -64,6 +64,8 @@ void ResetPSWViewController::removeKey() {
   for (const auto& field : {text1_, text2_, text3_}) field->resignFirstResponder();
 }
 
+void ResetPSWViewController::touchesBegan(const kit::TouchList&, const kit::Event&) { removeKey(); }
+
 void ResetPSWViewController::upBtnClick() {
   // The change is for the member on screen, by the number bound to their profile: the device's
   // last phone login may be someone else's account, after a login through a platform.

@@ -31,7 +31,9 @@ class ResetPSWViewController : public BaseViewController {
 
   void viewDidLoad() override;
   void upBtnClick();
+  // A touch on the form's background closes the keyboard, as on a phone.
   void removeKey();
+  void touchesBegan(const kit::TouchList& touches, const kit::Event& event) override;
 
  private:
   void sendNewPassword(const std::string& mobile);

@@ -50,6 +50,8 @@ void ResetPhoneViewController::removeKey() {
   codeText_->resignFirstResponder();
 }
 
+void ResetPhoneViewController::touchesBegan(const kit::TouchList&, const kit::Event&) { removeKey(); }
+
 void ResetPhoneViewController::getCheckCodeClick() {
   const std::string mobile = phoneText_->text();
   if (!MTDLib::isValidPhoneNumber(mobile)) {

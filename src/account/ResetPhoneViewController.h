@@ -30,7 +30,9 @@ class ResetPhoneViewController : public BaseViewController {
   void viewDidLoad() override;
   void getCheckCodeClick();
   void up();
+  // A touch on the form's background closes the keyboard, as on a phone.
   void removeKey();
+  void touchesBegan(const kit::TouchList& touches, const kit::Event& event) override;
 
  private:
   std::shared_ptr<kit::TextField> phoneText_;

@@ -67,6 +67,8 @@ void ResetUserInfoViewController::backAction(kit::Responder*) { AccountFlow::clo
 
 void ResetUserInfoViewController::rightAction(kit::Responder*) { AccountFlow::closeFlow(*this); }
 
+void ResetUserInfoViewController::touchesBegan(const kit::TouchList&, const kit::Event&) { nickText_->resignFirstResponder(); }
+
 void ResetUserInfoViewController::choosesex(int tag) {
   nickText_->resignFirstResponder();
   if (tag == 0) {

@@ -31,6 +31,8 @@ class ResetUserInfoViewController : public BaseViewController, public kit::TextF
   void viewDidLoad() override;
   void backAction(kit::Responder* sender) override;
   void rightAction(kit::Responder* sender) override;
+  // A touch outside the nickname closes the keyboard, as on a phone.
+  void touchesBegan(const kit::TouchList& touches, const kit::Event& event) override;
 
   void choosesex(int tag);
   void chooseAge();

@@ -127,6 +127,12 @@ void SearchViewController::viewWillDisappear(bool animated) {
   setBarControlsHidden(true);
 }
 
+void SearchViewController::touchesBegan(const kit::TouchList&, const kit::Event&) {
+  view()->endEditing(true);
+  // The search bar sits in the navigation bar, outside the screen's own view.
+  if (mySearchBar_) mySearchBar_->endEditing(true);
+}
+
 void SearchViewController::loadHistory() {
   if (historyLoaded_) return;
   historyLoaded_ = true;

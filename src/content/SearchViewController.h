@@ -45,6 +45,8 @@ class SearchViewController : public BaseViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  // A touch outside the controls closes the keyboard, the search bar's too.
+  void touchesBegan(const kit::TouchList& touches, const kit::Event& event) override;
 
   void searchBarSearchButtonClicked(kit::SearchBar& searchBar) override;
   void searchBarCancelButtonClicked(kit::SearchBar& searchBar) override;

@@ -64,6 +64,8 @@ void ConfirmOrderViewController::rightAction(kit::Responder*) {
   sendOrder();
 }
 
+void ConfirmOrderViewController::touchesBegan(const kit::TouchList&, const kit::Event&) { codeField_->resignFirstResponder(); }
+
 void ConfirmOrderViewController::sendOrder() {
   if (!detailModel_) return;
   const std::string count = pageQueryData() ? kit::stringForKey(*pageQueryData(), "count") : "";

@@ -23,6 +23,8 @@ class ConfirmOrderViewController : public BaseViewController {
 
   void viewDidLoad() override;
   void rightAction(kit::Responder* sender) override;
+  // A touch outside the code field closes the keyboard, as on a phone.
+  void touchesBegan(const kit::TouchList& touches, const kit::Event& event) override;
 
   const std::shared_ptr<ShopDetailModel>& detailModel() const { return detailModel_; }
   const std::string& picUrl() const { return picUrl_; }

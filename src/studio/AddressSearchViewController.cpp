@@ -56,9 +56,12 @@ void AddressSearchViewController::viewDidLoad() {
   const double H = view()->bounds().height();
   keyCity_ = std::make_shared<kit::TextField>(kit::Rect(15, 10, W - 30, 36));
   keyCity_->setPlaceholder("请输入地点");
+  keyCity_->setTag(kKeyCityTag);
   keyCity_->setBorderStyle(kit::TextBorderStyle::RoundedRect);
   view()->addSubview(keyCity_);
-  cityTableView_ = std::make_shared<kit::TableView>(kit::Rect(0, 56, W, std::max(0.0, H - 56)));
+  // The view rests below the 64-point bar but is as tall as the screen: the list ends where the
+  // window does, or its last places would lie out of sight where no scrolling brings them.
+  cityTableView_ = std::make_shared<kit::TableView>(kit::Rect(0, 56, W, std::max(0.0, H - 56 - kBarHeight)));
   cityTableView_->registerCellClass<AddressCell>(kCellIdentifier);
   view()->addSubview(cityTableView_);
 
@@ -117,5 +120,9 @@ void AddressSearchViewController::didSelectRowAtIndexPath(kit::TableView&, const
 }
 
 void AddressSearchViewController::scrollViewDidScroll(kit::ScrollView&) {
+  if (keyCity_) keyCity_->resignFirstResponder();
+}
+
+void AddressSearchViewController::touchesBegan(const kit::TouchList&, const kit::Event&) {
   if (keyCity_) keyCity_->resignFirstResponder();
 }

@@ -29,9 +29,12 @@ class AddressSearchViewController : public BaseViewController,
   static constexpr const char* kCityKey = "key_currentCity";
   static constexpr const char* kAmbiguousLog = "起始点有歧义";
   static constexpr double kRowHeight = 50;
+  static constexpr double kBarHeight = 64;
   // The row labels: the place's name and its city.
   static constexpr std::int64_t kNameTag = 1;
   static constexpr std::int64_t kCityTag = 2;
+  // The place field, for scripts.
+  static constexpr std::int64_t kKeyCityTag = 901;
 
   using SelectedCity = std::function<void(const std::string& name)>;
 
@@ -58,6 +61,8 @@ class AddressSearchViewController : public BaseViewController,
   std::optional<double> heightForRowAtIndexPath(kit::TableView&, const kit::IndexPath&) override { return kRowHeight; }
   void didSelectRowAtIndexPath(kit::TableView& tableView, const kit::IndexPath& indexPath) override;
   void scrollViewDidScroll(kit::ScrollView& scrollView) override;
+  // A touch outside the field and the rows closes the keyboard too, as on a phone.
+  void touchesBegan(const kit::TouchList& touches, const kit::Event& event) override;
 
  private:
   std::shared_ptr<kit::TextField> keyCity_;

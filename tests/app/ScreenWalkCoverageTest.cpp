@@ -176,6 +176,9 @@ const std::vector<State> kStates = {
     {"D3WebController", "the share panel", "tap 94%,6.3%"},
     {"IntegralShopDetailViewController", "the exchange question", "tap \"兑换\""},
     {"UpdateRecAddViewController", "the area picker", "tap #615"},
+    {"MineViewController", "the sex sheet", "tap #502"},
+    {"ScannViewController", "the text of a code the camera reads, read again once its message is closed",
+     "tap \"确定\""},
     // The keyboard up on every form, each field focused in turn.
     {"CommenMainFunc2ViewController", "the caption typed into", "tap #100"},
     {"CommenMainFunc2ViewController", "the review typed into", "tap #200"},
@@ -187,6 +190,8 @@ const std::vector<State> kStates = {
     {"RegisterViewController", "the password typed", "tap #103"},
     {"RegisterViewController", "the password typed again", "tap #104"},
     {"ResetUserInfoViewController", "the nickname typed", "tap #201"},
+    {"MineViewController", "the nickname edited", "tap #503"},
+    {"AddressSearchViewController", "the place typed", "tap #901"},
     {"FeedBackViewController", "the feedback typed", "tap #701"},
     {"FeedBackViewController", "the contact typed", "tap #702"},
     {"ResetPSWViewController", "the old password typed", "tap #301"},
