@@ -437,7 +437,13 @@ bool ScriptRunner::swipe(ScriptCommand::Direction direction, std::string& why) {
       delta = {0, b.height() * kSwipeShare};
       break;
   }
-  w->sendTouch(kScriptTouch, kit::TouchPhase::Began, from);
+  // The finger moves at the same speed however long the app takes to draw each step: a busy
+  // machine must not turn a flick into a slow drag that a paged guide snaps back from.
+  const auto start = kit::Clock::current()->now();
+  const auto stepTime = [&](int i) {
+    return start + std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(i * kSwipeStepSeconds));
+  };
+  w->sendTouch(kScriptTouch, kit::TouchPhase::Began, from, start);
   Point at = from;
   for (int i = 1; i <= kSwipeSteps; ++i) {
     wait(kSwipeStepSeconds);
@@ -445,9 +451,9 @@ bool ScriptRunner::swipe(ScriptCommand::Direction direction, std::string& why) {
     at = {from.x + delta.x * f, from.y + delta.y * f};
     // The window may have gone (the app replaced it); the finger goes with it.
     if (auto now = window(); now != w) return true;
-    w->sendTouch(kScriptTouch, kit::TouchPhase::Moved, at);
+    w->sendTouch(kScriptTouch, kit::TouchPhase::Moved, at, stepTime(i));
   }
-  w->sendTouch(kScriptTouch, kit::TouchPhase::Ended, at);
+  w->sendTouch(kScriptTouch, kit::TouchPhase::Ended, at, stepTime(kSwipeSteps));
   wait(kSettle);
   return true;
 }

@@ -19,6 +19,7 @@
 #include "kit/ui/Renderer.h"
 #include "kit/ui/Responder.h"
 #include "kit/ui/Screen.h"
+#include "kit/ui/ScrollView.h"
 #include "kit/ui/StatusOverlay.h"
 #include "kit/ui/SwipeGestureRecognizer.h"
 #include "kit/ui/TableView.h"
@@ -383,6 +384,24 @@ TEST_F(ScriptRunnerTest, WaitRunsTheAppClock) {
   EXPECT_EQ(fired, 0);
   EXPECT_TRUE(run("wait 0.5").ok);
   EXPECT_EQ(fired, 1);
+}
+
+TEST_F(ScriptRunnerTest, ASwipeFlicksAPagedViewOnAMachineTooBusyToKeepItsSteps) {
+  // The guide's pages are 375 wide and the swipe covers 40% of one: only its speed turns the
+  // page. Here every step the runner waits for takes ten times as long as it asked.
+  auto pages = std::make_shared<kit::ScrollView>(Rect(0, 0, 375, 667));
+  pages->setPagingEnabled(true);
+  pages->setContentSize({375 * 3, 667});
+  demo->window()->addSubview(pages);
+  auto env = environment();
+  env.wait = [](double seconds) {
+    kit::RunLoop::main().advance(
+        std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(seconds * 10)));
+  };
+  ScriptRunner runner(env, out);
+  const auto result = runner.run(std::string_view("swipe left\nwait 2"));
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(pages->contentOffset().x, 375);
 }
 
 TEST_F(ScriptRunnerTest, SwipesReachSwipeRecognisers) {

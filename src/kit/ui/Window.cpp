@@ -46,9 +46,9 @@ bool Window::takeNeedsRedraw() {
   return redraw;
 }
 
-Event Window::makeEvent() const {
+Event Window::makeEvent(Clock::TimePoint when) const {
   Event event;
-  event.timestamp = Clock::current()->now();
+  event.timestamp = when;
   for (const auto& [id, record] : touches_) event.allTouches.push_back(record.touch);
   return event;
 }
@@ -65,11 +65,11 @@ void Window::cancelAllTouches() {
   if (!points.empty()) sendTouches(TouchPhase::Cancelled, points);
 }
 
-void Window::sendTouches(TouchPhase phase, const std::vector<TouchPoint>& points) {
+void Window::sendTouches(TouchPhase phase, const std::vector<TouchPoint>& points, std::optional<Clock::TimePoint> when) {
   auto self = std::static_pointer_cast<Window>(weak_from_this().lock());
   if (!self || phase == TouchPhase::Stationary) return;
   ++depth_;
-  const auto now = Clock::current()->now();
+  const auto now = when.value_or(Clock::current()->now());
   if (phase == TouchPhase::Began) layoutIfNeeded();
 
   TouchList changed;
@@ -119,7 +119,7 @@ void Window::sendTouches(TouchPhase phase, const std::vector<TouchPoint>& points
   }
 
   if (!changed.empty()) {
-    const Event event = makeEvent();
+    const Event event = makeEvent(now);
     deliverToRecognizers(phase, changed, event);
     deliverToViews(phase, changed, event);
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
@@ -308,7 +308,7 @@ void Window::fail(GestureRecognizer& g) {
 }
 
 void Window::cancelTouchesForView(GestureRecognizer& g) {
-  const Event event = makeEvent();
+  const Event event = makeEvent(Clock::current()->now());
   for (const auto& t : TouchList(g.touches_)) {
     auto it = touches_.find(t->identifier());
     if (it == touches_.end() || it->second.touch != t || !it->second.toView) continue;

@@ -2,8 +2,10 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "kit/foundation/Clock.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -25,9 +27,14 @@ class Window : public View {
     int identifier;
     Point location;
   };
-  // One input step for one or several fingers (in window coordinates).
-  void sendTouches(TouchPhase phase, const std::vector<TouchPoint>& touches);
-  void sendTouch(int identifier, TouchPhase phase, Point location) { sendTouches(phase, {{identifier, location}}); }
+  // One input step for one or several fingers (in window coordinates), at `when` (default: now).
+  // A driver that replays a gesture gives its own times, so that a machine too busy to keep up
+  // does not slow the finger the app measures.
+  void sendTouches(TouchPhase phase, const std::vector<TouchPoint>& touches,
+                   std::optional<Clock::TimePoint> when = std::nullopt);
+  void sendTouch(int identifier, TouchPhase phase, Point location, std::optional<Clock::TimePoint> when = std::nullopt) {
+    sendTouches(phase, {{identifier, location}}, when);
+  }
   // Cancels every finger that is down (the host lost focus).
   void cancelAllTouches();
   std::size_t activeTouchCount() const { return touches_.size(); }
@@ -68,7 +75,7 @@ class Window : public View {
   bool inArena(const GestureRecognizer& g) const;
   void cancelTouchesForView(GestureRecognizer& g);
   void cleanupArena();
-  Event makeEvent() const;
+  Event makeEvent(Clock::TimePoint when) const;
 
   std::shared_ptr<ViewController> rootViewController_;
   std::map<int, TouchRecord> touches_;
