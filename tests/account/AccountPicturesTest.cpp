@@ -27,6 +27,19 @@ kit::Color colourAt(const kit::ImagePtr& shot, const kit::View& view, double sca
   return kit::Color::fromPremultipliedARGB(shot->pixel(x, y));
 }
 
+// How many device pixels of the window's picture within the view are not white.
+int inkIn(const kit::ImagePtr& shot, const kit::View& view, double scale) {
+  const kit::Rect frame = view.convertRect(view.bounds(), nullptr);
+  int inked = 0;
+  for (int y = static_cast<int>(frame.y() * scale); y < static_cast<int>(frame.maxY() * scale); ++y) {
+    for (int x = static_cast<int>(frame.x() * scale); x < static_cast<int>(frame.maxX() * scale); ++x) {
+      const kit::Color c = kit::Color::fromPremultipliedARGB(shot->pixel(x, y));
+      inked += c.red8() + c.green8() + c.blue8() < 3 * 200;
+    }
+  }
+  return inked;
+}
+
 bool near(const kit::Color& a, const kit::Color& b) {
   return std::abs(a.red8() - b.red8()) < 12 && std::abs(a.green8() - b.green8()) < 12 &&
          std::abs(a.blue8() - b.blue8()) < 12;
@@ -119,6 +132,9 @@ TEST_F(AccountPictures, TheCentreShowsTheDefaultAvatarLoggedOutAndTheProfileLogg
   EXPECT_EQ(centre->sexLabel()->text(), "女");
   ASSERT_TRUE(centre->sexImage()->image());
   shot = app.screenshot();
+  // The nickname is edited in place: the mark beside it says so, and must be drawn.
+  ASSERT_FALSE(centre->nickEditImg()->isHidden());
+  EXPECT_GT(inkIn(shot, *centre->nickEditImg(), 2), 40);
   if (const char* folder = std::getenv("FILMFRAME_SHOTS")) shot->writePNG(std::string(folder) + "/centre-in.png");
 }
 
