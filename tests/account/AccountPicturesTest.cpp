@@ -1,10 +1,12 @@
 // What a person sees of the account screens: drawn at the phone's scale, the main button, the
 // platform icons and the profile pictures land where the screens put them.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "AccountTestSupport.h"
 #include "account/AccountViewController.h"
+#include "account/FeedBackViewController.h"
 #include "account/LoginViewController.h"
 #include "account/MineViewController.h"
 #include "account/RegisterViewController.h"
@@ -38,6 +40,21 @@ int inkIn(const kit::ImagePtr& shot, const kit::View& view, double scale) {
     }
   }
   return inked;
+}
+
+// The box (device pixels) of the grey or black ink drawn within the view: a caret's blue is left out.
+kit::Rect greyInkBox(const kit::ImagePtr& shot, const kit::View& view, double scale) {
+  const kit::Rect frame = view.convertRect(view.bounds(), nullptr);
+  kit::Rect box;
+  for (int y = static_cast<int>(frame.y() * scale); y < static_cast<int>(frame.maxY() * scale); ++y) {
+    for (int x = static_cast<int>(frame.x() * scale); x < static_cast<int>(frame.maxX() * scale); ++x) {
+      const kit::Color c = kit::Color::fromPremultipliedARGB(shot->pixel(x, y));
+      if (std::max({c.red8(), c.green8(), c.blue8()}) < 200 && std::abs(c.red8() - c.blue8()) < 30) {
+        box = box.unite(kit::Rect(x, y, 1, 1));
+      }
+    }
+  }
+  return box;
 }
 
 bool near(const kit::Color& a, const kit::Color& b) {
@@ -211,6 +228,26 @@ TEST_F(SmallScreenTest, TheRegistrationFormMovesUpForTheKeyboardAndBackWhereItWa
   EXPECT_EQ(inWindow(*form->view()).maxY(), formAtRest.maxY()) << "nothing opens below the form";
   form->view()->endEditing(true);
   app.advance(1);
+}
+
+// Typing into the feedback form replaces its hint with the words where the hint stood, at the
+// hint's size: they neither jump aside nor shrink.
+TEST_F(AccountPictures, FeedbackTextStandsWhereItsHintStood) {
+  WJUtility::sharedInstance()->pushControllerWithIdentifier(FeedBackViewController::kIdentifier, std::nullopt);
+  app.advance(1);
+  auto form = top<FeedBackViewController>();
+  ASSERT_TRUE(form);
+  const kit::Rect hint = greyInkBox(app.screenshot(), *form->feedText(), 2);
+  ASSERT_FALSE(hint.isEmpty());
+  ASSERT_TRUE(app.tap(*form->feedText()));
+  app.type(form->placeLabel()->text());
+  app.advance(1);
+  ASSERT_TRUE(form->placeLabel()->isHidden());
+  const kit::Rect typed = greyInkBox(app.screenshot(), *form->feedText(), 2);
+  EXPECT_NEAR(typed.x(), hint.x(), 2);
+  EXPECT_NEAR(typed.y(), hint.y(), 2);
+  EXPECT_NEAR(typed.height(), hint.height(), 2);
+  EXPECT_NEAR(typed.width(), hint.width(), 4);
 }
 
 }  // namespace
