@@ -10,6 +10,7 @@
 #include "account/LoginViewController.h"
 #include "account/MineViewController.h"
 #include "account/RegisterViewController.h"
+#include "account/ResetUserInfoViewController.h"
 #include "kit/ui/TextField.h"
 #include "core/UserInfoUtil.h"
 #include "kit/graphics/Color.h"
@@ -248,6 +249,34 @@ TEST_F(AccountPictures, FeedbackTextStandsWhereItsHintStood) {
   EXPECT_NEAR(typed.y(), hint.y(), 2);
   EXPECT_NEAR(typed.height(), hint.height(), 2);
   EXPECT_NEAR(typed.width(), hint.width(), 4);
+}
+
+// The profile form's two sex choices are told apart by their figures, not only by the chosen one's
+// colour: a new user sees which is the woman before choosing.
+TEST_F(AccountPictures, TheSexChoicesShowTwoDifferentFigures) {
+  storeMember();
+  defaults().setBool("isLogin", true);
+  WJUtility::sharedInstance()->pushControllerWithIdentifier(ResetUserInfoViewController::kIdentifier, std::nullopt);
+  app.advance(1);
+  auto form = top<ResetUserInfoViewController>();
+  ASSERT_TRUE(form);
+  const auto shot = app.screenshot();
+  const kit::Rect woman = form->nvImage()->convertRect(form->nvImage()->bounds(), nullptr);
+  const kit::Rect man = form->nanImage()->convertRect(form->nanImage()->bounds(), nullptr);
+  ASSERT_EQ(woman.size, man.size);
+  // Where one figure (or ring) is drawn and the other is not, whatever their colours.
+  const auto drawn = [&](const kit::Rect& frame, int dx, int dy) {
+    const kit::Color c = kit::Color::fromPremultipliedARGB(
+        shot->pixel(static_cast<int>(frame.x() * 2) + dx, static_cast<int>(frame.y() * 2) + dy));
+    return std::min({c.red8(), c.green8(), c.blue8()}) < 225;
+  };
+  int differ = 0, all = 0;
+  for (int dy = 0; dy < static_cast<int>(woman.height() * 2); ++dy) {
+    for (int dx = 0; dx < static_cast<int>(woman.width() * 2); ++dx, ++all) {
+      differ += drawn(woman, dx, dy) != drawn(man, dx, dy);
+    }
+  }
+  EXPECT_GT(differ * 100 / all, 8) << differ << " of " << all << " pixels differ";
 }
 
 }  // namespace
