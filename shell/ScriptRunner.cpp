@@ -559,17 +559,16 @@ bool ScriptRunner::back(std::string& why) {
   return false;
 }
 
-std::shared_ptr<View> ScriptRunner::findText(const std::string& text) {
+std::shared_ptr<View> ScriptRunner::findTouchable(const std::function<bool(View&)>& wanted) {
   auto w = window();
   if (!w) return nullptr;
   w->layoutIfNeeded();
   std::shared_ptr<View> found;
   forEachVisible(*w, w->bounds(), 0, [&](View& view, const Rect& shown, int) {
-    if (found) return;
-    const auto shownText_ = shownText(view);
-    if (!shownText_ || *shownText_ != text) return;
+    if (found || !wanted(view)) return;
     // Touchable where it shows: the touch lands on it, inside it, or on what holds it (a label in
-    // a button or a cell), not on something covering it.
+    // a button or a cell), not on something covering it (a field under the keyboard would take a
+    // key's tap).
     auto hit = w->hitTest(shown.center());
     if (!hit) return;
     if (hit.get() == &view || hit->isDescendantOf(&view) || view.isDescendantOf(hit.get())) {
@@ -579,15 +578,15 @@ std::shared_ptr<View> ScriptRunner::findText(const std::string& text) {
   return found;
 }
 
-std::shared_ptr<View> ScriptRunner::findTag(long long tag) {
-  auto w = window();
-  if (!w) return nullptr;
-  w->layoutIfNeeded();
-  std::shared_ptr<View> found;
-  forEachVisible(*w, w->bounds(), 0, [&](View& view, const Rect&, int) {
-    if (!found && view.tag() == tag) found = view.sharedView();
+std::shared_ptr<View> ScriptRunner::findText(const std::string& text) {
+  return findTouchable([&](View& view) {
+    const auto shown = shownText(view);
+    return shown && *shown == text;
   });
-  return found;
+}
+
+std::shared_ptr<View> ScriptRunner::findTag(long long tag) {
+  return findTouchable([&](View& view) { return view.tag() == tag; });
 }
 
 std::vector<std::string> ScriptRunner::visibleTexts() {

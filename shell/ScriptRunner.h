@@ -87,6 +87,8 @@ class ScriptRunner {
   // can be touched where it shows it; null when none. `tap` waits for one as `expect` waits.
   std::shared_ptr<kit::View> findText(const std::string& text);
   std::shared_ptr<kit::View> findTag(long long tag);
+  // The first visible view `wanted` picks that a touch where it shows would reach.
+  std::shared_ptr<kit::View> findTouchable(const std::function<bool(kit::View&)>& wanted);
   // Every text a person can see now, in tree order (overlays and alerts included, also when they
   // are in the key window and the driven window is another; not what lies under an opaque view).
   std::vector<std::string> visibleTexts();

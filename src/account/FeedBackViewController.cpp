@@ -19,8 +19,15 @@ void FeedBackViewController::viewDidLoad() {
   const double width = content->bounds().width();
   feedText_ = std::make_shared<kit::TextView>(kit::Rect(15, 20, width - 30, 180));
   feedText_->setBackgroundColor(kit::Color::white());
+  feedText_->setFont(kit::Font::systemFont(14));
   content->addSubview(feedText_);
-  placeLabel_ = AccountViews::addLabel(*content, kit::Rect(22, 26, width - 44, 20), "请输入您的意见和建议", 14);
+  // The hint stands where the first typed line will, at its size, so typing does not move it.
+  const kit::Rect firstLine = feedText_->frame().insetBy(kit::TextView::kLinePadding, 0);
+  placeLabel_ = AccountViews::addLabel(
+      *content,
+      kit::Rect(firstLine.x(), firstLine.y() + feedText_->textContainerInset().top, firstLine.width(),
+                feedText_->font().lineHeight()),
+      "请输入您的意见和建议", 14);
   placeLabel_->setTextColor(kit::Color::fromRGBA8(136, 136, 136));
   placeLabel_->setUserInteractionEnabled(false);
   phoneText_ = AccountViews::addField(*content, kit::Rect(15, 215, width - 30, 44), "请输入邮箱/QQ/手机号", false);

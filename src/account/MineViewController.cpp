@@ -64,6 +64,8 @@ void MineViewController::viewDidLoad() {
   nickName_->setTag(kNickTag);
   header->addSubview(nickName_);
   nickEditImg_ = std::make_shared<kit::ImageView>(kit::Rect(300, 32, 16, 16));
+  // The pencil the composer marks its editable texts with: the nickname is edited in place too.
+  nickEditImg_->setImage(kit::NamedImage::named("ypEdit"));
   header->addSubview(nickEditImg_);
   sexImage_ = std::make_shared<kit::ImageView>(kit::Rect(125, 65, 20, 20));
   header->addSubview(sexImage_);

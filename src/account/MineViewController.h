@@ -38,6 +38,7 @@ class MineViewController : public BaseViewController, public kit::TextFieldDeleg
   const std::shared_ptr<kit::TextField>& nickName() const { return nickName_; }
   const std::shared_ptr<kit::Label>& sexLabel() const { return sexLabel_; }
   const std::shared_ptr<kit::ImageView>& sexImage() const { return sexImage_; }
+  const std::shared_ptr<kit::ImageView>& nickEditImg() const { return nickEditImg_; }
   const std::shared_ptr<kit::Label>& ageLabel() const { return ageLabel_; }
   const std::shared_ptr<kit::Label>& IntegralLabel() const { return integralLabel_; }
   const std::shared_ptr<kit::Label>& newUserGift() const { return newUserGift_; }

@@ -1,5 +1,7 @@
 #include "mall/AddressCell.h"
 
+#include <algorithm>
+
 #include "kit/graphics/Font.h"
 #include "kit/graphics/NamedImage.h"
 #include "kit/ui/Button.h"
@@ -38,7 +40,10 @@ void AddressCell::layoutSubviews() {
   const double left = selectBtn2_->isHidden() ? 15 : 50;
   selectBtn2_->setFrame(kit::Rect(5, 22, 40, 40));
   recPerName_->setFrame(kit::Rect(left, 10, 150, 22));
-  isDefault_->setFrame(kit::Rect(left + 150, 10, 50, 22));
+  // The default mark follows the name's words: at a fixed x past the name's box it ran into the
+  // right-aligned phone number on a narrow phone, the more so beside the select button.
+  const double nameWidth = std::min(150.0, recPerName_->sizeThatFits({150, 22}).width);
+  isDefault_->setFrame(kit::Rect(left + nameWidth + 8, 10, 50, 22));
   recPerPhone_->setFrame(kit::Rect(w - 135, 10, 120, 22));
   recAddress_->setFrame(kit::Rect(left, 38, w - left - 15, 40));
 }

@@ -1,5 +1,7 @@
 #include "mall/OrderGoodsPanel.h"
 
+#include <algorithm>
+
 #include "kit/graphics/NamedImage.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -78,7 +80,10 @@ double OrderGoodsPanel::layout(double top, double width) {
   price_->setFrame(kit::Rect(pointIcon_->frame().maxX() + 20, point_->frame().y(), 100, point_->frame().height()));
   setFrame(kit::Rect(0, top, width, price_->frame().maxY() + 15));
   helpTitle_->setFrame(kit::Rect(15, 10, 100, style_.helpTitleHeight));
-  helpText_->setFrame(kit::Rect(15, helpTitle_->frame().maxY() + 5, width - 30, 60));
+  // The help text takes no touches, so it cannot be scrolled: on a narrow phone its last line
+  // wraps, and the text grows to hold it rather than cut it off.
+  const double helpHeight = std::max(60.0, helpText_->sizeThatFits({width - 30, 0}).height);
+  helpText_->setFrame(kit::Rect(15, helpTitle_->frame().maxY() + 5, width - 30, helpHeight));
   helpPanel_->setFrame(kit::Rect(0, frame().maxY() + 10, width, helpText_->frame().maxY() + 15));
   return helpPanel_->frame().maxY();
 }

@@ -1,13 +1,16 @@
 // What a person sees of the account screens: drawn at the phone's scale, the main button, the
 // platform icons and the profile pictures land where the screens put them.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "AccountTestSupport.h"
 #include "account/AccountViewController.h"
+#include "account/FeedBackViewController.h"
 #include "account/LoginViewController.h"
 #include "account/MineViewController.h"
 #include "account/RegisterViewController.h"
+#include "account/ResetUserInfoViewController.h"
 #include "kit/ui/TextField.h"
 #include "core/UserInfoUtil.h"
 #include "kit/graphics/Color.h"
@@ -25,6 +28,34 @@ kit::Color colourAt(const kit::ImagePtr& shot, const kit::View& view, double sca
   const int x = static_cast<int>((frame.x() + frame.width() / 2) * scale);
   const int y = static_cast<int>((frame.y() + frame.height() / 2) * scale);
   return kit::Color::fromPremultipliedARGB(shot->pixel(x, y));
+}
+
+// How many device pixels of the window's picture within the view are not white.
+int inkIn(const kit::ImagePtr& shot, const kit::View& view, double scale) {
+  const kit::Rect frame = view.convertRect(view.bounds(), nullptr);
+  int inked = 0;
+  for (int y = static_cast<int>(frame.y() * scale); y < static_cast<int>(frame.maxY() * scale); ++y) {
+    for (int x = static_cast<int>(frame.x() * scale); x < static_cast<int>(frame.maxX() * scale); ++x) {
+      const kit::Color c = kit::Color::fromPremultipliedARGB(shot->pixel(x, y));
+      inked += c.red8() + c.green8() + c.blue8() < 3 * 200;
+    }
+  }
+  return inked;
+}
+
+// The box (device pixels) of the grey or black ink drawn within the view: a caret's blue is left out.
+kit::Rect greyInkBox(const kit::ImagePtr& shot, const kit::View& view, double scale) {
+  const kit::Rect frame = view.convertRect(view.bounds(), nullptr);
+  kit::Rect box;
+  for (int y = static_cast<int>(frame.y() * scale); y < static_cast<int>(frame.maxY() * scale); ++y) {
+    for (int x = static_cast<int>(frame.x() * scale); x < static_cast<int>(frame.maxX() * scale); ++x) {
+      const kit::Color c = kit::Color::fromPremultipliedARGB(shot->pixel(x, y));
+      if (std::max({c.red8(), c.green8(), c.blue8()}) < 200 && std::abs(c.red8() - c.blue8()) < 30) {
+        box = box.unite(kit::Rect(x, y, 1, 1));
+      }
+    }
+  }
+  return box;
 }
 
 bool near(const kit::Color& a, const kit::Color& b) {
@@ -119,6 +150,9 @@ TEST_F(AccountPictures, TheCentreShowsTheDefaultAvatarLoggedOutAndTheProfileLogg
   EXPECT_EQ(centre->sexLabel()->text(), "女");
   ASSERT_TRUE(centre->sexImage()->image());
   shot = app.screenshot();
+  // The nickname is edited in place: the mark beside it says so, and must be drawn.
+  ASSERT_FALSE(centre->nickEditImg()->isHidden());
+  EXPECT_GT(inkIn(shot, *centre->nickEditImg(), 2), 40);
   if (const char* folder = std::getenv("FILMFRAME_SHOTS")) shot->writePNG(std::string(folder) + "/centre-in.png");
 }
 
@@ -195,6 +229,54 @@ TEST_F(SmallScreenTest, TheRegistrationFormMovesUpForTheKeyboardAndBackWhereItWa
   EXPECT_EQ(inWindow(*form->view()).maxY(), formAtRest.maxY()) << "nothing opens below the form";
   form->view()->endEditing(true);
   app.advance(1);
+}
+
+// Typing into the feedback form replaces its hint with the words where the hint stood, at the
+// hint's size: they neither jump aside nor shrink.
+TEST_F(AccountPictures, FeedbackTextStandsWhereItsHintStood) {
+  WJUtility::sharedInstance()->pushControllerWithIdentifier(FeedBackViewController::kIdentifier, std::nullopt);
+  app.advance(1);
+  auto form = top<FeedBackViewController>();
+  ASSERT_TRUE(form);
+  const kit::Rect hint = greyInkBox(app.screenshot(), *form->feedText(), 2);
+  ASSERT_FALSE(hint.isEmpty());
+  ASSERT_TRUE(app.tap(*form->feedText()));
+  app.type(form->placeLabel()->text());
+  app.advance(1);
+  ASSERT_TRUE(form->placeLabel()->isHidden());
+  const kit::Rect typed = greyInkBox(app.screenshot(), *form->feedText(), 2);
+  EXPECT_NEAR(typed.x(), hint.x(), 2);
+  EXPECT_NEAR(typed.y(), hint.y(), 2);
+  EXPECT_NEAR(typed.height(), hint.height(), 2);
+  EXPECT_NEAR(typed.width(), hint.width(), 4);
+}
+
+// The profile form's two sex choices are told apart by their figures, not only by the chosen one's
+// colour: a new user sees which is the woman before choosing.
+TEST_F(AccountPictures, TheSexChoicesShowTwoDifferentFigures) {
+  storeMember();
+  defaults().setBool("isLogin", true);
+  WJUtility::sharedInstance()->pushControllerWithIdentifier(ResetUserInfoViewController::kIdentifier, std::nullopt);
+  app.advance(1);
+  auto form = top<ResetUserInfoViewController>();
+  ASSERT_TRUE(form);
+  const auto shot = app.screenshot();
+  const kit::Rect woman = form->nvImage()->convertRect(form->nvImage()->bounds(), nullptr);
+  const kit::Rect man = form->nanImage()->convertRect(form->nanImage()->bounds(), nullptr);
+  ASSERT_EQ(woman.size, man.size);
+  // Where one figure (or ring) is drawn and the other is not, whatever their colours.
+  const auto drawn = [&](const kit::Rect& frame, int dx, int dy) {
+    const kit::Color c = kit::Color::fromPremultipliedARGB(
+        shot->pixel(static_cast<int>(frame.x() * 2) + dx, static_cast<int>(frame.y() * 2) + dy));
+    return std::min({c.red8(), c.green8(), c.blue8()}) < 225;
+  };
+  int differ = 0, all = 0;
+  for (int dy = 0; dy < static_cast<int>(woman.height() * 2); ++dy) {
+    for (int dx = 0; dx < static_cast<int>(woman.width() * 2); ++dx, ++all) {
+      differ += drawn(woman, dx, dy) != drawn(man, dx, dy);
+    }
+  }
+  EXPECT_GT(differ * 100 / all, 8) << differ << " of " << all << " pixels differ";
 }
 
 }  // namespace

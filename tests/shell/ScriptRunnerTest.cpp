@@ -121,6 +121,11 @@ TEST_F(ScriptRunnerTest, TwoTapsInARowAreTwoSingleTaps) {
 }
 
 TEST_F(ScriptRunnerTest, OnlyVisibleTouchableViewsMatch) {
+  const auto coverLeftButton = [](DemoScreen& d) {
+    auto cover = kit::View::create(d.leftButton()->frame().insetBy(-4, -4));
+    cover->setBackgroundColor(kit::Color::white());
+    d.window()->addSubview(cover);
+  };
   struct Case {
     const char* name;
     std::function<void(DemoScreen&)> change;
@@ -132,13 +137,10 @@ TEST_F(ScriptRunnerTest, OnlyVisibleTouchableViewsMatch) {
        "line 1: tap \"左边\": no visible view shows \"左边\""},
       {"transparent parent", [](DemoScreen& d) { d.leftButton()->setAlpha(0); }, "tap #102",
        "line 1: tap #102: no visible view has the tag 102"},
-      {"covered",
-       [](DemoScreen& d) {
-         auto cover = kit::View::create(d.leftButton()->frame().insetBy(-4, -4));
-         cover->setBackgroundColor(kit::Color::white());
-         d.window()->addSubview(cover);
-       },
-       "tap \"左边\"", "line 1: tap \"左边\": no visible view shows \"左边\""},
+      {"covered", coverLeftButton, "tap \"左边\"", "line 1: tap \"左边\": no visible view shows \"左边\""},
+      // By its tag too: a field under the keyboard is not tapped through a key.
+      {"covered, asked for by its tag", coverLeftButton, "tap #102",
+       "line 1: tap #102: no visible view has the tag 102"},
       // The list clips its rows: the last one is scrolled out of sight.
       {"clipped", [](DemoScreen&) {}, "tap \"第 30 行 · Row 30\"",
        "line 1: tap \"第 30 行 · Row 30\": no visible view shows \"第 30 行 · Row 30\""},

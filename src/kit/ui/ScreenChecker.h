@@ -23,7 +23,8 @@ struct ScreenSight;
 //  - clipped text: a view that draws text (label, button title, text field, placeholder, text
 //    view) whose glyphs' ink, in any laid-out line, runs past what clips it, the window included,
 //    or whose wrapped lines are dropped with no "…" to say so (a truncation keeps its ellipsis
-//    inside, so it is never found);
+//    inside, so it is never found); a text view's lines past its edges count only where a finger
+//    cannot scroll them in (it takes no touches, or does not scroll);
 //  - missing picture: a picture name asked for since the last check that the bundle has no file
 //    for;
 //  - hidden message: a status overlay, alert, sheet or message box that shows but is drawn over,

@@ -226,7 +226,10 @@ std::optional<DrawnText> TextView::drawnText() const {
   TextLayout layout = layoutForSize(bounds().size);
   if (layout.text().empty()) return std::nullopt;
   const Point origin = textOrigin(layout);
-  return DrawnText{std::move(layout), origin, std::nullopt, text_.empty(), isScrollEnabled()};
+  // Only a finger scrolls a text view: one that takes no touches shows its lines past its edges
+  // to nobody.
+  const bool scrolls = isScrollEnabled() && isUserInteractionEnabled();
+  return DrawnText{std::move(layout), origin, std::nullopt, text_.empty(), scrolls};
 }
 
 void TextView::draw(Context& context, const Rect&) {

@@ -248,6 +248,18 @@ TEST_F(CheckerTest, FindsEachFaultAndNothingOnceMended) {
          t.screen->addSubview(review);
        },
        [&](CheckerTest&) { keep->setFrame(Rect(20, 100, 200, 40)); }},
+      // A help text that takes no touches cannot be scrolled: its last lines are cut, not waiting.
+      {"a text view that takes no touches with its last line past its bottom", Kind::ClippedText,
+       "第一行\n第二行\n第三行\n第四行",
+       [&](CheckerTest& t) {
+         auto help = std::make_shared<kit::TextView>(Rect(20, 100, 200, 60));
+         help->setText("第一行\n第二行\n第三行\n第四行");
+         help->setEditable(false);
+         help->setUserInteractionEnabled(false);
+         keep = help;
+         t.screen->addSubview(help);
+       },
+       [&](CheckerTest&) { keep->setFrame(Rect(20, 100, 200, 120)); }},
       {"a text field lower than its text", Kind::ClippedText, "北京市",
        [&](CheckerTest& t) {
          auto field = std::make_shared<kit::TextField>(Rect(20, 100, 200, 12));
