@@ -99,7 +99,9 @@ void CommenMainFunc2ViewController::shuHangWith(const std::string& text) {
     const double room = std::max(0.0, areaHeight - y);
     const double H = (oh + 1) * kCharactersPerLine < room ? (oh + 1) * kCharactersPerLine : room;
     labelFrame = text.empty() ? kit::Rect(x, y, ow + 1, H + 16) : kit::Rect(x, y, ow, H);
-    taiciTextView_->setTextContainerInset({0, -10, 0, 0});
+    // A column is wider than the template's character cell: set in from the box's right edge by
+    // the line padding, it began left of the box, which cut off the left of every character.
+    taiciTextView_->setTextContainerInset({0, -10, 0, -kit::TextView::kLinePadding});
     taiciTextView_->setVertical(true);
   } else {
     const double room = std::max(0.0, W - x - 4);

@@ -4,10 +4,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "Settle.h"
+#include "camera/VuskaroViewController.h"
 #include "core/WJUtility.h"
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/UserDefaults.h"
@@ -51,6 +54,27 @@ class ComposerTest : public StudioScreenTest {
   // Until the templates are in (or the load ended in an error).
   bool waitForTemplates(const CommenMainFunc2ViewController& composer) {
     return app.runUntil([&] { return !composer.formBoardArr().empty(); }, std::chrono::seconds(15));
+  }
+
+  // The photo as a person takes it: the photo cell tapped, "拍照" in the sheet, the filter
+  // camera's shutter (`live` looks at the live picture first), "完成". Whether the composer came
+  // back with a photo.
+  bool takePhoto(CommenMainFunc2ViewController& composer, const std::function<void(VuskaroViewController&)>& live = {}) {
+    const auto& cell = composer.imagePhotoView();
+    EXPECT_TRUE(app.tap(cell->convertPoint(cell->bounds().center(), nullptr)));
+    app.advance(0.5);
+    EXPECT_TRUE(app.tapButton("拍照"));
+    app.advance(1);
+    auto camera = std::dynamic_pointer_cast<VuskaroViewController>(navigation->topViewController());
+    EXPECT_TRUE(camera);
+    if (!camera) return false;
+    if (live) live(*camera);
+    EXPECT_TRUE(app.tap(*camera->stickerBtn()));
+    EXPECT_TRUE(testsupport::settle(app, [&] { return camera->originalImage() && !camera->isStyling(); }));
+    EXPECT_TRUE(app.tapButton("完成"));
+    EXPECT_TRUE(testsupport::settle(app, [&] { return navigation->topViewController().get() == &composer; }));
+    app.advance(1);
+    return composer.selectPhotoImg() != nullptr;
   }
 
   // Until the composition area shows about that colour at (x, y) of the area.

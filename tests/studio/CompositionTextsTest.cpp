@@ -37,6 +37,15 @@ std::string placeFindings(const std::vector<kit::ScreenFinding>& findings) {
   return lines;
 }
 
+// The findings of one kind, one a line.
+std::string findingsOf(kit::ScreenFinding::Kind kind, const std::vector<kit::ScreenFinding>& findings) {
+  std::string lines;
+  for (const auto& finding : findings) {
+    if (finding.kind == kind) lines += finding.line() + "\n";
+  }
+  return lines;
+}
+
 std::string repeat(const std::string& unit, int times) {
   std::string text;
   for (int i = 0; i < times; ++i) text += unit;
@@ -406,17 +415,35 @@ TEST_F(CompositionTextsSmallTest, PlaceAndDateNearTheFootStayOnTheArea) {
   EXPECT_TRUE(app.tapButton(CommenMainFunc2ViewController::kDefaultPlace));
 }
 
+// The caption shows every glyph whole, across or in columns, in the template's small and large
+// type. A column is wider than the template's character cell: set from the box's right edge less
+// its padding, it began left of the box, which cut off the left of every character.
+TEST_F(CompositionTextsTest, TheCaptionShowsEveryGlyphWhole) {
+  struct Case {
+    const char* direction;
+    const char* fontSize;
+    int length;
+  };
+  const Case cases[] = {{"0", "40", 6}, {"1", "40", 6}, {"1", "40", 20}, {"1", "80", 6}, {"1", "80", 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "linesdirection " << c.direction << ", linesfontsize " << c.fontSize << ", "
+                                    << c.length << " characters");
+    auto composer = openWith(repeat("叫", c.length),
+                             {{"linesdirection", c.direction}, {"linesfontsize", c.fontSize}, {"linesx", "400"}, {"linesy", "120"}});
+    app.advance(1);
+    EXPECT_EQ(findingsOf(kit::ScreenFinding::Kind::ClippedText, app.check()), "");
+    navigation->popToRootViewControllerAnimated(false);
+    app.advance(0.5);
+  }
+}
+
 // The pencil badges stand beside the caption, vertical or across, never over its first glyph.
 TEST_F(CompositionTextsTest, TheEditBadgeStandsBesideTheCaptionsFirstGlyph) {
   for (const char* direction : {"0", "1"}) {
     SCOPED_TRACE(std::string("linesdirection ") + direction);
     auto composer = openWith("我们终将重逢", {{"linesdirection", direction}, {"linesx", "200"}, {"linesy", "120"}});
     app.advance(1);
-    std::string over;
-    for (const auto& finding : app.check()) {
-      if (finding.kind == kit::ScreenFinding::Kind::TextOverText) over += finding.line() + "\n";
-    }
-    EXPECT_EQ(over, "");
+    EXPECT_EQ(findingsOf(kit::ScreenFinding::Kind::TextOverText, app.check()), "");
     navigation->popToRootViewControllerAnimated(false);
     app.advance(0.5);
   }

@@ -23,41 +23,49 @@ inline double contrastRatio(const kit::Color& a, const kit::Color& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// How well `text` (a view that draws text, inside `area`) reads where it is drawn, measured on
-// rendered pixels: the glyphs' solid ink is found by drawing the text alone, and at each ink
-// pixel `area` drawn with the text is compared with `area` drawn without it (the best of the
-// pixel and its neighbours, as the text may sit a fraction of a pixel off the one drawn alone).
-// The result is the contrast the worst-read tenth of the ink reaches, so a text half over a light
-// edge fails although its other half reads; 0 when the text leaves no ink.
-inline double inkContrast(kit::View& area, kit::View& text) {
+// How well each of `texts` (views that draw text, inside `area`) reads where it is drawn,
+// measured on rendered pixels: a text's solid ink is found by drawing it alone, and at each ink
+// pixel `area` as the screen shows it (where it is clear, what lies beneath) drawn with the texts
+// is compared with `area` drawn without that one (the best of the pixel and its neighbours, as
+// the text may sit a fraction of a pixel off the one drawn alone). A text's result is the
+// contrast the worst-read tenth of its ink reaches, so a text half over a light edge fails
+// although its other half reads; 0 when the text leaves no ink.
+inline std::vector<double> inkContrasts(kit::View& area, const std::vector<kit::View*>& texts) {
   constexpr double kScale = 2;
-  const kit::ImagePtr alone = kit::renderToImage(text, kScale);
-  const kit::ImagePtr with = kit::renderToImage(area, kScale);
-  text.setHidden(true);
-  const kit::ImagePtr without = kit::renderToImage(area, kScale);
-  text.setHidden(false);
-  if (!alone || !with || !without) return 0;
-  const kit::Point origin = text.convertPoint({0, 0}, &area);
-  std::vector<double> ratios;
-  for (int y = 0; y < alone->pixelHeight(); ++y) {
-    for (int x = 0; x < alone->pixelWidth(); ++x) {
-      if (alone->getPixel(x, y).a < 0.9) continue;
-      const int ax = static_cast<int>(std::lround(origin.x * kScale)) + x;
-      const int ay = static_cast<int>(std::lround(origin.y * kScale)) + y;
-      double best = 0;
-      for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int px = ax + dx, py = ay + dy;
-          if (px < 0 || py < 0 || px >= with->pixelWidth() || py >= with->pixelHeight()) continue;
-          best = std::max(best, contrastRatio(with->getPixel(px, py), without->getPixel(px, py)));
+  const kit::ImagePtr with = kit::renderAsShown(area, kScale);
+  std::vector<double> results;
+  for (kit::View* text : texts) {
+    const kit::ImagePtr alone = kit::renderToImage(*text, kScale);
+    text->setHidden(true);
+    const kit::ImagePtr without = kit::renderAsShown(area, kScale);
+    text->setHidden(false);
+    results.push_back(0);
+    if (!alone || !with || !without) continue;
+    const kit::Point origin = text->convertPoint({0, 0}, &area);
+    std::vector<double> ratios;
+    for (int y = 0; y < alone->pixelHeight(); ++y) {
+      for (int x = 0; x < alone->pixelWidth(); ++x) {
+        if (alone->getPixel(x, y).a < 0.9) continue;
+        const int ax = static_cast<int>(std::lround(origin.x * kScale)) + x;
+        const int ay = static_cast<int>(std::lround(origin.y * kScale)) + y;
+        double best = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int px = ax + dx, py = ay + dy;
+            if (px < 0 || py < 0 || px >= with->pixelWidth() || py >= with->pixelHeight()) continue;
+            best = std::max(best, contrastRatio(with->getPixel(px, py), without->getPixel(px, py)));
+          }
         }
+        if (best > 0) ratios.push_back(best);
       }
-      if (best > 0) ratios.push_back(best);
     }
+    if (ratios.empty()) continue;
+    std::sort(ratios.begin(), ratios.end());
+    results.back() = ratios[ratios.size() / 10];
   }
-  if (ratios.empty()) return 0;
-  std::sort(ratios.begin(), ratios.end());
-  return ratios[ratios.size() / 10];
+  return results;
 }
+
+inline double inkContrast(kit::View& area, kit::View& text) { return inkContrasts(area, {&text}).front(); }
 
 }  // namespace studiotest

@@ -129,25 +129,13 @@ class SavedPictureTest : public ComposerTest {
     return composer;
   }
 
-  // The photo cell tapped, "拍照" in the sheet, a shot, "完成". The side of the red mark in the
-  // live picture comes back.
+  // A photo taken with the filter camera; the side of the red mark in its live picture.
   int takePhoto(CommenMainFunc2ViewController& composer) {
-    const auto& cell = composer.imagePhotoView();
-    EXPECT_TRUE(app.tap(cell->convertPoint(cell->bounds().center(), nullptr)));
-    app.advance(0.5);
-    EXPECT_TRUE(app.tapButton("拍照"));
-    app.advance(1);
-    auto camera = std::dynamic_pointer_cast<VuskaroViewController>(navigation->topViewController());
-    EXPECT_TRUE(camera);
-    if (!camera) return 0;
-    const kit::Rect live = camera->imageView()->convertRect(camera->imageView()->bounds(), nullptr);
     int side = 0;
-    EXPECT_TRUE(settle([&] { return (side = markSide(app.screenshot(), pixelsOf(live))) != 0; })) << "the live picture";
-    EXPECT_TRUE(app.tap(*camera->stickerBtn()));
-    EXPECT_TRUE(settle([&] { return camera->originalImage() && !camera->isStyling(); }));
-    EXPECT_TRUE(app.tapButton("完成"));
-    EXPECT_TRUE(settle([&] { return navigation->topViewController().get() == &composer; }));
-    app.advance(1);
+    ComposerTest::takePhoto(composer, [&](VuskaroViewController& camera) {
+      const kit::Rect live = camera.imageView()->convertRect(camera.imageView()->bounds(), nullptr);
+      EXPECT_TRUE(settle([&] { return (side = markSide(app.screenshot(), pixelsOf(live))) != 0; })) << "the live picture";
+    });
     return side;
   }
 
