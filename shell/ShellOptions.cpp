@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "kit/foundation/SanitizedBuild.h"
+
 namespace shell {
 namespace {
 
@@ -202,18 +204,6 @@ std::string ShellOptions::usage() {
          "                                    take that finding as meant on that screen class\n";
 }
 
-int ShellOptions::scriptExpectSeconds() {
-#if defined(__SANITIZE_ADDRESS__)
-  return kScriptExpectSeconds * 3;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return kScriptExpectSeconds * 3;
-#else
-  return kScriptExpectSeconds;
-#endif
-#else
-  return kScriptExpectSeconds;
-#endif
-}
+int ShellOptions::scriptExpectSeconds() { return kit::kSanitizedBuild ? kScriptExpectSeconds * 3 : kScriptExpectSeconds; }
 
 }  // namespace shell

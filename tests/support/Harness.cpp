@@ -17,6 +17,7 @@
 #include "kit/foundation/Log.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/SanitizedBuild.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/HttpEngine.h"
 #include "kit/net/ImageCache.h"
@@ -194,19 +195,7 @@ std::string refusingBaseUrl() {
   return "http://127.0.0.1:" + std::to_string(port);
 }
 
-std::chrono::milliseconds scaled(std::chrono::milliseconds limit) {
-#if defined(__SANITIZE_ADDRESS__)
-  return limit * 4;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return limit * 4;
-#else
-  return limit;
-#endif
-#else
-  return limit;
-#endif
-}
+std::chrono::milliseconds scaled(std::chrono::milliseconds limit) { return kit::kSanitizedBuild ? limit * 4 : limit; }
 
 bool requestsInFlight() { return HttpEngine::isStarted() && HttpEngine::shared().pendingCount() > 0; }
 
