@@ -114,7 +114,9 @@ TEST_P(SampleTemplatesTest, CaptionPlaceAndDateReadOnTheirFrames) {
     if (!photo && !std::get<1>(GetParam()).beforePhoto) continue;
     SCOPED_TRACE(photo ? "with the photo" : "before a photo");
     // Taken on the first template, whose photo window is a plain rectangle around its middle.
-    if (photo) ASSERT_TRUE(pick(*composer, 0) && takePhoto(*composer));
+    if (photo) {
+      ASSERT_TRUE(pick(*composer, 0) && takePhoto(*composer));
+    }
     for (std::size_t i = 0; i < count; ++i) {
       const auto& record = *composer->formBoardArr()[i];
       SCOPED_TRACE(record.uuid() + " " + record.title());
