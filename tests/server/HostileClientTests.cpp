@@ -145,10 +145,18 @@ TEST_F(HostileClientTest, ReadersThatNeverReadCannotHoldTheWorkersFromANormalCli
 
   // Each request of the normal client is answered, and soon: the stalled writers are cut in a
   // fraction of a second once others wait (without that, each holds its worker for seconds).
+  // An instrumented build on a busy machine answers several times slower; the bound still tells
+  // a pool held for good (every answer later than the last) from one that keeps answering.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr auto kAnswerBound = 20000ms;
+#else
+  constexpr auto kAnswerBound = 2500ms;
+#endif
   std::vector<std::chrono::milliseconds> times;
   for (int i = 0; i < 10; ++i) {
     httplib::Client normal("127.0.0.1", server().port());
-    normal.set_read_timeout(10, 0);
+    // Waits past the bound, so that a late answer is measured as late instead of lost.
+    normal.set_read_timeout(2 * kAnswerBound);
     const auto start = Clock::now();
     auto reply = normal.Get("/set/isSign?id=10001");
     times.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start));
@@ -157,13 +165,6 @@ TEST_F(HostileClientTest, ReadersThatNeverReadCannotHoldTheWorkersFromANormalCli
   }
   done = true;
   stallers.join();
-  // An instrumented build on a busy machine answers several times slower; the bound still tells
-  // a pool held for good (every answer later than the last) from one that keeps answering.
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr auto kAnswerBound = 20000ms;
-#else
-  constexpr auto kAnswerBound = 2500ms;
-#endif
   for (const auto& time : times) EXPECT_LT(time, kAnswerBound);
 }
 
