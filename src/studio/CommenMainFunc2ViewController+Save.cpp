@@ -1,17 +1,22 @@
 // The composer's save: the composition area drawn off screen and handed to a save-and-upload
-// object; and the keyboard, which must not cover the caption being typed.
+// object; and the keyboard, which must not cover the caption or the review being typed.
+#include <algorithm>
 #include <memory>
 
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Renderer.h"
+#include "kit/ui/Responder.h"
 #include "kit/ui/Screen.h"
 #include "studio/CommenMainFunc2ViewController.h"
 #include "studio/SharedImageViewController.h"
 #include "ui/base/BaseScreenParts.h"
 
 namespace {
+
+// Room left between the review being typed and the keyboard.
+constexpr double kTypingMargin = 8;
 
 // Pixels per point of the saved picture, whatever the screen's own scale.
 constexpr double kCaptureScale = 2.0;
@@ -62,13 +67,27 @@ void CommenMainFunc2ViewController::keyboardWillShowFor(const kit::Notification&
   auto change = BaseScreenParts::keyboardChange(notification);
   if (!change || !taiciTextView_ || !formBoardScroll_) return;
   if (!restingViewTop_) restingViewTop_ = view()->frame().y();
-  // Only the caption is looked at, also while the review is typed.
   const double H = kit::Screen::main().bounds().height();
-  if (taiciTextView_->frame().maxY() > H - change->endFrame.height()) {
+  const double keyboardTop = H - change->endFrame.height();
+  if (taiciTextView_->frame().maxY() > keyboardTop) {
     kit::Rect frame = view()->frame();
     frame.origin.y = *restingViewTop_ + formBoardScroll_->frame().height() - change->endFrame.height() + 20;
     view()->setFrame(frame);
   }
+  // The caption's rise alone left the review, which lies lower, under the keyboard of the smaller
+  // phones: a person typed into it blind.
+  if (ypTextView_ && kit::Responder::firstResponder().get() == ypTextView_.get()) liftReviewAbove(keyboardTop);
+}
+
+void CommenMainFunc2ViewController::liftReviewAbove(double keyboardTop) {
+  const kit::Rect box = ypTextView_->convertRect(ypTextView_->bounds(), nullptr);
+  const double need = box.maxY() + kTypingMargin - keyboardTop;
+  if (need <= 0) return;
+  // Never so far that the box's own top goes under the bar above the screen.
+  kit::Rect frame = view()->frame();
+  const double screenTop = view()->convertRect(view()->bounds(), nullptr).y() + (*restingViewTop_ - frame.y());
+  frame.origin.y -= std::min(need, std::max(0.0, box.y() - screenTop));
+  view()->setFrame(frame);
 }
 
 void CommenMainFunc2ViewController::keyboardWillHideFor(const kit::Notification&) {

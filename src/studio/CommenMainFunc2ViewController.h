@@ -171,6 +171,9 @@ class CommenMainFunc2ViewController : public BaseViewController,
   void showToast(const std::string& text);
   void keyboardWillShowFor(const kit::Notification& notification);
   void keyboardWillHideFor(const kit::Notification& notification);
+  // Raises the screen so the review being typed shows above a keyboard whose top is at
+  // `keyboardTop` (window points).
+  void liftReviewAbove(double keyboardTop);
 
   std::vector<std::shared_ptr<CommonMainFuctionModel>> commonMainFuctionModelArr_;
   std::shared_ptr<CommonMainFuctionModel> commonMainFuctionModel_;

@@ -15,6 +15,7 @@
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Text.h"
 #include "kit/ui/Keyboard.h"
+#include "kit/ui/Screen.h"
 #include "kit/ui/TextField.h"
 #include "studio/AddressSearchViewController.h"
 #include "ui/alert/KNVAlertView.h"
@@ -268,22 +269,33 @@ TEST_F(CompositionTextsTest, EveryLayoutPassPutsTheTextsBack) {
   EXPECT_EQ(captions, 1) << "the old caption box is gone";
 }
 
-TEST_F(CompositionTextsTest, TheKeyboardMovesTheScreenOnlyWhenItWouldCoverTheCaption) {
+TEST_F(CompositionTextsTest, TheKeyboardMovesTheScreenOnlyWhenItWouldCoverTheBoxBeingTyped) {
   struct Case {
     const char* name;
     const char* y;
     bool moves;
   };
   const std::vector<Case> cases = {{"caption at the top", "80", false}, {"caption at the bottom", "1450", true}};
+  const double keyboardTop = kit::Screen::main().bounds().height() - kit::Keyboard::kHeight;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto composer = openWith("我们终将重逢", {{"linesy", c.y}, {"linesdirection", "0"}});
     const double resting = composer->view()->frame().y();
-    // Typing the review: only the caption's place counts.
-    composer->ypTextView()->becomeFirstResponder();
-    app.advance(0.5);
     const double strip = composer->formBoardScroll()->frame().height();
-    EXPECT_NEAR(composer->view()->frame().y(), c.moves ? resting + strip - kit::Keyboard::kHeight + 20 : resting, 1e-6);
+    const double captionRise = c.moves ? resting + strip - kit::Keyboard::kHeight + 20 : resting;
+    composer->taiciTextView()->becomeFirstResponder();
+    app.advance(0.5);
+    EXPECT_NEAR(composer->view()->frame().y(), captionRise, 1e-6);
+    composer->view()->endEditing(true);
+    app.advance(0.5);
+    EXPECT_NEAR(composer->view()->frame().y(), resting, 1e-6);
+    // The review lies lower than the caption: the screen rises at least as for the caption, and
+    // further when the review would still be under the keyboard.
+    const auto& review = composer->ypTextView();
+    review->becomeFirstResponder();
+    app.advance(0.5);
+    EXPECT_LE(composer->view()->frame().y(), captionRise + 1e-6);
+    EXPECT_LE(review->convertRect(review->bounds(), nullptr).maxY(), keyboardTop);
     composer->view()->endEditing(true);
     app.advance(0.5);
     EXPECT_NEAR(composer->view()->frame().y(), resting, 1e-6);

@@ -80,12 +80,6 @@ bool foldsOnlyAtWindow(const Seen& seen, const Rect& windowBounds) {
   return seen.folding.insetBy(-kSlack, -kSlack).intersection(windowBounds) == windowBounds;
 }
 
-bool isTarget(const Seen& seen) {
-  if (!seen.interactive || seen.frame.width() < 1 || seen.frame.height() < 1) return false;
-  if (auto* control = dynamic_cast<const Control*>(seen.view)) return control->isEnabled();
-  return dynamic_cast<const TableViewCell*>(seen.view) || dynamic_cast<const CollectionViewCell*>(seen.view);
-}
-
 // The parts of [from, to] that none of `covers` (each a closed interval) overlaps.
 bool gapLeft(double from, double to, std::vector<std::pair<double, double>> covers) {
   if (from > to) return false;
@@ -133,11 +127,29 @@ bool isKeyboard(const View* view) {
   return false;
 }
 
+// Whether `frame` runs past the window's top edge and no other.
+bool onlyPastTop(const Rect& frame, const Rect& windowBounds) {
+  if (frame.minY() >= windowBounds.minY() - kSlack) return false;
+  const Rect rest(frame.x(), windowBounds.minY(), frame.width(), std::max(0.0, frame.maxY() - windowBounds.minY()));
+  return !overrun(rest, windowBounds, "");
+}
+
+// Whether the view is the input that has the keyboard.
+bool isInput(const View& view) { return Responder::firstResponder().get() == &view; }
+
 // Whether the view is, or holds, the input that has the keyboard.
 bool isEditing(const View& view) {
   const auto first = Responder::firstResponder();
   const auto* input = dynamic_cast<const View*>(first.get());
   return input && (input == &view || input->isDescendantOf(&view));
+}
+
+bool isTarget(const Seen& seen) {
+  if (!seen.interactive || seen.frame.width() < 1 || seen.frame.height() < 1) return false;
+  if (auto* control = dynamic_cast<const Control*>(seen.view)) return control->isEnabled();
+  // A text view is no control, but a person typing into it must see it.
+  if (isInput(*seen.view)) return true;
+  return dynamic_cast<const TableViewCell*>(seen.view) || dynamic_cast<const CollectionViewCell*>(seen.view);
 }
 
 }  // namespace
@@ -243,6 +255,7 @@ void ScreenChecker::checkMessages(ScreenSight& sight, std::vector<ScreenFinding>
 
 void ScreenChecker::checkControls(ScreenSight& sight, std::vector<ScreenFinding>& findings) {
   const auto& seen = sight.seen;
+  const bool keyboardUp = std::any_of(seen.begin(), seen.end(), [](const Seen& s) { return isKeyboard(s.view); });
   for (std::size_t i = 0; i < seen.size(); ++i) {
     const Seen& s = seen[i];
     if (!isTarget(s) || !sight.inReach(i)) continue;
@@ -250,7 +263,15 @@ void ScreenChecker::checkControls(ScreenSight& sight, std::vector<ScreenFinding>
     // card's hidden part) is out of reach on purpose; what only a container over the whole window
     // (the navigation container) cuts off has left the window, and is lost.
     if (s.frame.intersection(s.folding).isEmpty() && !foldsOnlyAtWindow(s, sight.bounds)) continue;
-    if (auto out = unreachable(*s.view, sight.bounds)) {
+    auto out = unreachable(*s.view, sight.bounds);
+    // While a person types, a screen moved up to make room for the keyboard may take the top of
+    // what holds a control past the window's top edge, as on a phone; the control itself still in
+    // the window is lost only for as long as they type.
+    if (out && out->view != s.view && keyboardUp && !overrun(s.frame, sight.bounds, "") &&
+        onlyPastTop(out->frame, sight.bounds)) {
+      out.reset();
+    }
+    if (out) {
       if (std::find(sight.offScreen.begin(), sight.offScreen.end(), out->view) == sight.offScreen.end()) {
         sight.offScreen.push_back(out->view);
         findings.push_back(finding(Kind::OffScreen, *out->view, out->frame, out->detail));

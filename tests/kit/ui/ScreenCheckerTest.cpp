@@ -365,6 +365,30 @@ TEST_F(CheckerTest, FindsEachFaultAndNothingOnceMended) {
          t.app.advance(kit::Keyboard::kAnimationDuration + 0.05);
        },
        [&](CheckerTest&) { keep->setFrame(Rect(20, 300, 300, 40)); }},
+      {"the text view being typed into under the keyboard", Kind::Covered, "好看",
+       [&](CheckerTest& t) {
+         auto review = std::make_shared<kit::TextView>(Rect(20, 480, 200, 50));
+         review->setText("好看");
+         keep = review;
+         t.screen->addSubview(review);
+         review->becomeFirstResponder();
+         t.app.advance(kit::Keyboard::kAnimationDuration + 0.05);
+       },
+       [&](CheckerTest&) { keep->setFrame(Rect(20, 300, 200, 50)); }},
+      // A form moved up for the keyboard may leave the window at the top, but only with what
+      // still shows of it.
+      {"a button moved past the window's top with the form while a person types", Kind::OffScreen, "ScrollView",
+       [&](CheckerTest& t) {
+         auto area = std::make_shared<kit::ScrollView>(Rect(0, -104, 375, 450));
+         keep = titledButton("换模板", Rect(20, 10, 80, 30));
+         area->addSubview(keep);
+         auto review = std::make_shared<kit::TextView>(Rect(20, 380, 200, 50));
+         area->addSubview(review);
+         t.screen->addSubview(area);
+         review->becomeFirstResponder();
+         t.app.advance(kit::Keyboard::kAnimationDuration + 0.05);
+       },
+       [&](CheckerTest&) { keep->setFrame(Rect(20, 300, 80, 30)); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -465,6 +489,18 @@ TEST_F(CheckerTest, FindsNothingWhereAPersonSeesAndReachesEverything) {
          field->setPlaceholder("请输入手机号");
          t.screen->addSubview(field);
        }},
+      {"a form moved up for the keyboard, its top past the window, the review typed into in sight",
+       [](CheckerTest& t) {
+         auto area = std::make_shared<kit::ScrollView>(Rect(0, -104, 375, 450));
+         area->setBackgroundColor(kit::Color::white());
+         area->addSubview(titledButton("北京市", Rect(20, 300, 80, 30)));
+         auto review = std::make_shared<kit::TextView>(Rect(20, 380, 200, 50));
+         review->setText("好看");
+         area->addSubview(review);
+         t.screen->addSubview(area);
+         review->becomeFirstResponder();
+         t.app.advance(kit::Keyboard::kAnimationDuration + 0.05);
+       }},
       {"a text view's later lines scrolled past its bottom",
        [](CheckerTest& t) {
          auto review = std::make_shared<kit::TextView>(Rect(20, 100, 200, 50));
@@ -510,6 +546,7 @@ TEST_F(CheckerTest, FindsNothingWhereAPersonSeesAndReachesEverything) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (auto first = kit::Responder::firstResponder()) first->resignFirstResponder();
     for (const auto& sub : std::vector<std::shared_ptr<View>>(screen->subviews())) sub->removeFromSuperview();
     kit::StatusOverlay::reset();
     c.build(*this);
