@@ -159,9 +159,9 @@ filmframe::server::Server::Options sampleServerOptions() {
   options.clock = sampleServerTime;
   // The app's tests compare the bytes it uploaded with what it meant to send.
   options.recordedBodyLimit = std::size_t{16} << 20;
-  // An instrumented app on a busy machine can leave a long reply unread for a while; the server
-  // would take it for a stalled client and cut it short.
-  options.sendStall = scaled(options.sendStall);
+  // An app on a busy machine can leave a long reply unread for a few seconds; the server would
+  // take it for a stalled client and cut it short. The stall rule has tests of its own.
+  options.sendStall = scaled(std::chrono::seconds(10));
   return options;
 }
 
