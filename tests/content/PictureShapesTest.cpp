@@ -34,6 +34,11 @@ class PictureShapesTest : public contenttest::ContentTest, public ::testing::Wit
   // least `atLeast` of the server's pictures in sight; how many were.
   int expectInShape(const char* where, int atLeast = 0) {
     settle();
+    // A busy machine can pause longer than the server's quiet spell between a list's reply and the
+    // pictures it names.
+    app.runUntil([&] { return testsupport::stretchedPictures(app.window(), server()).seen >= atLeast; },
+                 std::chrono::seconds(10));
+    settle();
     app.advance(0.5);
     const auto found = testsupport::stretchedPictures(app.window(), server());
     std::string lines;
