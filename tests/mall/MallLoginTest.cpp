@@ -149,6 +149,8 @@ TEST_F(MallLoginTest, RegisteringFromTheMallClosesTheWholeFlow) {
       // A new member has no points yet: the detail says so for them, not for a visitor.
       waitFor([&] { return detail->exchangeButton()->currentTitle() == "积分不足"; }, "the new member's verdict");
       EXPECT_TRUE(detail->loginBar()->isHidden());
+      // The flow's news is read over the detail first; the page is judged once it has gone.
+      waitFor([&] { return !app.statusOverlayText(); }, "the flow's message has gone");
       // The points, the struck price and the place tags are in the colours the goods page is
       // designed with; the verdict on its button reads.
       const std::string screen = "IntegralShopDetailViewController";
