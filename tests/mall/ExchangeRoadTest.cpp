@@ -272,5 +272,39 @@ TEST_F(ExchangeRoadTest, WithoutAnAddressTheOrderWaitsAndTheBookAsksAgainOnRetur
   EXPECT_FALSE(sure->noFrash());
 }
 
+// Back on the goods after an exchange, the detail reads the member's points again: it offers no
+// exchange that the points just spent no longer pay for.
+TEST_F(ExchangeRoadTest, BackFromAnExchangeTheDetailJudgesByThePointsLeft) {
+  logInAndVisitMall("13900139000", "film2015");
+  ASSERT_EQ(balance("10002"), 1280);
+  auto grid = top<IntegralShopViewController>();
+  ASSERT_TRUE(grid);
+  auto detail = std::make_shared<IntegralShopDetailViewController>();
+  detail->setUuid("g106");  // a coupon of 500 points
+  grid->navigationController()->pushViewController(detail, true);
+  waitFor([&] { return detail->shopDetailModel() != nullptr; }, "record");
+  app.advance(0.5);
+  app.tap(*detail->increaseButton());
+  ASSERT_EQ(detail->exchangeButton()->currentTitle(), "兑换");
+  ASSERT_TRUE(app.tap(*detail->exchangeButton()));
+  auto alert = alertView::sharedAlert();
+  ASSERT_TRUE(alert && alertView::isShowingAlert());
+  ASSERT_TRUE(app.tap(*alert->confirmBtn()));
+  auto confirm = waitForTop<ConfirmOrderViewController>("code confirmation");
+  ASSERT_TRUE(confirm);
+  confirmCode(*confirm, "246810");
+  ASSERT_TRUE(waitForTop<MyOrderViewController>("My Orders"));
+  ASSERT_EQ(balance("10002"), 280);
+
+  // Back, screen by screen, as the swipe from the edge goes.
+  while (app.topViewController() != detail && app.navigationStack().size() > 2) {
+    app.topViewController()->navigationController()->popViewControllerAnimated(true);
+    app.advance(0.5);
+  }
+  ASSERT_EQ(app.topViewController(), detail);
+  waitFor([&] { return detail->exchangeButton()->currentTitle() == "积分不足"; }, "the verdict on 280 points");
+  EXPECT_FALSE(detail->exchangeButton()->isEnabled());
+}
+
 }  // namespace
 }  // namespace shoptest
