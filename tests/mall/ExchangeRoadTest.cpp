@@ -252,6 +252,37 @@ TEST_F(ExchangeRoadTest, ReceiverAndAddressShowTheirTextsInGrey) {
   EXPECT_EQ(count(prefixWidth, label.width(), 0x33), 0);
 }
 
+// A long address wraps short of the panel's ">" instead of running under it.
+TEST_F(ExchangeRoadTest, ALongAddressWrapsShortOfTheArrow) {
+  logInAndVisitMall("13800138000", "123456");
+  server().setReply("/found/sureOrder",
+                    {{"code", "0"},
+                     {"result", "0"},
+                     {"address", {{"id", "7"}, {"name", "李雷"}, {"mobile", "13700137000"}, {"tel", ""},
+                                  {"province", "广东省 广州市 天河区"}, {"city", ""},
+                                  {"address", "体育西路1号天河城购物中心北门对面的小区三栋二单元"}}}});
+  WJUtility::sharedInstance()->pushControllerWithIdentifier(
+      "SureOrderViewController",
+      kit::Value{{"model", {{"uuid", "g102"}, {"name", "电影原声黑胶唱片"}, {"point", "150"}, {"price", "199"}}},
+                 {"count", "1"},
+                 {"pic", ""}});
+  auto sure = waitForTop<SureOrderViewController>("delivery confirmation");
+  ASSERT_TRUE(sure);
+  waitFor([&] { return sure->addressModel() != nullptr; }, "address");
+  app.advance(0.5);
+  std::shared_ptr<kit::View> arrow;
+  for (const auto& view : sure->addressPanel()->subviews()) {
+    if (std::dynamic_pointer_cast<kit::Button>(view)) arrow = view;
+  }
+  ASSERT_TRUE(arrow);
+  const auto inWindow = [](const kit::View& view) { return view.convertRect(view.bounds(), nullptr); };
+  const auto drawn = sure->addressLabel()->drawnText();
+  ASSERT_TRUE(drawn);
+  EXPECT_GE(drawn->layout.lineCount(), 2);
+  EXPECT_FALSE(drawn->layout.isTruncated());
+  EXPECT_LT(inWindow(*sure->addressLabel()).maxX(), inWindow(*arrow).x());
+}
+
 TEST_F(ExchangeRoadTest, WithoutAnAddressTheOrderWaitsAndTheBookAsksAgainOnReturn) {
   logInAndVisitMall("13800138000", "123456");
   server().setReply("/found/sureOrder", {{"code", "0"}, {"result", "0"}});
