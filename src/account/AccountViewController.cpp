@@ -62,6 +62,9 @@ void setFlag(UserInfoModel& info, int index, std::string value) {
   }
 }
 
+// Between the phone rows and the platform rows.
+constexpr double kSectionGap = 15;
+
 bool isBound(const std::string& flag) { return kit::intValue(std::string_view(flag)) == 1; }
 
 }  // namespace
@@ -118,7 +121,8 @@ void AccountViewController::viewDidLoad() {
   });
 
   for (int i = 0; i < 4; ++i) {
-    auto row = addRow(131 + 51.0 * i);
+    auto row = addRow(0);
+    platformRows_[i] = row;
     icons_[i] = std::make_shared<kit::ImageView>(kit::Rect(20, (50 - 30 * sx) / 2, 30 * sx, 30 * sx));
     row->addSubview(icons_[i]);
     AccountViews::addLabel(*row, kit::Rect(65, 0, 150, 50), kBindablePlatforms[i].name, 15);
@@ -178,7 +182,16 @@ void AccountViewController::getUserInfo() {
     buttons_[i]->setBackgroundImage(kit::NamedImage::named(bound ? "修改-解绑" : "绑定"));
     buttons_[i]->setTitle(bound ? "解绑" : "绑定");
   }
-  passwordBtn_->superview()->setHidden(mobile.empty());
+  // Without a number there is no password to change: the platform rows close up under the phone
+  // row instead of leaving the hidden row's gap.
+  auto passwordRow = passwordBtn_->superview();
+  passwordRow->setHidden(mobile.empty());
+  const double top = (passwordRow->isHidden() ? btn1_->superview() : passwordRow)->frame().maxY() + kSectionGap;
+  for (int i = 0; i < 4; ++i) {
+    kit::Rect frame = platformRows_[i]->frame();
+    frame.origin.y = top + (frame.height() + 1) * i;
+    platformRows_[i]->setFrame(frame);
+  }
 }
 
 void AccountViewController::changePhone() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,7 @@ class AccountViewController : public BaseViewController, public kit::AlertViewDe
   std::shared_ptr<kit::Label> phoneLabel_;
   std::shared_ptr<kit::Button> btn1_;
   std::shared_ptr<kit::Button> passwordBtn_;
+  std::array<std::shared_ptr<kit::View>, 4> platformRows_;
   std::shared_ptr<kit::Button> buttons_[4];
   std::shared_ptr<kit::ImageView> icons_[4];
   std::optional<int> unbinding_;  // the platform index the open alert is about

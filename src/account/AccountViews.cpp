@@ -16,6 +16,8 @@ namespace AccountViews {
 namespace {
 // Deep enough that the white titles of the main buttons read (over 4:1).
 const kit::Color kBlue = kit::Color::fromRGBA8(84, 118, 222);
+// How far a row's text and hint stand off the left edge of its white box.
+constexpr double kFieldTextInset = 10;
 }
 
 std::shared_ptr<kit::TextField> addField(kit::View& parent, const kit::Rect& frame, const std::string& placeholder,
@@ -25,6 +27,11 @@ std::shared_ptr<kit::TextField> addField(kit::View& parent, const kit::Rect& fra
   field->setFont(kit::Font::systemFont(15));
   field->setSecureTextEntry(secure);
   field->setBackgroundColor(kit::Color::white());
+  // A bare field writes flush against its box: the text and the caret want room before them.
+  auto inset = std::make_shared<kit::View>(kit::Rect(0, 0, kFieldTextInset, 1));
+  inset->setUserInteractionEnabled(false);
+  field->setLeftView(std::move(inset));
+  field->setLeftViewMode(kit::TextFieldViewMode::Always);
   parent.addSubview(field);
   auto line = std::make_shared<kit::View>(kit::Rect(frame.x(), frame.maxY(), frame.width(), 1));
   line->setBackgroundColor(kit::Color::fromRGBA8(221, 221, 221));

@@ -17,6 +17,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/StatusOverlay.h"
+#include "ui/base/WaitingOverlay.h"
 #include "kit/ui/WebImage.h"
 #include "ui/alert/UIViewController+alertView.h"
 #include "ui/categories/UIColor+Help.h"
@@ -166,7 +167,8 @@ void MineViewController::getUserInfo() {
       "/user/getTMuser", kit::Value{{"id", LSUserModel::sharedUserModel()->userId()}},
       [weak, avatarChanges = avatarChanges_](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
                                              kit::Value reply, const std::shared_ptr<kit::HttpRequest>&) {
-        kit::StatusOverlay::dismiss();
+        // The news of a login flow that closed to show the centre stays its own time.
+        WaitingOverlay::dismiss();
         auto self = std::static_pointer_cast<MineViewController>(weak.lock());
         // Asked for before the user picked a new avatar (the picker closing brings the centre
         // back, and the upload goes on meanwhile): its avatar is the old one.

@@ -9,6 +9,7 @@
 #include "kit/foundation/Log.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/StatusOverlay.h"
@@ -180,9 +181,52 @@ void RegisterViewController::resetPsw() {
 }
 
 void RegisterViewController::goRegister() {
+  const std::string mobile = phoneText_->text();
+  const std::string password = pswText_->text();
   std::weak_ptr<kit::ViewController> weak = sharedViewController();
-  sendNumberAndPassword(&LSUserModel::RegisterServiceWithParams, phoneText_->text(), pswText_->text(), "正在注册", "注册成功，请登录", [weak] {
-    if (auto self = std::static_pointer_cast<RegisterViewController>(weak.lock())) self->login();
+  kit::StatusOverlay::showWithStatus("正在注册");
+  LSUserModel::sharedUserModel()->RegisterServiceWithParams(
+      kit::Value{{"mobile", mobile}, {"password", password}},
+      [weak, mobile, password](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value,
+                               const std::shared_ptr<kit::HttpRequest>&) {
+        auto self = std::static_pointer_cast<RegisterViewController>(weak.lock());
+        if (!error) {
+          kit::StatusOverlay::showSuccessWithStatus("注册成功，请登录");
+          if (self) self->login();
+          return;
+        }
+        // A server's refusal carries code 0; anything else lost the reply on its way, and the
+        // server may have made the account all the same.
+        if (self && error->code != 0) self->unansweredRegistration_ = mobile;
+        if (self && error->code == 0 && error->domain == kRegisteredText) {
+          self->offerLogin(mobile, password);
+          return;
+        }
+        kit::StatusOverlay::showErrorWithStatus(error->domain);
+      });
+}
+
+void RegisterViewController::offerLogin(const std::string& mobile, const std::string& password) {
+  kit::StatusOverlay::dismiss();
+  // A registration of this number whose reply was lost most likely made this very account: once
+  // logged in, the person goes on as after a registration, to the profile.
+  const bool ownNewAccount = unansweredRegistration_ == mobile;
+  registeredAlert_ = std::make_shared<kit::AlertView>("", std::string(kRegisteredText) + "，用刚输入的密码登录？",
+                                                      std::weak_ptr<kit::AlertViewDelegate>(), "取消",
+                                                      std::vector<std::string>{kLoginTitle});
+  std::weak_ptr<kit::ViewController> weak = sharedViewController();
+  registeredAlert_->show([weak, mobile, password, ownNewAccount](int buttonIndex) {
+    auto self = std::static_pointer_cast<RegisterViewController>(weak.lock());
+    if (!self || buttonIndex != 1) return;
+    AccountFlow::logIn(mobile, password, [weak, ownNewAccount] {
+      auto screen = weak.lock();
+      if (!screen) return;
+      if (ownNewAccount) {
+        AccountFlow::showNext(*screen, "ResetUserInfoViewController", std::nullopt);
+      } else {
+        AccountFlow::closeFlow(*screen);
+      }
+    });
   });
 }
 

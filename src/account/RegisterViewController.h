@@ -8,6 +8,7 @@
 #include "ui/base/BaseViewController.h"
 
 namespace kit {
+class AlertView;
 class Button;
 class Responder;
 }  // namespace kit
@@ -27,6 +28,9 @@ class RegisterViewController : public BaseViewController, public kit::TextFieldD
   static constexpr const char* kResetMode = "重置密码";
   static constexpr const char* kSkipTitle = "跳过";
   static constexpr const char* kRegisterButtonTitle = "立即注册";
+  // The server's refusal of a number that has an account.
+  static constexpr const char* kRegisteredText = "该手机号已注册";
+  static constexpr const char* kLoginTitle = "登录";
   // Posted after a skip; nothing in the app needs it yet.
   static constexpr const char* kUserLoginNotification = "userLogin";
 
@@ -61,6 +65,8 @@ class RegisterViewController : public BaseViewController, public kit::TextFieldD
   void goRegister();
   void goBindMobile();
   void login();
+  // The number has an account: the person is told so and may log in with the password typed.
+  void offerLogin(const std::string& mobile, const std::string& password);
 
   std::shared_ptr<kit::TextField> phoneText_;
   std::shared_ptr<kit::TextField> checkCodetext_;
@@ -72,4 +78,7 @@ class RegisterViewController : public BaseViewController, public kit::TextFieldD
   // The number the code went to: a code proves only that number.
   std::string codeMobile_;
   std::shared_ptr<VerificationCountdown> countdown_;
+  // The number of a registration whose reply never came: the account may well have been made.
+  std::string unansweredRegistration_;
+  std::shared_ptr<kit::AlertView> registeredAlert_;
 };

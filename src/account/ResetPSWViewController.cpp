@@ -1,5 +1,6 @@
 #include "account/ResetPSWViewController.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "account/AccountReply.h"
@@ -13,6 +14,7 @@
 #include "kit/graphics/NamedImage.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
+#include "kit/ui/Keyboard.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/StatusOverlay.h"
@@ -39,6 +41,20 @@ const std::shared_ptr<kit::View>& ResetPSWViewController::view_msg() {
   label->setTextColor(Help::colorWithHexString("ffffff"));
   viewMsg_->addSubview(label);
   return viewMsg_;
+}
+
+void ResetPSWViewController::placeMismatchPanel() {
+  // The panel's place is one on the whole window, not below the bar where this screen's view
+  // begins; with the keyboard up (the member has just typed the repeat) it rises above the keys,
+  // or the only answer to "确认修改" would be out of sight.
+  constexpr double kWindowX = 56, kWindowY = 315, kAboveKeys = 10;
+  auto panel = view_msg();
+  kit::Rect frame(kWindowX, kWindowY, panel->frame().width(), panel->frame().height());
+  const kit::Keyboard& keyboard = kit::Keyboard::shared();
+  if (keyboard.isVisible()) {
+    frame.origin.y = std::min(frame.y(), keyboard.frame().y() - frame.height() - kAboveKeys);
+  }
+  panel->setFrame(view()->convertRectFrom(frame, nullptr));
 }
 
 void ResetPSWViewController::viewDidLoad() {
@@ -107,6 +123,7 @@ void ResetPSWViewController::sendNewPassword(const std::string& mobile) {
     return;
   }
   if (text2_->text() != text3_->text()) {
+    placeMismatchPanel();
     view_msg()->setHidden(false);
     std::weak_ptr<kit::View> panel = view_msg();
     kit::DispatchQueue::main()->after(std::chrono::milliseconds(1500), [panel] {

@@ -37,6 +37,7 @@ class ResetPSWViewController : public BaseViewController {
 
  private:
   void sendNewPassword(const std::string& mobile);
+  void placeMismatchPanel();
 
   std::shared_ptr<kit::TextField> text1_;
   std::shared_ptr<kit::TextField> text2_;

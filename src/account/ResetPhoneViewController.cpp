@@ -33,6 +33,7 @@ void ResetPhoneViewController::viewDidLoad() {
   phoneText_ = AccountViews::addField(*content, kit::Rect(20, 30, width - 40, 44), "请输入新手机号码", false);
   phoneText_->setKeyboardType(kit::KeyboardType::PhonePad);
   codeText_ = AccountViews::addField(*content, kit::Rect(20, 84, width - 150, 44), "请输入验证码", false);
+  codeText_->setKeyboardType(kit::KeyboardType::NumberPad);
   getCheckCodeBtn_ = AccountViews::addMainButton(*content, kit::Rect(width - 120, 88, 100, 36),
                                                  VerificationCountdown::kIdleTitle);
   getCheckCodeBtn_->titleLabel()->setFont(kit::Font::systemFont(13));

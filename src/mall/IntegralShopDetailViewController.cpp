@@ -92,9 +92,14 @@ std::string IntegralShopDetailViewController::member() const {
 
 bool IntegralShopDetailViewController::balanceKnown() const { return balanceOwner_ == member(); }
 
+bool IntegralShopDetailViewController::mayExchange() const {
+  return balanceKnown() || balanceUnreadableFor_ == member();
+}
+
 void IntegralShopDetailViewController::refreshBalance() {
   const std::string id = member();
   if (id.empty() || balanceKnown()) return;
+  balanceUnreadableFor_.clear();
   std::weak_ptr<IntegralShopDetailViewController> weak =
       std::static_pointer_cast<IntegralShopDetailViewController>(sharedViewController());
   LSUserModel::sharedUserModel()->GetOrvelDataMethod(
@@ -105,6 +110,12 @@ void IntegralShopDetailViewController::refreshBalance() {
         const kit::Value* record = records && records->is_array() && !records->empty() ? &(*records)[0] : nullptr;
         if (!record || !record->is_object() || !record->contains("point")) {
           kit::Log::line("goods detail: no balance for member " + id);
+          // A button that looks live and takes no tap says nothing; the exchange's reply says
+          // whether the points suffice.
+          auto screen = weak.lock();
+          if (!screen || screen->member() != id) return;
+          screen->balanceUnreadableFor_ = id;
+          if (screen->shopDetailModel_) screen->applyExchangeRules();
           return;
         }
         const std::string point = kit::describe(kit::valueForKey(*record, "point"));
@@ -302,7 +313,9 @@ void IntegralShopDetailViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
   const kit::Rect b = view()->bounds();
   scrollView_->setFrame(kit::Rect(0, 0, b.width(), isLogin() ? b.height() : b.height() - 50));
-  if (member().empty()) balanceOwner_.clear();
+  // Back from an exchange's confirmation the points may have been spent: read them again.
+  if (member().empty() || exchangedSinceBalance_) balanceOwner_.clear();
+  exchangedSinceBalance_ = false;
   refreshBalance();
   loadDetail();
 }
@@ -363,7 +376,7 @@ void IntegralShopDetailViewController::applyExchangeRules() {
   exchangeBtn_->setBackgroundImage(kit::NamedImage::named(cannot ? "售罄-积分不足" : "兑换按钮"));
   exchangeBtn_->setBackgroundImage(kit::NamedImage::named(cannot ? "售罄-积分不足" : "兑换按钮"),
                                    kit::ControlState::Disabled);
-  exchangeBtn_->setEnabled(!short_ && known);
+  exchangeBtn_->setEnabled(!short_ && mayExchange());
   exchangeBtn_->setTitle(short_ ? kNoPointsTitle : kExchangeTitle);
   if (number == 0) {
     exchangeBtn_->setEnabled(false);
@@ -490,16 +503,16 @@ void IntegralShopDetailViewController::clickBtn(Tap tap) {
   exchangeBtn_->setBackgroundImage(kit::NamedImage::named(short_ ? "售罄-积分不足" : "兑换按钮"));
   exchangeBtn_->setBackgroundImage(kit::NamedImage::named(short_ ? "售罄-积分不足" : "兑换按钮"),
                                    kit::ControlState::Disabled);
-  exchangeBtn_->setEnabled(!short_ && known);
+  exchangeBtn_->setEnabled(!short_ && mayExchange());
   exchangeBtn_->setTitle(short_ ? kNoPointsTitle : kExchangeTitle);
-  if (tap != Tap::Exchange || exchangeBtn_->currentTitle() != kExchangeTitle || !known) return;
+  if (tap != Tap::Exchange || exchangeBtn_->currentTitle() != kExchangeTitle || !mayExchange()) return;
 
   exchangeBtn_->setEnabled(false);
   std::weak_ptr<IntegralShopDetailViewController> weakSelf =
       std::static_pointer_cast<IntegralShopDetailViewController>(sharedViewController());
   kit::DispatchQueue::main()->after(std::chrono::seconds(2), [weakSelf] {
     auto screen = weakSelf.lock();
-    if (screen && screen->exchangeBtn_->currentTitle() == kExchangeTitle && screen->balanceKnown())
+    if (screen && screen->exchangeBtn_->currentTitle() == kExchangeTitle && screen->mayExchange())
       screen->exchangeBtn_->setEnabled(true);
   });
   if (!isLogin()) {
@@ -550,6 +563,7 @@ void IntegralShopDetailViewController::sendExchange(const std::string& count) {
                                                        "兑换成功，将验证码以短信形式发送至您的手机，请注意查收!",
                                                        kit::Rect((W - 193) / 2, (H - 73) / 2, 193, 73));
         kit::Log::line(" === " + code);
+        screen->exchangedSinceBalance_ = true;
         const std::string pic = screen->goodsImageArr_.empty() ? "" : screen->goodsImageArr_[0]->pic();
         // The exchange's own id goes with its confirmation: the server then commits this exchange
         // and no other one of the member's.

@@ -83,6 +83,9 @@ class IntegralShopDetailViewController : public BaseViewController, public Share
   std::string member() const;
   // Whether `balance_` is the logged-in member's (always so for a visitor, who has no points check).
   bool balanceKnown() const;
+  // Whether "兑换" takes a tap: with the member's balance known, or once it could not be read, when
+  // the server's answer to the exchange says whether the points suffice.
+  bool mayExchange() const;
   // Asks the server for the member's balance when the one held is someone else's: a login made
   // from this screen brings another member back to it.
   void refreshBalance();
@@ -96,6 +99,10 @@ class IntegralShopDetailViewController : public BaseViewController, public Share
   std::int64_t balance_ = 0;
   // Whose balance `balance_` is.
   std::string balanceOwner_;
+  // The member whose balance the server failed to give.
+  std::string balanceUnreadableFor_;
+  // An exchange went through since the balance was read: the points are about to change.
+  bool exchangedSinceBalance_ = false;
   std::shared_ptr<ShopNetwork> shopNetwork_;
 
   std::shared_ptr<kit::ScrollView> scrollView_;

@@ -4,6 +4,7 @@
 #include "kit/graphics/Font.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/StatusOverlay.h"
+#include "ui/base/WaitingOverlay.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/ViewController.h"
 
@@ -45,7 +46,7 @@ void requestList(const std::string& path, const kit::Value& params, std::weak_pt
         }
         const auto state = alive->appearState();
         if (state == kit::ViewController::AppearState::Appearing || state == kit::ViewController::AppearState::Appeared) {
-          kit::StatusOverlay::dismiss();
+          WaitingOverlay::dismiss();
         }
         onReply(reply);
       });

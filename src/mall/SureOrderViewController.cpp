@@ -24,6 +24,14 @@
 #include "ui/alert/UIViewController+alertView.h"
 #include "ui/categories/UIColor+Help.h"
 
+namespace {
+
+// The address panel's ">" at the right edge, and the room left beside it.
+double addressArrowX(double width) { return width - 19; }
+constexpr double kAddressArrowGap = 10;
+
+}  // namespace
+
 void SureOrderViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
   if (const auto& query = pageQueryData()) {
@@ -150,16 +158,18 @@ void SureOrderViewController::layout() {
     const kit::Size receiver = receiverLabel_->sizeThatFits({W - 30, 0});
     receiverLabel_->setFrame(kit::Rect(addressIcon_->frame().maxX() + 10, 10, receiver.width, receiver.height));
     phoneLabel_->setFrame(kit::Rect(W - 196, 10, 150, receiver.height));
-    const double addressHeight = addressLabel_->sizeThatFits({W - 45, 0}).height;
-    addressLabel_->setFrame(
-        kit::Rect(receiverLabel_->frame().x(), receiverLabel_->frame().maxY() + 10, W - 46, addressHeight));
+    // The address wraps short of the arrow, which would otherwise be drawn over its line ends.
+    const double addressX = receiverLabel_->frame().x();
+    const double addressWidth = addressArrowX(W) - kAddressArrowGap - addressX;
+    const double addressHeight = addressLabel_->sizeThatFits({addressWidth, 0}).height;
+    addressLabel_->setFrame(kit::Rect(addressX, receiverLabel_->frame().maxY() + 10, addressWidth, addressHeight));
     panelHeight = addressLabel_->frame().maxY() + 15;
   } else {
     addressIcon_->setFrame(kit::Rect(15, 33.5, 10, 13));
     messageLabel_->setFrame(kit::Rect(addressIcon_->frame().maxX() + 10, 0, 100, 80));
   }
   addressPanel_->setFrame(kit::Rect(0, addressPanel_->frame().y(), W, panelHeight));
-  arrowButton_->setFrame(kit::Rect(W - 19, (panelHeight - 16) / 2, 9, 16));
+  arrowButton_->setFrame(kit::Rect(addressArrowX(W), (panelHeight - 16) / 2, 9, 16));
   goodsPanel_->layout(addressPanel_->frame().maxY() + 10, W);
 }
 

@@ -2,6 +2,7 @@
 // platform icons and the profile pictures land where the screens put them.
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "AccountTestSupport.h"
@@ -233,6 +234,48 @@ TEST_F(SmallScreenTest, TheRegistrationFormMovesUpForTheKeyboardAndBackWhereItWa
 
 // Typing into the feedback form replaces its hint with the words where the hint stood, at the
 // hint's size: they neither jump aside nor shrink.
+// A form's row is a white box: its hint and what is typed stand off the box's left edge, as a
+// phone's field does, instead of touching it.
+TEST_F(AccountPictures, FormRowsStandTheirTextOffTheBoxEdge) {
+  presentLogin();
+  auto login = top<LoginViewController>();
+  ASSERT_TRUE(login);
+  ASSERT_TRUE(app.tapButton(LoginViewController::kRegisterTitle));
+  app.advance(1);
+  auto form = top<RegisterViewController>();
+  ASSERT_TRUE(form);
+  constexpr double kScale = 2;
+  for (const auto& field : {form->phoneText(), form->pswText()}) {
+    SCOPED_TRACE(field->placeholder());
+    for (const char* state : {"hint", "typed"}) {
+      SCOPED_TRACE(state);
+      if (std::string(state) == "typed") {
+        ASSERT_TRUE(app.tap(*field));
+        app.type("138");
+        app.advance(0.5);
+      }
+      // The leftmost column holding any grey on the white box (the faint hint too; not the blue
+      // caret).
+      const kit::Rect box = field->convertRect(field->bounds(), nullptr);
+      const auto shot = app.screenshot();
+      std::optional<double> first;
+      for (int x = static_cast<int>(box.x() * kScale); !first && x < static_cast<int>(box.maxX() * kScale); ++x) {
+        for (int y = static_cast<int>(box.y() * kScale); y < static_cast<int>(box.maxY() * kScale); ++y) {
+          const kit::Color c = kit::Color::fromPremultipliedARGB(shot->pixel(x, y));
+          if (std::max({c.red8(), c.green8(), c.blue8()}) < 235 && std::abs(c.red8() - c.blue8()) < 20) {
+            first = x / kScale - box.x();
+            break;
+          }
+        }
+      }
+      ASSERT_TRUE(first);
+      EXPECT_GE(*first, 8);
+    }
+    field->resignFirstResponder();
+    app.advance(0.5);
+  }
+}
+
 TEST_F(AccountPictures, FeedbackTextStandsWhereItsHintStood) {
   WJUtility::sharedInstance()->pushControllerWithIdentifier(FeedBackViewController::kIdentifier, std::nullopt);
   app.advance(1);

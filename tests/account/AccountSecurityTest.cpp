@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AccountTestSupport.h"
+#include "InSight.h"
 #include "account/AccountViewController.h"
 #include "account/LoginViewController.h"
 #include "account/RegisterViewController.h"
@@ -15,6 +16,8 @@
 #include "core/UserInfoUtil.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/KeyboardView.h"
 #include "kit/ui/Label.h"
 #include "ui/alert/UIViewController+alertView.h"
 
@@ -323,6 +326,100 @@ TEST_F(AccountSecurityTest, TheProfileFillInStoresWhatTheServerAccepted) {
   EXPECT_EQ(account["nickName"], "夜场观众");
   EXPECT_EQ(account["sex"], "1");
   EXPECT_EQ(account["birthday"], "1996-03-08");
+}
+
+}  // namespace
+}  // namespace accounttest
+
+namespace accounttest {
+namespace {
+
+// The view's bounds in the window.
+kit::Rect inWindow(const kit::View& view) { return view.convertRect(view.bounds(), nullptr); }
+
+// The password change, with the repeat typed differently and the keyboard still up as the member
+// taps "确认修改": the panel that says so is read whole above the keys, on a small phone too.
+class MismatchPanelTest : public AccountTest, public ::testing::WithParamInterface<kit::Size> {
+ protected:
+  MismatchPanelTest() : AccountTest(options(GetParam())) {}
+};
+
+TEST_P(MismatchPanelTest, ThePanelShowsWholeAboveTheKeyboard) {
+  registerAndLogIn("13655550011", "old-pw");
+  auto screen = open<ResetPSWViewController>("ResetPSWViewController");
+  ASSERT_TRUE(screen);
+  fill(screen->text1(), "old-pw");
+  fill(screen->text2(), "new-pw");
+  screen->text3()->setText("");
+  ASSERT_TRUE(screen->text3()->becomeFirstResponder());
+  app.type("new-pq");
+  app.advance(0.5);
+  ASSERT_TRUE(app.tapButton(ResetPSWViewController::kSubmitTitle));
+  const std::string said = "再次输入密码同上次输入密码不一致\n请重新输入";
+  ASSERT_TRUE(until([&] { return testsupport::inSight(app, said); }))
+      << "the panel is at " << inWindow(*screen->view_msg()).y() << ", the keys at "
+      << kit::Keyboard::shared().frame().y();
+  ASSERT_TRUE(kit::Keyboard::shared().isVisible());
+  EXPECT_LE(inWindow(*screen->view_msg()).maxY(), kit::Keyboard::shared().frame().y()) << "its last line too";
+  EXPECT_TRUE(server().requests("/user/forgetPw").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, MismatchPanelTest, ::testing::Values(kit::Size{320, 568}, kit::Size{375, 667}),
+                         [](const auto& info) {
+                           return std::to_string(static_cast<int>(info.param.width)) + "x" +
+                                  std::to_string(static_cast<int>(info.param.height));
+                         });
+
+// A member who signs in only through a platform has no password to change: the platform rows
+// follow the phone row at the gap between sections, as they follow the password row otherwise.
+TEST_F(AccountSecurityTest, ThePlatformRowsFollowTheLastRowShownAboveThem) {
+  struct Case {
+    const char* name;
+    bool number;
+  };
+  for (const auto& c : {Case{"a member with a number", true}, Case{"a member of a platform only", false}}) {
+    SCOPED_TRACE(c.name);
+    UserInfoUtil::clearUserInfo();
+    if (c.number) {
+      registerAndLogIn("13655550012");
+    } else {
+      presentLogin();
+      auto login = top<LoginViewController>();
+      ASSERT_TRUE(login);
+      social->scriptLogin("只用QQ的影迷");
+      app.tap(*login->thirdLoginButton(2));
+      ASSERT_TRUE(until([&] { return top<RegisterViewController>() != nullptr; }));
+      top<RegisterViewController>()->rightAction(nullptr);  // skips the binding
+      ASSERT_TRUE(until([&] { return app.topViewController() == home; }));
+    }
+    auto screen = open<AccountViewController>(AccountViewController::kIdentifier);
+    ASSERT_TRUE(screen);
+    app.advance(0.5);
+    EXPECT_EQ(testsupport::inSight(app, AccountViewController::kPasswordTitle), c.number);
+    const auto above = c.number ? app.findButton(AccountViewController::kPasswordTitle)->superview()
+                                : screen->phoneLabel()->superview();
+    const auto wechat = screen->platformButton(AccountViewController::kFirstPlatformTag)->superview();
+    EXPECT_EQ(inWindow(*wechat).y() - inWindow(*above).maxY(), 15);
+    screen->backAction(nullptr);
+    app.advance(1);
+  }
+}
+
+// The texted code is digits: its field brings up the number pad, as the number's field does.
+TEST_F(AccountSecurityTest, ThePhoneChangeFieldsBringUpTheNumberPad) {
+  registerAndLogIn("13655550013");
+  auto screen = open<ResetPhoneViewController>("ResetPhoneViewController", kit::Value{{"key", "修改手机号"}});
+  ASSERT_TRUE(screen);
+  for (const auto& field : {screen->phoneText(), screen->codeText()}) {
+    SCOPED_TRACE(field->placeholder());
+    ASSERT_TRUE(app.tap(*field));
+    app.advance(0.5);
+    const auto keys = kit::Keyboard::shared().view();
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys->page(), kit::KeyboardView::Page::NumberPad);
+    field->resignFirstResponder();
+    app.advance(0.5);
+  }
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "AccountTestSupport.h"
+#include "InSight.h"
 #include "account/LoginViewController.h"
 #include "account/RegisterViewController.h"
+#include "account/ResetUserInfoViewController.h"
 #include "account/VerificationCountdown.h"
 #include "core/UserInfoUtil.h"
 #include "filmframe/server/Fault.h"
@@ -152,6 +154,35 @@ TEST_F(LoginFlowTest, RegisteringWithTheTextedCodeLogsInAndOpensTheProfileFillIn
   for (const auto& request : server().requests()) {
     EXPECT_FALSE(request.param("yzm")) << request.target << ": the code stays on the phone";
   }
+}
+
+// The server made the account but its reply never came: the next "立即注册" is refused for a
+// number that is taken, and the person learns that it is theirs and logs in with the password
+// just typed, going on to the profile as after a registration.
+TEST_F(LoginFlowTest, ARegistrationWhoseReplyWasLostOffersTheLoginToTheAccountItMade) {
+  const std::string mobile = "13688880009";
+  auto screen = openRegister(LoginViewController::kRegisterTitle);
+  ASSERT_TRUE(screen);
+  askForCode(*screen, mobile);
+  const auto code = server().smsCode(mobile);
+  ASSERT_TRUE(code);
+  fillForm(*screen, *code, "lost-pw", "lost-pw");
+  server().setFault("/user/regist",
+                    filmframe::server::Fault{.action = filmframe::server::Fault::Action::CloseAfter, .times = 1});
+  ASSERT_TRUE(app.tapButton(RegisterViewController::kRegisterButtonTitle));
+  ASSERT_TRUE(until([&] { return server().account(mobile).has_value() && app.statusOverlayText() != "正在注册"; }));
+  EXPECT_EQ(app.topViewController(), screen);
+  EXPECT_FALSE(defaults().boolForKey("isLogin"));
+
+  ASSERT_TRUE(until([&] { return !app.statusOverlayText(); }));
+  ASSERT_TRUE(app.tapButton(RegisterViewController::kRegisterButtonTitle));
+  ASSERT_TRUE(until([&] { return testsupport::inSight(app, "该手机号已注册，用刚输入的密码登录？"); }))
+      << app.statusOverlayText().value_or("(no message)");
+  ASSERT_TRUE(app.tapButton(RegisterViewController::kLoginTitle));
+  ASSERT_TRUE(until([&] { return top<ResetUserInfoViewController>() != nullptr; }))
+      << app.statusOverlayText().value_or("(no message)");
+  EXPECT_TRUE(defaults().boolForKey("isLogin"));
+  EXPECT_EQ(defaults().stringForKey("userid"), (*server().account(mobile))["id"]);
 }
 
 TEST_F(LoginFlowTest, SubmittingIsRefusedUntilEveryFieldAndTheCodeOfThatNumberAgree) {

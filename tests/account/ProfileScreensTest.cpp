@@ -396,7 +396,8 @@ TEST_F(ProfileScreensTest, TheAboutPageShowsTheFirstRecordAndKeepsItsLayoutWitho
   ASSERT_TRUE(about);
   ASSERT_TRUE(until([&] { return about->btn1()->currentTitle() == "400-820-8960"; }));
   EXPECT_EQ(about->webBtn()->currentTitle(), "www.filmframe.example");
-  EXPECT_FALSE(about->companyProfile()->text().empty());
+  // The profile calls the app by the name its titles give it (the home page's, the search page's).
+  EXPECT_EQ(about->companyProfile()->text().rfind("帧趣坊是", 0), 0u) << about->companyProfile()->text();
 
   about->backAction(nullptr);
   app.advance(1);

@@ -1,9 +1,11 @@
 // The address book, the address form and the area picker against the sample server.
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "InSight.h"
 #include "MallTestSupport.h"
 #include "kit/graphics/Image.h"
 #include "kit/ui/Button.h"
@@ -133,6 +135,41 @@ TEST_F(AddressFormTest, TheBooksLateListLeavesTheFormsMessageShown) {
   ASSERT_TRUE(app.runUntil([&] { return book->dataArr()->size() == 1; }, std::chrono::seconds(10)));
   EXPECT_EQ(app.statusOverlayText().value_or("(nothing)"), "收货人不能为空！");
   EXPECT_EQ(top<UpdateRecAddViewController>(), form);
+}
+
+// The form closes on "保存" and on "删除地址": what it did is still said on the book it closes to,
+// where the person reads it.
+TEST_F(AddressFormTest, SavedAndDeletedAreStillSaidOnTheBookTheFormClosesTo) {
+  logIn();
+  auto book = openBook();
+  ASSERT_TRUE(book);
+  struct Case {
+    const char* name;
+    std::function<void()> openForm;
+    const char* button;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a new address saved", [&] { ASSERT_TRUE(newAddress({})); }, "保存", "保存成功"},
+      {"an address deleted",
+       [&] {
+         ASSERT_TRUE(app.tap(*row(*book, 1)->recAddress()));
+         app.advance(1);
+         ASSERT_TRUE(top<UpdateRecAddViewController>());
+       },
+       "删除地址", "删除成功"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.openForm();
+    ASSERT_TRUE(app.tapButton(c.button));
+    ASSERT_TRUE(until([&] { return app.topViewController() == book; })) << app.statusOverlayText().value_or("");
+    // Past the overlay's fade: a message the book took away as it came back is gone by now.
+    app.advance(kit::StatusOverlay::kFadeDuration + 0.05);
+    EXPECT_TRUE(testsupport::inSight(app, c.said)) << app.statusOverlayText().value_or("(no message)");
+    ASSERT_TRUE(until([&] { return !app.statusOverlayText(); }));
+    app.advance(0.5);
+  }
 }
 
 TEST_F(AddressFormTest, ANewAddressGoesOutWithItsAreaAsProvinceAndCityAndIsListedOnce) {

@@ -252,6 +252,37 @@ TEST_F(ExchangeRoadTest, ReceiverAndAddressShowTheirTextsInGrey) {
   EXPECT_EQ(count(prefixWidth, label.width(), 0x33), 0);
 }
 
+// A long address wraps short of the panel's ">" instead of running under it.
+TEST_F(ExchangeRoadTest, ALongAddressWrapsShortOfTheArrow) {
+  logInAndVisitMall("13800138000", "123456");
+  server().setReply("/found/sureOrder",
+                    {{"code", "0"},
+                     {"result", "0"},
+                     {"address", {{"id", "7"}, {"name", "李雷"}, {"mobile", "13700137000"}, {"tel", ""},
+                                  {"province", "广东省 广州市 天河区"}, {"city", ""},
+                                  {"address", "体育西路1号天河城购物中心北门对面的小区三栋二单元"}}}});
+  WJUtility::sharedInstance()->pushControllerWithIdentifier(
+      "SureOrderViewController",
+      kit::Value{{"model", {{"uuid", "g102"}, {"name", "电影原声黑胶唱片"}, {"point", "150"}, {"price", "199"}}},
+                 {"count", "1"},
+                 {"pic", ""}});
+  auto sure = waitForTop<SureOrderViewController>("delivery confirmation");
+  ASSERT_TRUE(sure);
+  waitFor([&] { return sure->addressModel() != nullptr; }, "address");
+  app.advance(0.5);
+  std::shared_ptr<kit::View> arrow;
+  for (const auto& view : sure->addressPanel()->subviews()) {
+    if (std::dynamic_pointer_cast<kit::Button>(view)) arrow = view;
+  }
+  ASSERT_TRUE(arrow);
+  const auto inWindow = [](const kit::View& view) { return view.convertRect(view.bounds(), nullptr); };
+  const auto drawn = sure->addressLabel()->drawnText();
+  ASSERT_TRUE(drawn);
+  EXPECT_GE(drawn->layout.lineCount(), 2);
+  EXPECT_FALSE(drawn->layout.isTruncated());
+  EXPECT_LT(inWindow(*sure->addressLabel()).maxX(), inWindow(*arrow).x());
+}
+
 TEST_F(ExchangeRoadTest, WithoutAnAddressTheOrderWaitsAndTheBookAsksAgainOnReturn) {
   logInAndVisitMall("13800138000", "123456");
   server().setReply("/found/sureOrder", {{"code", "0"}, {"result", "0"}});
@@ -270,6 +301,40 @@ TEST_F(ExchangeRoadTest, WithoutAnAddressTheOrderWaitsAndTheBookAsksAgainOnRetur
   app.topViewController()->navigationController()->popViewControllerAnimated(false);
   waitFor([&] { return server().requests("/found/sureOrder").size() == asked + 1; }, "asked again");
   EXPECT_FALSE(sure->noFrash());
+}
+
+// Back on the goods after an exchange, the detail reads the member's points again: it offers no
+// exchange that the points just spent no longer pay for.
+TEST_F(ExchangeRoadTest, BackFromAnExchangeTheDetailJudgesByThePointsLeft) {
+  logInAndVisitMall("13900139000", "film2015");
+  ASSERT_EQ(balance("10002"), 1280);
+  auto grid = top<IntegralShopViewController>();
+  ASSERT_TRUE(grid);
+  auto detail = std::make_shared<IntegralShopDetailViewController>();
+  detail->setUuid("g106");  // a coupon of 500 points
+  grid->navigationController()->pushViewController(detail, true);
+  waitFor([&] { return detail->shopDetailModel() != nullptr; }, "record");
+  app.advance(0.5);
+  app.tap(*detail->increaseButton());
+  ASSERT_EQ(detail->exchangeButton()->currentTitle(), "兑换");
+  ASSERT_TRUE(app.tap(*detail->exchangeButton()));
+  auto alert = alertView::sharedAlert();
+  ASSERT_TRUE(alert && alertView::isShowingAlert());
+  ASSERT_TRUE(app.tap(*alert->confirmBtn()));
+  auto confirm = waitForTop<ConfirmOrderViewController>("code confirmation");
+  ASSERT_TRUE(confirm);
+  confirmCode(*confirm, "246810");
+  ASSERT_TRUE(waitForTop<MyOrderViewController>("My Orders"));
+  ASSERT_EQ(balance("10002"), 280);
+
+  // Back, screen by screen, as the swipe from the edge goes.
+  while (app.topViewController() != detail && app.navigationStack().size() > 2) {
+    app.topViewController()->navigationController()->popViewControllerAnimated(true);
+    app.advance(0.5);
+  }
+  ASSERT_EQ(app.topViewController(), detail);
+  waitFor([&] { return detail->exchangeButton()->currentTitle() == "积分不足"; }, "the verdict on 280 points");
+  EXPECT_FALSE(detail->exchangeButton()->isEnabled());
 }
 
 }  // namespace

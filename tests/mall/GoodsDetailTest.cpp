@@ -1,4 +1,6 @@
 // The goods detail: what it shows of a record, the exchange button's rules and the stepper.
+#include <httplib.h>
+
 #include "ShopTestSupport.h"
 #include "account/LoginViewController.h"
 #include "kit/graphics/NamedImage.h"
@@ -141,6 +143,31 @@ TEST_F(GoodsDetailTest, PicturesTagsAndValidity) {
                         Case{"", "兑换之日起至2016年"}}) {
     EXPECT_EQ(IntegralShopDetailViewController::validityText(c.period), c.text) << c.period;
   }
+}
+
+// A place name too long for its tag at 12 points is set at 10 and takes a second line; the
+// person reads it whole, not "香港特…政区".
+TEST_F(GoodsDetailTest, ALongPlaceTagWrapsAtTheSmallerSizeInsteadOfBeingCut) {
+  httplib::Client client("127.0.0.1", server().port());
+  auto got = client.Get("/found/goodDetail?uuid=g101");
+  ASSERT_TRUE(got);
+  auto reply = nlohmann::json::parse(got->body);
+  reply["detail"]["effectivearea"] = "北京#香港特别行政区#上海";
+  server().setReply("/found/goodDetail", reply);
+  auto detail = openDetail("g101");
+  ASSERT_EQ(detail->areaContainer()->subviews().size(), 3u);
+  const auto tag = std::dynamic_pointer_cast<kit::Button>(detail->areaContainer()->subviews()[1]);
+  ASSERT_TRUE(tag);
+  tag->layoutIfNeeded();
+  const auto drawn = tag->titleLabel()->drawnText();
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(drawn->layout.text(), "香港特别行政区");
+  EXPECT_FALSE(drawn->layout.isTruncated());
+  EXPECT_EQ(drawn->layout.lineCount(), 2);
+  EXPECT_EQ(tag->titleLabel()->font().pointSize(), 10);
+  const kit::Rect label = tag->titleLabel()->frame();
+  EXPECT_GE(label.y(), 0);
+  EXPECT_LE(label.maxY(), tag->bounds().height()) << "both lines inside the tag's outline";
 }
 
 TEST_F(GoodsDetailTest, ExchangeIsOffUntilARecordArrives) {

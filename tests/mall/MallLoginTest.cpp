@@ -1,6 +1,8 @@
 // Logging in and registering from inside the mall: the login screen the goods detail and the
 // grid's header present, the screens that follow it, and the mall page the member comes back to.
+#include "InSight.h"
 #include "ShopTestSupport.h"
+#include "filmframe/server/Fault.h"
 #include "account/LoginViewController.h"
 #include "account/RegisterViewController.h"
 #include "account/ResetUserInfoViewController.h"
@@ -149,6 +151,8 @@ TEST_F(MallLoginTest, RegisteringFromTheMallClosesTheWholeFlow) {
       // A new member has no points yet: the detail says so for them, not for a visitor.
       waitFor([&] { return detail->exchangeButton()->currentTitle() == "积分不足"; }, "the new member's verdict");
       EXPECT_TRUE(detail->loginBar()->isHidden());
+      // The flow's news is read over the detail first; the page is judged once it has gone.
+      waitFor([&] { return !app.statusOverlayText(); }, "the flow's message has gone");
       // The points, the struck price and the place tags are in the colours the goods page is
       // designed with; the verdict on its button reads.
       const std::string screen = "IntegralShopDetailViewController";
@@ -164,6 +168,28 @@ TEST_F(MallLoginTest, RegisteringFromTheMallClosesTheWholeFlow) {
       waitFor([&] { return header->btn_login()->isHidden(); }, "the header for a member");
     }
   }
+}
+
+// The member's balance could not be read after the login: "兑换" still answers, with its
+// question, and the server's reply to the exchange says whether the points suffice.
+TEST_F(MallLoginTest, WhenTheBalanceCannotBeReadTheServerJudgesTheExchange) {
+  auto detail = openDetail("g106");  // 500 points a piece; the member has 320
+  auto login = askForLogin("登录后兑换");
+  ASSERT_TRUE(login);
+  server().setFault("/user/getTMuser", filmframe::server::Fault{.status = 500});
+  logInOn(*login, "13800138000", "123456");
+  waitFor([&] { return app.topViewController() == detail; }, "back on the goods detail");
+  ASSERT_TRUE(server().waitForRequest("/user/getTMuser", std::chrono::seconds(5)));
+  waitFor([&] { return detail->exchangeButton()->isEnabled(); }, "an exchange button that answers");
+  EXPECT_EQ(detail->exchangeButton()->currentTitle(), "兑换");
+  ASSERT_TRUE(app.tap(*detail->exchangeButton()));
+  app.advance(0.5);
+  EXPECT_TRUE(testsupport::inSight(app, "确认兑换？"));
+  auto alert = alertView::sharedAlert();
+  ASSERT_TRUE(alert && alertView::isShowingAlert());
+  ASSERT_TRUE(app.tap(*alert->confirmBtn()));
+  EXPECT_TRUE(overlayShows("积分不足"));
+  EXPECT_EQ(app.topViewController(), detail);
 }
 
 }  // namespace

@@ -141,6 +141,27 @@ TEST_F(BaseScreenTest, OnlyThePlainScreenClearsALeftOverStatusOverlay) {
   EXPECT_FALSE(kit::StatusOverlay::isVisible());
 }
 
+// A message is the news of what a screen did, often told as it closes: the screen that shows
+// next leaves it for its own time.
+TEST_F(BaseScreenTest, AMessageOutlivesTheScreenThatAppearsAfterIt) {
+  struct Case {
+    const char* name;
+    void (*show)(const std::string&);
+  };
+  const Case cases[] = {{"success", kit::StatusOverlay::showSuccessWithStatus},
+                        {"error", kit::StatusOverlay::showErrorWithStatus},
+                        {"info", kit::StatusOverlay::showInfoWithStatus}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.show("保存成功");
+    pushed<BaseViewController>();
+    EXPECT_EQ(kit::StatusOverlay::statusText(), "保存成功");
+    EXPECT_TRUE(kit::StatusOverlay::isVisible());
+    advance(kit::StatusOverlay::displayDurationForString("保存成功") + 1);
+    EXPECT_FALSE(kit::StatusOverlay::isVisible()) << "it still goes at its time";
+  }
+}
+
 // Under the bar a screen's view rests 64 points down; moving it up for the keyboard and back
 // leaves it there, not at the top of the window under the bar with a strip open below it.
 template <typename Screen>

@@ -167,8 +167,11 @@ void Button::layoutSubviews() {
                                             content.height() / std::max(imageSize.height, 1e-9)));
     imageSize = {imageSize.width * s, imageSize.height * s};
   }
-  Size titleSize = currentTitle().empty() ? Size{} : titleLabel_->sizeThatFits({0, 0});
-  titleSize.width = std::min(titleSize.width, std::max(0.0, content.width() - imageSize.width));
+  // A title allowed several lines wraps in the room beside the image; a one-line title keeps its
+  // own width and is truncated to that room.
+  const double titleRoom = std::max(0.0, content.width() - imageSize.width);
+  Size titleSize = currentTitle().empty() ? Size{} : titleLabel_->sizeThatFits({titleRoom, 0});
+  titleSize.width = std::min(titleSize.width, titleRoom);
   titleSize.height = std::min(titleSize.height, std::max(0.0, content.height()));
 
   const auto h = contentHorizontalAlignment();

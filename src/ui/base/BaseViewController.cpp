@@ -4,16 +4,16 @@
 
 #include "kit/foundation/Log.h"
 #include "kit/ui/NavigationController.h"
-#include "kit/ui/StatusOverlay.h"
 #include "kit/ui/View.h"
 #include "ui/base/BaseScreenParts.h"
+#include "ui/base/WaitingOverlay.h"
 
 BaseViewController::~BaseViewController() { cancelAllrequest(); }
 
 void BaseViewController::viewDidLoad() {
   kit::ViewController::viewDidLoad();
   setupNavBar();
-  kit::StatusOverlay::dismiss();
+  WaitingOverlay::dismiss();
 }
 
 void BaseViewController::viewWillAppear(bool animated) {
@@ -22,7 +22,7 @@ void BaseViewController::viewWillAppear(bool animated) {
     auto self = std::static_pointer_cast<BaseViewController>(sharedViewController());
     navigation->interactivePopGestureRecognizer()->setDelegate(std::weak_ptr<kit::GestureRecognizerDelegate>(self));
   }
-  kit::StatusOverlay::dismiss();
+  WaitingOverlay::dismiss();
 }
 
 void BaseViewController::viewDidAppear(bool animated) { kit::ViewController::viewDidAppear(animated); }

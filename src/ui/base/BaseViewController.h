@@ -16,9 +16,10 @@
 // The screen almost every screen of the app derives from: the standard bar (background picture,
 // back button, right button, title label), the query dictionary it was opened with, a slot for
 // its current request (cancelled when it goes back or is freed), the swipe-back gesture on every
-// screen, and small keyboard helpers. Whenever a screen loads or is about to appear it clears the
-// status overlay, so an overlay left by the previous screen never stays on top. Subclasses that
-// override the view calls call these first. Main thread only.
+// screen, and small keyboard helpers. Whenever a screen loads or is about to appear it takes away
+// a spinner the previous screen left waiting; a message stays its own time, since it is often the
+// news of the flow that just closed to show this screen. Subclasses that override the view calls
+// call these first. Main thread only.
 class BaseViewController : public kit::ViewController,
                            public kit::GestureRecognizerDelegate,
                            public WJQueryDataReceiver {

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "kit/graphics/Font.h"
 #include "kit/graphics/Image.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/PageControl.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/Slider.h"
@@ -203,6 +205,33 @@ TEST_F(ControlTest, ButtonLaysOutImageAndTitleWithInsets) {
   const kit::Size fit = button->sizeThatFits({0, 0});
   EXPECT_EQ(fit.width, std::ceil(20 + titleFrame.width() + 20));
   EXPECT_EQ(fit.height, std::ceil(std::max(20.0, titleFrame.height()) + 10));
+}
+
+// A title allowed more than one line wraps within the button, as a small tag's long name does;
+// a one-line title keeps its line and is cut short with "…".
+TEST_F(ControlTest, AButtonTitleAllowedSeveralLinesWrapsWithinTheButton) {
+  struct Case {
+    int lines;
+    int shownLines;
+    bool truncated;
+  };
+  for (const auto& c : {Case{1, 1, true}, Case{0, 2, false}}) {
+    SCOPED_TRACE(c.lines);
+    auto tag = std::make_shared<Button>(Rect(10, 300, 60, 27));
+    host->addSubview(tag);
+    tag->setTitle("香港特别行政区");
+    tag->titleLabel()->setFont(kit::Font::systemFont(10));
+    tag->titleLabel()->setNumberOfLines(c.lines);
+    tag->layoutIfNeeded();
+    const auto drawn = tag->titleLabel()->drawnText();
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->layout.lineCount(), c.shownLines);
+    EXPECT_EQ(drawn->layout.isTruncated(), c.truncated);
+    const Rect title = tag->titleLabel()->frame();
+    EXPECT_LE(title.width(), 60);
+    EXPECT_GE(title.y(), 0);
+    EXPECT_LE(title.maxY(), 27);
+  }
 }
 
 TEST_F(ControlTest, ButtonsKeepTheirTapFromAncestorTapRecognisers) {
