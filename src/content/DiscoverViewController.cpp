@@ -4,6 +4,7 @@
 #include "content/DiscoverCell.h"
 #include "content/MovieTrailerController.h"
 #include "content/PageDataCache.h"
+#include "core/ApiRetObj.h"
 #include "core/D3Util.h"
 #include "core/LSUserModel.h"
 #include "kit/foundation/Log.h"
@@ -146,9 +147,9 @@ void DiscoverViewController::loadAdverts(AdvertPages::Ticket ticket) {
               screen->tableView_->reloadData();
             } else {
               // A transport error or a reply without rows (not JSON, a server error): the page
-              // is asked again by the next load-more.
+              // is asked again by a later load-more.
               if (error) kit::StatusOverlay::showErrorWithStatus(error->domain);
-              screen->adverts_.failed(ticket);
+              screen->adverts_.failed(ticket, error ? error->domain : ApiRetObj::failureText(reply ? *reply : kit::Value()));
             }
             screen->header_->endRefreshing();
             screen->adverts_.settle(*screen->footer_);

@@ -109,6 +109,8 @@ void HomePageViewController::viewDidLoad() {
   });
   homeScrollView_->addSubview(header_);
   footer_ = kit::RefreshComponent::make<kit::RefreshAutoFooter>();
+  // It loads nothing: each move of a drag past the end tells how far the page is pulled.
+  footer_->setStartsOnEveryMove(true);
   footer_->setRefreshingBlock([weakSelf] {
     if (auto screen = weakSelf.lock()) screen->loadMoreTriggered();
   });
