@@ -76,7 +76,9 @@ void DiscoverViewController::buildTable() {
 
 void DiscoverViewController::runStep(const std::string& path, const std::string& cacheName, const kit::Value& params,
                                      bool store, StepHandler handle) {
-  if (!D3Util::isConnectNetwork() && PageDataCache::isExistedWithDirectory(cacheName)) {
+  // Only a step that stores its reply has a copy of its own: a later advert page is not the
+  // stored first page.
+  if (store && !D3Util::isConnectNetwork() && PageDataCache::isExistedWithDirectory(cacheName)) {
     if (auto stored = PageDataCache::readDataWithDirectory(cacheName)) {
       handle(*stored, nullptr);
       return;
@@ -87,6 +89,14 @@ void DiscoverViewController::runStep(const std::string& path, const std::string&
       path, params,
       [screen, cacheName, store, handle](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
                                          kit::Value reply, const std::shared_ptr<kit::HttpRequest>&) {
+        // A server that cannot be reached while the network is up leaves the page as an offline
+        // start would: filled from the stored copy, not blank.
+        if (error && store) {
+          if (auto stored = PageDataCache::readDataWithDirectory(cacheName)) {
+            handle(*stored, nullptr);
+            return;
+          }
+        }
         if (error) {
           handle(std::nullopt, &*error);
           return;

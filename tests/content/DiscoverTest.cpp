@@ -131,6 +131,23 @@ TEST_F(DiscoverTest, OfflineOpeningUsesTheStoredPagesWithoutARequest) {
   }
 }
 
+// The app believes it is online, but the server is gone: the page shows the stored banner,
+// modules and first advert page, as an offline opening does, rather than nothing.
+TEST_F(DiscoverTest, ServerGoneWhileOnlineShowsTheStoredPages) {
+  open();
+  server().clearRequests();
+  server().setFault("*", Fault{.action = Fault::Action::Close});
+  auto screen = std::make_shared<DiscoverViewController>();
+  showPushed(screen);
+  waitFor([&] { return !server().requests("/found/showModular").empty() && !server().requests("/found/foundAdvert").empty(); },
+          "the requests");
+  app.runUntil([&] { return screen->headerView()->buttons().size() == 5 && screen->tableDataArr().size() == 5; }, 5s);
+  server().clearFault("*");
+  EXPECT_EQ(screen->headerView()->buttons().size(), 5u);
+  EXPECT_TRUE(screen->headerView()->picView());
+  EXPECT_EQ(screen->tableDataArr().size(), 5u);
+}
+
 // Refusals, bodies that are not JSON and replies without their records leave the last good
 // page for an offline opening.
 TEST_F(DiscoverTest, OnlyAGoodReplyReplacesThePageAnOfflineOpeningShows) {
