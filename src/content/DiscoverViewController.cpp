@@ -4,6 +4,7 @@
 #include "content/DiscoverCell.h"
 #include "content/MovieTrailerController.h"
 #include "content/PageDataCache.h"
+#include "core/ApiRetObj.h"
 #include "core/D3Util.h"
 #include "core/LSUserModel.h"
 #include "kit/foundation/Log.h"
@@ -75,7 +76,9 @@ void DiscoverViewController::buildTable() {
 
 void DiscoverViewController::runStep(const std::string& path, const std::string& cacheName, const kit::Value& params,
                                      bool store, StepHandler handle) {
-  if (!D3Util::isConnectNetwork() && PageDataCache::isExistedWithDirectory(cacheName)) {
+  // Only a step that stores its reply has a copy of its own: a later advert page is not the
+  // stored first page.
+  if (store && !D3Util::isConnectNetwork() && PageDataCache::isExistedWithDirectory(cacheName)) {
     if (auto stored = PageDataCache::readDataWithDirectory(cacheName)) {
       handle(*stored, nullptr);
       return;
@@ -86,6 +89,14 @@ void DiscoverViewController::runStep(const std::string& path, const std::string&
       path, params,
       [screen, cacheName, store, handle](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
                                          kit::Value reply, const std::shared_ptr<kit::HttpRequest>&) {
+        // A server that cannot be reached while the network is up leaves the page as an offline
+        // start would: filled from the stored copy, not blank.
+        if (error && store) {
+          if (auto stored = PageDataCache::readDataWithDirectory(cacheName)) {
+            handle(*stored, nullptr);
+            return;
+          }
+        }
         if (error) {
           handle(std::nullopt, &*error);
           return;
@@ -146,9 +157,9 @@ void DiscoverViewController::loadAdverts(AdvertPages::Ticket ticket) {
               screen->tableView_->reloadData();
             } else {
               // A transport error or a reply without rows (not JSON, a server error): the page
-              // is asked again by the next load-more.
+              // is asked again by a later load-more.
               if (error) kit::StatusOverlay::showErrorWithStatus(error->domain);
-              screen->adverts_.failed(ticket);
+              screen->adverts_.failed(ticket, error ? error->domain : ApiRetObj::failureText(reply ? *reply : kit::Value()));
             }
             screen->header_->endRefreshing();
             screen->adverts_.settle(*screen->footer_);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,7 +74,8 @@ class DiscoverViewController : public BaseViewController,
   std::shared_ptr<kit::TableView> tableView_;
   std::shared_ptr<DiscoverHeaderView> headerView_;
   // The advert rows since the last pull-down; pages go out side by side and show in page order.
-  AdvertPages adverts_;
+  AdvertPages adverts_{std::numeric_limits<std::size_t>::max(),
+                      [](const std::shared_ptr<DiscoverTableModel>& advert) { return advert->uuid; }};
   std::string page_ = "1";
   std::string pagesize_ = kPageSize;
   std::shared_ptr<kit::RefreshNormalHeader> header_;

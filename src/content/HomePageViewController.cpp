@@ -109,10 +109,15 @@ void HomePageViewController::viewDidLoad() {
   });
   homeScrollView_->addSubview(header_);
   footer_ = kit::RefreshComponent::make<kit::RefreshAutoFooter>();
+  // It loads nothing: each move of a drag past the end tells how far the page is pulled.
+  footer_->setStartsOnEveryMove(true);
   footer_->setRefreshingBlock([weakSelf] {
     if (auto screen = weakSelf.lock()) screen->loadMoreTriggered();
   });
   homeScrollView_->addSubview(footer_);
+  // Its invitation to pull for more belongs under the mosaic: on a page whose steps stopped
+  // short it would stand at the top of the page.
+  footer_->setHidden(true);
 
   // Made before the steps start: offline, stored replies are used at once and move it.
   moreFilmBtn_ = std::make_shared<kit::Button>(kit::Rect(0, 0, 120, 40), kit::ButtonType::Custom);
@@ -204,7 +209,8 @@ void HomePageViewController::buildTiles() {
   }
 }
 
-void HomePageViewController::runStep(const std::string& path, const std::string& cacheName, StepHandler handle) {
+void HomePageViewController::runStep(const std::string& path, const std::string& cacheName, StepHandler handle,
+                                     std::function<bool(const kit::Value&)> shows) {
   if (!cacheName.empty() && !D3Util::isConnectNetwork() && PageDataCache::isExistedWithDirectory(cacheName)) {
     if (auto stored = PageDataCache::readDataWithDirectory(cacheName)) {
       handle(*stored);
@@ -214,8 +220,16 @@ void HomePageViewController::runStep(const std::string& path, const std::string&
   auto screen = self();
   LSUserModel::sharedUserModel()->GetOrvelDataMethod(
       path, kit::Value::object(),
-      [screen, cacheName, handle](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
-                                  kit::Value reply, const std::shared_ptr<kit::HttpRequest>&) {
+      [screen, cacheName, handle, shows](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&,
+                                         kit::Value reply, const std::shared_ptr<kit::HttpRequest>&) {
+        // A server that cannot be reached while the network is up leaves the page as an offline
+        // start would: filled from the stored copy, not blank.
+        if (error && !cacheName.empty()) {
+          if (auto stored = PageDataCache::readDataWithDirectory(cacheName)) {
+            handle(*stored);
+            return;
+          }
+        }
         if (error) {
           // Every step of a load meets the same unreachable server: one word is enough, and
           // without it the page would stay empty with nothing said.
@@ -226,7 +240,9 @@ void HomePageViewController::runStep(const std::string& path, const std::string&
           handle(std::nullopt);
           return;
         }
-        if (!cacheName.empty()) PageDataCache::writeDataToCacheWithDirectory(cacheName, reply);
+        // The stored copy is what the screen would show: a reply the screen passes over (an empty
+        // mosaic) leaves it as it was, so an offline start shows what was last seen.
+        if (!cacheName.empty() && (!shows || shows(reply))) PageDataCache::writeDataToCacheWithDirectory(cacheName, reply);
         handle(reply);
       });
 }
@@ -374,15 +390,19 @@ void HomePageViewController::showTwoPic(const kit::Value& reply) {
 
 void HomePageViewController::loadMosaic() {
   std::weak_ptr<HomePageViewController> weakSelf = self();
-  runStep("/main/mainpage12pic", "mainpage12pic", [weakSelf](const std::optional<kit::Value>& reply) {
-    auto screen = weakSelf.lock();
-    if (!screen) return;
-    if (reply && !kit::arrayForKey(*reply, "allRecord").empty())
-      screen->showMosaic(*reply);
-    else
-      screen->keepMosaic();
-    screen->header_->endRefreshing();
-  });
+  const auto showsMosaic = [](const kit::Value& reply) { return !kit::arrayForKey(reply, "allRecord").empty(); };
+  runStep(
+      "/main/mainpage12pic", "mainpage12pic",
+      [weakSelf, showsMosaic](const std::optional<kit::Value>& reply) {
+        auto screen = weakSelf.lock();
+        if (!screen) return;
+        if (reply && showsMosaic(*reply))
+          screen->showMosaic(*reply);
+        else
+          screen->keepMosaic();
+        screen->header_->endRefreshing();
+      },
+      showsMosaic);
 }
 
 void HomePageViewController::showMosaic(const kit::Value& reply) {
@@ -410,6 +430,7 @@ void HomePageViewController::keepMosaic() {
 void HomePageViewController::placeMoreFilmBelowMosaic() {
   moveMoreFilmBelow(homeView_->frame().maxY(), 15);
   moreFilmBtn_->setHidden(false);
+  footer_->setHidden(false);
   homeScrollView_->setContentSize({screenWidth(), moreFilmBtn_->frame().maxY() + 30});
 }
 

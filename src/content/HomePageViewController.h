@@ -91,8 +91,11 @@ class HomePageViewController : public BaseViewController,
  private:
   using StepHandler = std::function<void(const std::optional<kit::Value>& reply)>;
   // A content step: offline with a stored reply, that reply at once; otherwise the request, whose
-  // good reply is stored. `handle` gets the reply, or nothing after a transport error.
-  void runStep(const std::string& path, const std::string& cacheName, StepHandler handle);
+  // good reply is stored. `handle` gets the reply; after a transport error the stored reply, or
+  // nothing when there is none. `shows`, when given, tells the replies the step shows; only those
+  // are stored.
+  void runStep(const std::string& path, const std::string& cacheName, StepHandler handle,
+               std::function<bool(const kit::Value&)> shows = {});
   std::shared_ptr<HomePageViewController> self();
 
   void buildBottomBar();

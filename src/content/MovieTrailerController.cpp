@@ -1,8 +1,10 @@
 #include "content/MovieTrailerController.h"
 
 #include "content/MovieTrailerCell.h"
+#include "core/ApiRetObj.h"
 #include "core/D3Util.h"
 #include "core/WJBaseModel.h"
+#include "kit/net/HttpError.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/RefreshAutoFooter.h"
 #include "kit/ui/RefreshNormalHeader.h"
@@ -55,6 +57,7 @@ void MovieTrailerController::viewDidLoad() {
   footer_ = kit::RefreshComponent::make<kit::RefreshAutoFooter>();
   footer_->setRefreshingBlock(whenOnline(&MovieTrailerController::loadMoreMovieTrailerData, false));
   tableView_->addSubview(footer_);
+  pages_.settle(*footer_);
 }
 
 void MovieTrailerController::stopLoad() {
@@ -78,22 +81,24 @@ void MovieTrailerController::loadPage(TrailerPages::Ticket ticket) {
     // Asked for before a pull-down: the list it belongs to is no longer shown.
     if (!screen || !screen->pages_.isCurrent(ticket)) return;
     // The request object hands over every trailer since its first page; pages go one after the
-    // other, so this page's trailers are those past the ones already listed.
-    const std::size_t listed = screen->pages_.rows().size();
-    if (trailers.size() < listed) {
-      screen->pages_.failed(ticket);
+    // other, so this page's trailers are those past the ones it handed over before (more than
+    // the rows listed when a trailer came on two pages).
+    const std::size_t before = ticket.page == 1 ? 0 : screen->trailersReceived_;
+    if (trailers.size() < before) {
+      screen->pages_.failed(ticket, ApiRetObj::kFallbackMessage);
     } else {
-      screen->pages_.arrived(ticket, {trailers.begin() + static_cast<std::ptrdiff_t>(listed), trailers.end()});
+      screen->trailersReceived_ = trailers.size();
+      screen->pages_.arrived(ticket, {trailers.begin() + static_cast<std::ptrdiff_t>(before), trailers.end()});
       screen->movieArray_ = screen->pages_.rows();
       screen->tableView_->reloadData();
     }
     screen->stopLoad();
   };
-  auto failure = [weakSelf, ticket](const kit::HttpError*) {
+  auto failure = [weakSelf, ticket](const kit::HttpError* error) {
     auto screen = weakSelf.lock();
     if (!screen || !screen->pages_.isCurrent(ticket)) return;
-    // The rows stay; the page is asked again by the next load-more.
-    screen->pages_.failed(ticket);
+    // The rows stay; the page is asked again by a later load-more.
+    screen->pages_.failed(ticket, error ? error->domain : ApiRetObj::kFallbackMessage);
     screen->stopLoad();
   };
   if (ticket.page == 1) {

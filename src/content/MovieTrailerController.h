@@ -57,8 +57,10 @@ class MovieTrailerController : public BaseViewController,
   // What the list shows: the pages below as they stood when one last came in. A pull-down keeps
   // the rows shown until its first page is there.
   std::vector<std::shared_ptr<MovieTrailerModel>> movieArray_;
+  // How many trailers the request object had handed over with the last page that came in.
+  std::size_t trailersReceived_ = 0;
   // The trailers since the last first page, asked one page after the other.
-  TrailerPages pages_{1};
+  TrailerPages pages_{1, [](const std::shared_ptr<MovieTrailerModel>& trailer) { return trailer->uuid(); }};
   std::shared_ptr<kit::RefreshNormalHeader> header_;
   std::shared_ptr<kit::RefreshAutoFooter> footer_;
 };

@@ -4,6 +4,7 @@
 
 #include "content/ContentRoutes.h"
 #include "content/PianKuCell.h"
+#include "core/ApiRetObj.h"
 #include "core/D3Util.h"
 #include "core/LSUserModel.h"
 #include "kit/graphics/NamedImage.h"
@@ -86,6 +87,7 @@ void PiankuViewController::viewDidLoad() {
     if (auto screen = weakSelf.lock()) screen->loadMore();
   });
   collectionView_->addSubview(footer_);
+  movies_.settle(*footer_);
 }
 
 void PiankuViewController::moveUnderline() {
@@ -124,8 +126,8 @@ void PiankuViewController::loadPage(MoviePages::Ticket ticket) {
         if (!screen || !screen->movies_.isCurrent(ticket)) return;
         if (error) {
           kit::StatusOverlay::showErrorWithStatus(error->domain);
-          // The page that failed is asked for again by the next load-more, not skipped.
-          screen->movies_.failed(ticket);
+          // The page that failed is asked for again by a later load-more, not skipped.
+          screen->movies_.failed(ticket, error->domain);
           if (screen->footer_) screen->movies_.settle(*screen->footer_);
           return;
         }
@@ -141,7 +143,7 @@ void PiankuViewController::handleReply(MoviePages::Ticket ticket, const kit::Val
     header_->endRefreshing();
   } else {
     // Nothing that reads as a page (a server error, a reply that is not JSON): asked again.
-    movies_.failed(ticket);
+    movies_.failed(ticket, ApiRetObj::failureText(reply));
   }
   movies_.settle(*footer_);
   collectionView_->reloadData();
@@ -154,6 +156,7 @@ void PiankuViewController::btnClick(kit::Button& sender) {
   // white below its few rows and the footer, still past their end, would ask page after page.
   collectionView_->setContentOffset({0, -collectionView_->contentInset().top}, false);
   footer_->endRefreshing();
+  movies_.settle(*footer_);
   collectionView_->reloadData();
   loadPage(first);
   if (&sender != selectedBtn_.get()) {
@@ -173,6 +176,7 @@ void PiankuViewController::pullDown() {
   }
   const auto first = movies_.restart();
   footer_->endRefreshing();
+  movies_.settle(*footer_);
   loadPage(first);
   header_->endRefreshing();
   collectionView_->reloadData();

@@ -73,7 +73,7 @@ class PiankuViewController : public BaseViewController,
   std::string currentPage_ = "1";
   // The movies of the shown tab since its first page, asked one page after the other; a tab
   // switch or a pull-down starts a new list.
-  MoviePages movies_{1};
+  MoviePages movies_{1, [](const std::shared_ptr<PianKuModel>& movie) { return movie->filmId; }};
   std::shared_ptr<kit::CollectionView> collectionView_;
   std::shared_ptr<kit::Button> btn_, btn2_, selectedBtn_;
   std::shared_ptr<kit::ImageView> selectedBtnImg_;

@@ -191,10 +191,19 @@ void SearchViewController::searchBarSearchButtonClicked(kit::SearchBar& searchBa
   kit::StatusOverlay::showInfoWithStatus("正在搜索");
   const std::string key = searchBar.text();
   auto screen = std::static_pointer_cast<SearchViewController>(sharedViewController());
+  const std::uint64_t search = ++searchesSent_;
   LSUserModel::sharedUserModel()->GetOrvelDataMethod(
       "/movie/searchMovie", kit::Value{{"searchkey", key}},
-      [screen](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
-               const std::shared_ptr<kit::HttpRequest>&) {
+      [screen, search, key](const std::optional<ApiError>& error, const std::shared_ptr<ApiRetObj>&, kit::Value reply,
+                            const std::shared_ptr<kit::HttpRequest>&) {
+        // Replies come back in any order: only the one to the last search sent, for the text the
+        // field still holds, may fill the list, or an older search's movies would stand under the
+        // new text.
+        if (search != screen->searchesSent_) return;
+        if (screen->mySearchBar_->text() != key) {
+          kit::StatusOverlay::dismiss();
+          return;
+        }
         if (error) {
           kit::StatusOverlay::showErrorWithStatus(error->domain);
           return;

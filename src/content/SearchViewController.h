@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +79,8 @@ class SearchViewController : public BaseViewController,
 
   bool isShowHistory_ = true;
   bool historyLoaded_ = false;
+  // Searches sent so far; a reply carries the number of its own.
+  std::uint64_t searchesSent_ = 0;
   // The stored history, oldest first: one {name: movie id} dictionary per entry.
   kit::Value dicArr_ = kit::Value::array();
   std::vector<std::shared_ptr<SearchMovieModel>> lisiArr_;

@@ -24,3 +24,10 @@ ApiError ApiRetObj::error() const {
   result.code = 0;
   return result;
 }
+
+std::string ApiRetObj::failureText(const kit::Value& reply) {
+  if (reply.is_object()) {
+    if (auto comment = kit::optionalStringForKey(reply, "comment"); comment && !comment->empty()) return *comment;
+  }
+  return kFallbackMessage;
+}

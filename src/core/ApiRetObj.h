@@ -16,6 +16,10 @@ class ApiRetObj {
 
   // The envelope of a parsed reply, or nullptr when the reply is not a dictionary (then `error`
   // is left as it was). When "code" is not "0", `*error` receives the envelope's error.
+  // What a screen says of a reply it cannot use: the server's "comment" when it has a non-empty
+  // one, else `kFallbackMessage`.
+  static std::string failureText(const kit::Value& reply);
+
   static std::shared_ptr<ApiRetObj> processResultDic(const kit::Value& reply, std::optional<ApiError>* error);
 
   ApiRetObj() = default;

@@ -49,7 +49,14 @@ void ShopNetwork::requestTrailerPage(bool firstPage, const std::string& path, co
           if (failure) failure(nullptr);
           return;
         }
-        auto page = JsonRecord::makeArray<MovieTrailerModel>(kit::arrayForKey(reply, "allRecord"));
+        // An empty "allRecord" ends the list; a reply without one says nothing of the list, and
+        // taken as empty it would end the list early.
+        const kit::Value* records = kit::findValue(reply, "allRecord");
+        if (!records || !records->is_array()) {
+          if (failure) failure(nullptr);
+          return;
+        }
+        auto page = JsonRecord::makeArray<MovieTrailerModel>(*records);
         if (firstPage) self->movieDataArray_.clear();
         self->movieDataArray_.insert(self->movieDataArray_.end(), page.begin(), page.end());
         if (success) success(self->movieDataArray_);

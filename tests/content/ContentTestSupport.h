@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <functional>
 #include <typeinfo>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <httplib.h>
 
 #include "app/MainStoryboard.h"
 #include "ui/base/BaseViewController.h"
@@ -128,6 +131,22 @@ class ContentTest : public testsupport::WholeAppTest {
     if (fault.times == 0) fault.times = 1;
     return {PageStep::Kind::Fault, page, std::move(fault)};
   }
+  // Page `page` of the list the server gives at `pathAndQuery` (its parameters but the page) as it
+  // reads when a record was added at the top while the list was read: it begins with the last
+  // record of the page before, which is listed already.
+  static filmframe::server::Fault pageRepeatingTheRowBefore(const std::string& pathAndQuery, int page) {
+    httplib::Client client(server().baseUrl());
+    auto get = [&](int n) {
+      auto reply = client.Get(pathAndQuery + "&page=" + std::to_string(n));
+      return reply ? kit::Value::parse(reply->body) : kit::Value::object();
+    };
+    const kit::Value before = get(page - 1);
+    kit::Value shifted = get(page);
+    EXPECT_FALSE(before["allRecord"].empty());
+    if (!before["allRecord"].empty()) shifted["allRecord"].insert(shifted["allRecord"].begin(), before["allRecord"].back());
+    return {.status = 200, .body = shifted.dump()};
+  }
+
   static inline const PageStep kOpen{PageStep::Kind::Open};
   static inline const PageStep kFling{PageStep::Kind::Fling};
   static inline const PageStep kPull{PageStep::Kind::Pull};
@@ -204,6 +223,23 @@ class ContentTest : public testsupport::WholeAppTest {
   // lists have come: the home page under the day's advert, without it and at its end; the film
   // library and the same scrolled; discover and at its end; the trailers; search.
   void walkContentScreens(const std::function<void(const char* where)>& look);
+
+  // Whether a label showing `text` can be seen: it and everything it lies in are shown, and it is
+  // inside the window.
+  bool showsText(const std::string& text) {
+    const kit::Rect screen = app.window()->bounds();
+    std::function<bool(const kit::View&)> walk = [&](const kit::View& view) {
+      if (view.isHidden() || view.alpha() == 0) return false;
+      if (auto* label = dynamic_cast<const kit::Label*>(&view);
+          label && label->text() == text && windowFrame(*label).intersects(screen)) {
+        return true;
+      }
+      for (const auto& sub : view.subviews())
+        if (walk(*sub)) return true;
+      return false;
+    };
+    return walk(*app.window());
+  }
 
   // Where a view is in the window, in points.
   static kit::Rect windowFrame(const kit::View& view) { return view.convertRect(view.bounds(), nullptr); }

@@ -131,6 +131,23 @@ TEST_F(DiscoverTest, OfflineOpeningUsesTheStoredPagesWithoutARequest) {
   }
 }
 
+// The app believes it is online, but the server is gone: the page shows the stored banner,
+// modules and first advert page, as an offline opening does, rather than nothing.
+TEST_F(DiscoverTest, ServerGoneWhileOnlineShowsTheStoredPages) {
+  open();
+  server().clearRequests();
+  server().setFault("*", Fault{.action = Fault::Action::Close});
+  auto screen = std::make_shared<DiscoverViewController>();
+  showPushed(screen);
+  waitFor([&] { return !server().requests("/found/showModular").empty() && !server().requests("/found/foundAdvert").empty(); },
+          "the requests");
+  app.runUntil([&] { return screen->headerView()->buttons().size() == 5 && screen->tableDataArr().size() == 5; }, 5s);
+  server().clearFault("*");
+  EXPECT_EQ(screen->headerView()->buttons().size(), 5u);
+  EXPECT_TRUE(screen->headerView()->picView());
+  EXPECT_EQ(screen->tableDataArr().size(), 5u);
+}
+
 // Refusals, bodies that are not JSON and replies without their records leave the last good
 // page for an offline opening.
 TEST_F(DiscoverTest, OnlyAGoodReplyReplacesThePageAnOfflineOpeningShows) {
@@ -260,7 +277,8 @@ class DiscoverPagingTest : public DiscoverTest {
 }  // namespace
 
 // Whatever the pages go through (slow, failing, not JSON, the empty page past the end answered
-// first, a pull-down on the way), the list ends up holding every advert once and in order, and
+// first, a pull-down on the way, an advert moved on to the next page while the list is read),
+// the list ends up holding every advert once and in order, and
 // the footer says "all loaded" only then. Slow pages are slow enough for a fling to happen while
 // they are on their way.
 TEST_F(DiscoverPagingTest, EveryAdvertOnceAndInOrderWhateverThePagesGoThrough) {
@@ -274,6 +292,8 @@ TEST_F(DiscoverPagingTest, EveryAdvertOnceAndInOrderWhateverThePagesGoThrough) {
       {"page 3 failing, then slow and a pull-down on its way",
        {spoil(3, Fault{.status = 500}), kOpen, kRest, kFling, kRest, kFling, spoil(3, slow), kFling, kPull}},
       {"a pull-down whose page 1 fails", {kOpen, kRest, kFling, spoil(1, Fault{.action = Fault::Action::Truncated}), kPull}},
+      {"page 3 beginning with page 2's last advert",
+       {spoil(3, pageRepeatingTheRowBefore("/found/foundAdvert?id=&pagesize=5", 3)), kOpen}},
   };
   std::vector<std::string> all;
   for (int i = 1; i <= 23; ++i) all.push_back("a" + std::to_string(i));

@@ -192,6 +192,35 @@ TEST_F(FilmLibraryTest, TheFooterAsksForOnePageAtATimeAndAFailedPageAgain) {
   EXPECT_EQ(asked("page"), std::vector<std::string>{"1"});
 }
 
+// A grid whose first page failed has no rows to load more under: where the invitation to pull
+// for more would stand, it says what went wrong, as the screen said it. The rows a pull-down
+// brings have the invitation under them again.
+TEST_F(FilmLibraryTest, AnEmptyGridAfterAFailureSaysWhyAndInvitesMoreOnlyUnderRows) {
+  kit::UserDefaults::standard().setBool(kit::DateFormat::formatNow("yyyy-MM-dd"), true);
+  server().setFault("/movie/getTLibrary?page=1", Fault{.status = 500});
+  showInitialScene();
+  WJUtility::sharedInstance()->pushControllerWithIdentifier("PiankuViewController", std::nullopt);
+  std::string said;
+  waitFor([&] {
+    if (auto text = app.statusOverlayText()) said = *text;
+    return !said.empty();
+  }, "the failure said");
+  auto screen = std::dynamic_pointer_cast<PiankuViewController>(app.topViewController());
+  ASSERT_TRUE(screen);
+  app.advance(3);
+  EXPECT_TRUE(screen->dataSorceArr().empty());
+  EXPECT_FALSE(showsText(kit::RefreshAutoFooter::kIdleText));
+  EXPECT_TRUE(showsText(said)) << "the empty grid says \"" << said << "\"";
+
+  server().clearFaults();
+  pullDown(*screen->collectionView());
+  waitFor([&] { return screen->dataSorceArr().size() == 15; }, "the first page");
+  auto grid = screen->collectionView();
+  grid->setContentOffset({0, grid->maximumContentOffset().y}, false);
+  app.advance(0.5);
+  EXPECT_TRUE(showsText(kit::RefreshAutoFooter::kIdleText));
+}
+
 // Seen from deep in one tab's list (page 3, or its very end), the other tab starts at its top with
 // its first rows, and its first page is asked for once; the same going back.
 TEST_F(FilmLibraryTest, ATabSwitchFromDeepInTheListShowsTheOtherTabsFirstRows) {
@@ -261,7 +290,7 @@ class FilmLibraryPagingTest : public FilmLibraryTest {
 
 // Whatever the pages go through, the grid ends up holding every movie of the tab once and in
 // order, and the footer says "all loaded" only then: a failed first page is asked again before
-// page 2.
+// page 2, and a movie that moved on to the next page while the grid was read is listed once.
 TEST_F(FilmLibraryPagingTest, EveryMovieOnceAndInOrderWhateverThePagesGoThrough) {
   const auto all = tabMovies();
   ASSERT_GT(all.size(), 45u);
@@ -270,6 +299,8 @@ TEST_F(FilmLibraryPagingTest, EveryMovieOnceAndInOrderWhateverThePagesGoThrough)
       {"page 1 slow then failing, a fling meanwhile", {spoil(1, Fault{.delay = 500ms, .status = 500}), kOpen, kFling}},
       {"page 2 slow, a pull-down on its way", {kOpen, kRest, spoil(2, Fault{.delay = 500ms}), kFling, kPull}},
       {"page 3 a server error", {spoil(3, Fault{.status = 200, .body = R"({"code":"1","comment":"维护中"})"}), kOpen}},
+      {"page 2 beginning with page 1's last movie",
+       {spoil(2, pageRepeatingTheRowBefore(std::string("/movie/getTLibrary?type=0&pagesize=") + PiankuViewController::kPageSize, 2)), kOpen}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

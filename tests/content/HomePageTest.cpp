@@ -461,18 +461,40 @@ TEST_F(HomePageTest, OnlyAGoodReplyReplacesTheHomeAnOfflineStartShows) {
   }
 }
 
-TEST_F(HomePageTest, ServerStoppedWhileOnlineReadsNoCacheAndKeepsGoing) {
-  ASSERT_TRUE(PageDataCache::writeDataToCacheWithDirectory("bigPic", {{"code", "0"}, {"allRecord", {{{"isshow", "1"}, {"showpic", "s"}}}}}));
+// The app believes it is online, but the server is gone: the page shows what was stored, as an
+// offline start does, rather than nothing.
+TEST_F(HomePageTest, ServerStoppedWhileOnlineShowsTheStoredHome) {
+  ASSERT_TRUE(openHome());
+  server().clearRequests();
   server().setFault("*", Fault{.action = Fault::Action::Close});
   showInitialScene();
   auto page = home();
   ASSERT_TRUE(page);
   waitFor([&] { return !server().requests("/main/mainpage12pic").empty(); }, "the chain to the end");
   app.runUntil([&] { return !page->refreshHeader()->isRefreshing(); }, 2s);
+  app.advance(1.25);
   server().clearFault("*");
-  EXPECT_EQ(page->homeView()->count(), 0);
-  EXPECT_TRUE(page->postersImageView()->image() == nullptr || page->postersImageView()->isHidden() ||
-              page->postersImageView()->image()->pixelWidth() != 718);
+  expectWholeHome(*page);
+}
+
+// A page whose steps stopped short (offline with nothing stored, or the server gone with nothing
+// stored) has no mosaic to load more under: no invitation to pull for more shows on it.
+TEST_F(HomePageTest, APageThatStoppedShortShowsNoInvitationToLoadMore) {
+  for (const bool offline : {true, false}) {
+    SCOPED_TRACE(offline ? "offline" : "server gone");
+    kit::Paths::remove(kit::Paths::caches());
+    setOnline(!offline);
+    if (!offline) server().setFault("*", Fault{.action = Fault::Action::Close});
+    showInitialScene();
+    auto page = home();
+    ASSERT_TRUE(page);
+    app.advance(2);
+    app.runUntil([&] { return !page->refreshHeader()->isRefreshing(); }, 2s);
+    app.advance(2);
+    server().clearFault("*");
+    EXPECT_EQ(page->homeView()->count(), 0);
+    EXPECT_FALSE(showsText(kit::RefreshAutoFooter::kIdleText));
+  }
 }
 
 // Flings that reach the end glide a little past it and bounce back: that is no request for more.
@@ -603,12 +625,14 @@ TEST(HomeViewLayout, TilesAndHeightsForOneThirteenAndTwentyFour) {
   EXPECT_EQ(HomeView::tileFrame(6, HomeView::unitsForWidth(375)), kit::Rect(8, 3 * 127 + 32, 236, 262));
 }
 
-// After a good load, a pull-down whose mosaic request brings nothing keeps the mosaic shown,
-// the page's height and the button below the mosaic: at the end of the page nothing is out of
-// reach or covered.
+// After a good load, a pull-down whose mosaic request brings nothing (a failure, or a good reply
+// without tiles) keeps the mosaic shown, the page's height and the button below the mosaic: at
+// the end of the page nothing is out of reach or covered. The next offline start shows that
+// mosaic too.
 TEST_F(HomePageTest, ARefreshWhoseMosaicStepFailsKeepsTheLastGoodMosaic) {
   const Fault faults[] = {Fault{.status = 500}, Fault{.status = 200, .body = R"({"code":"1","comment":"维护中"})"},
-                          Fault{.action = Fault::Action::NotJson}};
+                          Fault{.action = Fault::Action::NotJson},
+                          Fault{.status = 200, .body = R"({"code":"0","comment":"","allRecord":[]})"}};
   for (const auto& fault : faults) {
     SCOPED_TRACE(filmframe::server::actionName(fault.action) + std::string(" ") + std::to_string(fault.status));
     server().clearRequests();
@@ -631,5 +655,13 @@ TEST_F(HomePageTest, ARefreshWhoseMosaicStepFailsKeepsTheLastGoodMosaic) {
     EXPECT_EQ(page->moreFilmBtn()->frame().y(), mosaic.maxY() + 15);
     for (int fling = 0; fling < 4; ++fling) flingUp();
     EXPECT_EQ(app.checkReport(), "") << "at the end of the page";
+
+    setOnline(false);
+    showInitialScene();
+    auto offline = home();
+    ASSERT_TRUE(offline);
+    app.advance(1.25);
+    EXPECT_EQ(offline->homeView()->count(), 24) << "offline";
+    setOnline(true);
   }
 }

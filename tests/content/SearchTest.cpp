@@ -6,6 +6,7 @@
 #include "content/SearchViewController.h"
 #include "kit/foundation/DateFormat.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/net/HttpEngine.h"
 #include "kit/ui/Label.h"
 #include "ui/alert/KNVAlertView.h"
 #include "ui/alert/UIViewController+alertView.h"
@@ -65,8 +66,8 @@ TEST_F(SearchTest, NightListsTenAndAChoiceEntersTheHistory) {
 
 TEST_F(SearchTest, AKeyWithQueryCharactersGoesOutWholeAndNothingFoundSaysSo) {
   auto screen = open();
-  search(*screen, "a&b=c+% 夜");
-  EXPECT_EQ(server().requests("/movie/searchMovie").at(0).query.at("searchkey"), "a&b=c+% 夜");
+  search(*screen, "a?b&c=d+%# 夜");
+  EXPECT_EQ(server().requests("/movie/searchMovie").at(0).query.at("searchkey"), "a?b&c=d+%# 夜");
   EXPECT_EQ(rows(*screen), std::vector<std::string>{"搜索结果"});
   auto toast = alertView::sharedAlert();
   ASSERT_TRUE(toast && alertView::isShowingAlert());
@@ -155,4 +156,35 @@ TEST_F(SearchTest, TheSearchBarIsTheBarsOnlyContent) {
   ASSERT_TRUE(app.tapButton("取消"));
   app.advance(1);
   EXPECT_EQ(app.topViewController(), home);
+}
+
+// Replies come back in any order. A search for "夜" answered only after the person has moved on
+// (searched "纸", or typed "纸" without searching yet) never lists its movies under "纸".
+TEST_F(SearchTest, OnlyTheReplyToTheTextTheFieldHoldsIsListed) {
+  using filmframe::server::Fault;
+  struct Case {
+    const char* name;
+    bool searchAgain;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {{"纸 searched while 夜 is on its way", true, {"搜索结果", "纸飞机"}},
+                        {"纸 typed while 夜 is on its way", false, {"搜索记录"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server().clearRequests();
+    auto screen = open();
+    auto& bar = *screen->mySearchBar();
+    server().setFault("/movie/searchMovie?searchkey=夜", Fault{.delay = 400ms, .times = 1});
+    bar.setText("夜");
+    screen->searchBarSearchButtonClicked(bar);
+    ASSERT_TRUE(server().waitForRequestCount("/movie/searchMovie", 1, 5s));
+    bar.setText("纸");
+    if (c.searchAgain) screen->searchBarSearchButtonClicked(bar);
+    ASSERT_TRUE(server().waitForRequestCount("/movie/searchMovie", c.searchAgain ? 2 : 1, 5s));
+    ASSERT_TRUE(kit::HttpEngine::shared().waitUntilIdle(testsupport::scaled(15s)));
+    app.drain();
+    app.advance(1);
+    EXPECT_EQ(rows(*screen), c.listed);
+    server().clearFaults();
+  }
 }

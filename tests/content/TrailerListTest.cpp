@@ -158,8 +158,9 @@ class TrailerPagingTest : public TrailerListTest {
 
 // Whatever the pages go through, the list ends up holding every trailer once and in order, and
 // the footer says "all loaded" only then: a failed first page is asked again before page 2, a
-// reply that is not JSON is no end of the list, and a page asked before a pull-down is not added
-// to the list that pull-down brings.
+// reply that is not JSON or a good code without its records is no end of the list, a page asked
+// before a pull-down is not added to the list that pull-down brings, and a trailer that moved on
+// to the next page while the list was read is listed once.
 TEST_F(TrailerPagingTest, EveryTrailerOnceAndInOrderWhateverThePagesGoThrough) {
   const Fault notJson{.action = Fault::Action::NotJson};
   const Fault held{.delay = 500ms};
@@ -170,6 +171,9 @@ TEST_F(TrailerPagingTest, EveryTrailerOnceAndInOrderWhateverThePagesGoThrough) {
       {"a pull-down answered not JSON", {kOpen, kRest, kFling, kRest, spoil(1, notJson), kPull}},
       {"page 2 held, back to the top, a pull-down", {kOpen, kRest, spoil(2, held), kFling, kPull}},
       {"page 3 a server error", {spoil(3, Fault{.status = 200, .body = R"({"code":"1","comment":"维护中"})"}), kOpen}},
+      {"page 2 a good code without its records", {spoil(2, Fault{.status = 200, .body = R"({"code":"0","comment":""})"}), kOpen}},
+      {"page 2 beginning with page 1's last trailer",
+       {spoil(2, pageRepeatingTheRowBefore(std::string(MovieTrailerController::kPath) + "?pagesize=20", 2)), kOpen}},
   };
   std::vector<std::string> all;
   for (int i = 1; i <= 50; ++i) all.push_back("t" + std::to_string(i));

@@ -63,7 +63,7 @@ std::string percentEscape(std::string_view text) {
     const auto byte = static_cast<unsigned char>(c);
     const bool keep = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
                       (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-                      byte == '~' || byte == '/' || byte == '?';
+                      byte == '~' || byte == '/';
     if (keep) {
       out.push_back(c);
     } else {

@@ -28,7 +28,8 @@ std::vector<FormField> formFields(const Value& params);
 std::string formUrlEncode(const Value& params);
 
 // Percent-escapes everything but letters, digits, "-", ".", "_", "~" and, as query text allows,
-// "/" and "?". UTF-8 bytes are escaped one by one ("中" -> "%E4%B8%AD"); space is "%20".
+// "/". A "?" is escaped although a query may hold one: servers that split the target at every "?"
+// refuse the request. UTF-8 bytes are escaped one by one ("中" -> "%E4%B8%AD"); space is "%20".
 std::string percentEscape(std::string_view text);
 
 // The URL with the query appended: "?query" or, when the URL has a query already, "&query".

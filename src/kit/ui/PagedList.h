@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "kit/foundation/Clock.h"
 #include "kit/ui/RefreshAutoFooter.h"
 
 namespace kit {
@@ -18,8 +21,10 @@ namespace kit {
 // in order whatever comes back. Pages asked side by side may be answered in any order, fail, come
 // back empty (the list ends before them) or belong to a list a pull-down has since replaced;
 // `rows()` is always pages 1 to n without a gap, each once. A page answered ahead of its turn
-// waits for the pages before it; a page that failed is the next one a load-more asks. Main thread
-// only.
+// waits for the pages before it; a page that failed is the next one a load-more asks, at once the
+// first time and then only after a pause that doubles while the pages keep failing, so a server in
+// trouble is not asked again and again. Given a way to name a row, a row already listed (a record
+// that moved to a later page while the list was read) is not listed again. Main thread only.
 //
 //   auto ticket = pages_.restart();                 // page 1 of a new list; ask it
 //   ... on its reply:
@@ -35,9 +40,16 @@ class PagedList {
     std::uint64_t list = 0;
   };
 
-  // At most `maxInFlight` pages of the list on their way at once (1: one after the other).
-  explicit PagedList(std::size_t maxInFlight = std::numeric_limits<std::size_t>::max())
-      : maxInFlight_(maxInFlight == 0 ? 1 : maxInFlight) {}
+  using RowId = std::function<std::string(const Row&)>;
+
+  // The pause before a failed page is asked again grows from the first to the last of these.
+  static constexpr double kFirstRetryPause = 1;
+  static constexpr double kLongestRetryPause = 30;
+
+  // At most `maxInFlight` pages of the list on their way at once (1: one after the other); rows
+  // with equal `rowId` are listed once.
+  explicit PagedList(std::size_t maxInFlight = std::numeric_limits<std::size_t>::max(), RowId rowId = {})
+      : maxInFlight_(maxInFlight == 0 ? 1 : maxInFlight), rowId_(std::move(rowId)) {}
 
   // A new list: the rows go, and replies to pages asked before are refused. Page 1 is asked.
   Ticket restart() {
@@ -46,6 +58,10 @@ class PagedList {
     waiting_.clear();
     failed_.clear();
     inFlight_.clear();
+    listedIds_.clear();
+    failureStreak_ = 0;
+    retryAfter_ = {};
+    failureText_.clear();
     shownPages_ = 0;
     lastAsked_ = 0;
     end_.reset();
@@ -53,11 +69,13 @@ class PagedList {
   }
 
   // The page a load-more asks next: a page that failed comes first, then the one after the last
-  // asked. None once the end of the list is known and nothing before it failed, or while as many
-  // pages as allowed are on their way.
+  // asked. None once the end of the list is known and nothing before it failed, while as many
+  // pages as allowed are on their way, or while a failed page waits out its pause (pages after it
+  // are not asked meanwhile: they would only fail too).
   std::optional<Ticket> next() {
     if (inFlight_.size() >= maxInFlight_) return std::nullopt;
     if (!failed_.empty()) {
+      if (Clock::current()->now() < retryAfter_) return std::nullopt;
       const int page = *failed_.begin();
       failed_.erase(failed_.begin());
       return ask(page);
@@ -83,8 +101,16 @@ class PagedList {
     } else {
       waiting_[ticket.page] = std::move(rows);
     }
+    failureStreak_ = 0;
     for (auto turn = waiting_.find(shownPages_ + 1); turn != waiting_.end(); turn = waiting_.find(shownPages_ + 1)) {
-      rows_.insert(rows_.end(), std::make_move_iterator(turn->second.begin()), std::make_move_iterator(turn->second.end()));
+      for (auto& row : turn->second) {
+        // A row without a name cannot be told from another: it is always listed.
+        if (rowId_) {
+          std::string id = rowId_(row);
+          if (!id.empty() && !listedIds_.insert(std::move(id)).second) continue;
+        }
+        rows_.push_back(std::move(row));
+      }
       waiting_.erase(turn);
       ++shownPages_;
     }
@@ -92,11 +118,18 @@ class PagedList {
   }
 
   // A page came back with nothing to show (a transport failure, a refusal, a reply that does not
-  // read): the next load-more asks it again. False for a page of an earlier list.
-  bool failed(const Ticket& ticket) {
+  // read): a later load-more asks it again. `why` is what the screen said of it; an empty list
+  // shows it in its footer. False for a page of an earlier list.
+  bool failed(const Ticket& ticket, std::string why = {}) {
     if (!isCurrent(ticket)) return false;
     inFlight_.erase(ticket.page);
     if (!end_ || ticket.page < *end_) failed_.insert(ticket.page);
+    if (!why.empty()) failureText_ = std::move(why);
+    // Asked again at once after one failure; after more, each pause twice the one before.
+    double pause = 0;
+    if (failureStreak_ > 0) pause = std::min(kLongestRetryPause, kFirstRetryPause * double(1u << std::min(failureStreak_ - 1, 10)));
+    ++failureStreak_;
+    retryAfter_ = Clock::current()->now() + Clock::seconds(pause);
     return true;
   }
 
@@ -109,7 +142,13 @@ class PagedList {
 
   // Puts the footer in the state that is true of the list: no more data only once it is complete;
   // still loading while a load-more of its waits on pages on their way; otherwise ready to ask.
+  // Its invitation to pull for more stands under rows only: an empty list says why it is empty
+  // when a page failed, and nothing otherwise.
   void settle(RefreshAutoFooter& footer) const {
+    if (!rows_.empty())
+      footer.setIdleText(RefreshAutoFooter::kIdleText);
+    else
+      footer.setIdleText(failed_.empty() ? std::string() : failureText_);
     if (isComplete()) {
       footer.endRefreshingWithNoMoreData();
       return;
@@ -129,12 +168,19 @@ class PagedList {
   }
 
   std::size_t maxInFlight_;
+  RowId rowId_;
   std::uint64_t list_ = 0;
   std::vector<Row> rows_;
   // Pages back ahead of their turn, pages to ask again, pages on their way.
   std::map<int, std::vector<Row>> waiting_;
   std::set<int> failed_;
   std::set<int> inFlight_;
+  std::set<std::string> listedIds_;
+  // Failures since the last page that came back, the time before which none is asked again, and
+  // what the screen said of the last one.
+  int failureStreak_ = 0;
+  Clock::TimePoint retryAfter_{};
+  std::string failureText_;
   int shownPages_ = 0;
   int lastAsked_ = 0;
   // The first page that came back empty.

@@ -3,8 +3,8 @@
 namespace kit {
 
 RefreshAutoFooter::RefreshAutoFooter()
-    : views_({{RefreshState::Idle, "上拉可以加载更多"},
-              {RefreshState::Pulling, "上拉可以加载更多"},
+    : views_({{RefreshState::Idle, kIdleText},
+              {RefreshState::Pulling, kIdleText},
               {RefreshState::Refreshing, "正在加载更多的数据..."},
               {RefreshState::WillRefresh, "正在加载更多的数据..."},
               {RefreshState::NoMoreData, "已经全部加载完毕"}},
@@ -42,10 +42,24 @@ void RefreshAutoFooter::scrollViewContentOffsetDidChange() {
   const double offsetY = scroll->contentOffset().y;
   const bool downward = offsetY > lastOffsetY_;
   lastOffsetY_ = offsetY;
-  if (state() != RefreshState::Idle || !downward || isHidden()) return;
-  // The end of the content (the footer's top) has come into view.
+  // The end of the content (the footer's top) is in view.
   const double visibleBottom = offsetY + scroll->bounds().height();
-  if (visibleBottom >= scroll->contentSize().height) beginRefreshing();
+  const bool endInView = visibleBottom >= scroll->contentSize().height;
+  if (!endInView || startsOnEveryMove_) armed_ = true;
+  if (state() != RefreshState::Idle || !downward || isHidden() || !endInView || !armed_) return;
+  // A failing page would otherwise be asked again on every frame of the glide that reached it.
+  armed_ = false;
+  beginRefreshing();
+}
+
+void RefreshAutoFooter::scrollViewPanStateDidChange(GestureRecognizer::State state) {
+  if (state == GestureRecognizer::State::Began) armed_ = true;
+  RefreshComponent::scrollViewPanStateDidChange(state);
+}
+
+void RefreshAutoFooter::setIdleText(const std::string& text) {
+  views_.setTitle(text, RefreshState::Idle);
+  views_.setTitle(text, RefreshState::Pulling);
 }
 
 void RefreshAutoFooter::setState(RefreshState state) {

@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "d=12.5&f=0&i=-3&n=15&t=1&w=3"},
         EncodingCase{"chinese", {{"keyword", "中文 片名"}}, "keyword=%E4%B8%AD%E6%96%87%20%E7%89%87%E5%90%8D"},
         EncodingCase{"reserved", {{"s", ":#[]@!$&'()*+,;="}}, "s=%3A%23%5B%5D%40%21%24%26%27%28%29%2A%2B%2C%3B%3D"},
-        EncodingCase{"slashAndQuestionKept", {{"path", "http://127.0.0.1:8960/?a"}}, "path=http%3A//127.0.0.1%3A8960/?a"},
+        EncodingCase{"slashKeptQuestionEscaped", {{"path", "http://127.0.0.1:8960/?a"}}, "path=http%3A//127.0.0.1%3A8960/%3Fa"},
         EncodingCase{"unreservedKept", {{"u", "Az09-._~"}}, "u=Az09-._~"},
         EncodingCase{"percentAndNewline", {{"p", "100%\n"}}, "p=100%25%0A"},
         EncodingCase{"array", {{"tags", {"x", "y z"}}}, "tags%5B%5D=x&tags%5B%5D=y%20z"},

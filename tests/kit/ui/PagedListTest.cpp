@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kit/foundation/Clock.h"
 #include "kit/ui/PagedList.h"
 
 namespace {
@@ -83,4 +85,57 @@ TEST(PagedListTest, RowsInPageOrderWhateverComesBack) {
     EXPECT_EQ(pages.rows(), c.rows);
     EXPECT_EQ(pages.isComplete(), c.complete);
   }
+}
+
+// A record that moved on to the next page while the list was read is listed once, where it came
+// first; rows without a name are never taken for one another.
+TEST(PagedListTest, ARowIsListedOnceByItsName) {
+  // A row's name is what stands before its "#".
+  kit::PagedList<std::string> pages(1, [](const std::string& row) { return row.substr(0, row.find('#')); });
+  const auto first = pages.restart();
+  pages.arrived(first, {"a", "b", "#x"});
+  const auto second = pages.next();
+  ASSERT_TRUE(second);
+  pages.arrived(*second, {"b#again", "c", "#x"});
+  EXPECT_EQ(pages.rows(), (std::vector<std::string>{"a", "b", "#x", "c", "#x"}));
+  // A new list starts with no names seen.
+  pages.arrived(pages.restart(), {"b#new"});
+  EXPECT_EQ(pages.rows(), std::vector<std::string>{"b#new"});
+}
+
+// A page that failed once is asked again at once; while it keeps failing each pause is twice the
+// one before; a page that comes back ends the pauses.
+TEST(PagedListTest, AFailingPageWaitsLongerEachTimeItFails) {
+  auto clock = std::make_shared<kit::ManualClock>();
+  kit::Clock::setCurrent(clock);
+  struct SystemClockAfter {
+    ~SystemClockAfter() { kit::Clock::setCurrent(nullptr); }
+  } systemClockAfter;
+  kit::PagedList<int> pages(1);
+  auto ticket = pages.restart();
+  struct Step {
+    double wait;  // seconds since the last failure
+    bool asked;
+  };
+  // After the 1st failure at once; after the 2nd after 1 s, the 3rd 2 s, the 4th 4 s.
+  const Step steps[] = {{0, true}, {0.9, false}, {0.1, true}, {1.9, false}, {0.1, true}, {3.9, false}, {0.1, true}};
+  pages.failed(ticket);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << "after " << step.wait << " s more");
+    clock->advance(kit::Clock::seconds(step.wait));
+    const auto next = pages.next();
+    ASSERT_EQ(next.has_value(), step.asked);
+    if (next) {
+      EXPECT_EQ(next->page, 1);
+      ticket = *next;
+      pages.failed(ticket);
+    }
+  }
+  clock->advance(kit::Clock::seconds(8));
+  ticket = pages.next().value();
+  pages.arrived(ticket, {101});
+  ticket = pages.next().value();
+  EXPECT_EQ(ticket.page, 2);
+  pages.failed(ticket);
+  EXPECT_EQ(pages.next().value().page, 2) << "a page that came back ends the pauses";
 }
