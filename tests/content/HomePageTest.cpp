@@ -470,8 +470,10 @@ TEST_F(HomePageTest, ServerStoppedWhileOnlineShowsTheStoredHome) {
   showInitialScene();
   auto page = home();
   ASSERT_TRUE(page);
-  waitFor([&] { return !server().requests("/main/mainpage12pic").empty(); }, "the chain to the end");
-  app.runUntil([&] { return !page->refreshHeader()->isRefreshing(); }, 2s);
+  // The last step's failure reaches the page some time after the server saw its request: wait for
+  // the stored mosaic it falls back on, not for the request.
+  waitFor([&] { return page->homeView()->count() > 0 && !page->refreshHeader()->isRefreshing(); },
+          "the stored mosaic after the last step failed");
   app.advance(1.25);
   server().clearFault("*");
   expectWholeHome(*page);
