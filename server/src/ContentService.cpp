@@ -100,7 +100,7 @@ json modules(const std::string& base) {
     const char* nativetype;
     const char* page;
   };
-  static constexpr std::array<Module, 5> kModules = {{{"见面会", "1", "1", ""},
+  static constexpr std::array<Module, 5> kModules = {{{"见面会", "0", "0", "/web/meet.html"},
                                                       {"预告电影", "1", "2", ""},
                                                       {"积分商城", "1", "3", ""},
                                                       {"影迷活动", "0", "0", "/web/activity.html"},
