@@ -242,4 +242,28 @@ json ContentService::reply(const std::string& path, const Params& params, const 
   return failure("接口不存在");
 }
 
+bool ContentService::isTrailerPage(const std::string& path) { return path == "/web/trailer.html"; }
+
+std::optional<std::string> ContentService::trailerPage(std::string page, const Params& params) {
+  const CatalogueMovie* movie = MovieCatalogue::find(param(params, "id"));
+  if (!movie) return std::nullopt;
+  auto fill = [&](const std::string& marker, const std::string& value) {
+    for (std::size_t at = page.find(marker); at != std::string::npos; at = page.find(marker, at + value.size())) {
+      page.replace(at, marker.size(), value);
+    }
+  };
+  fill("{{movie.id}}", movie->id);
+  // Names are the catalogue's own, but a page is HTML: a name must never become markup.
+  std::string name;
+  for (char c : movie->name) {
+    if (c == '<') name += "&lt;";
+    else if (c == '>') name += "&gt;";
+    else if (c == '&') name += "&amp;";
+    else if (c == '"') name += "&quot;";
+    else name += c;
+  }
+  fill("{{movie.name}}", name);
+  return page;
+}
+
 }  // namespace filmframe::server
