@@ -56,6 +56,7 @@ std::vector<WordBox> wordBoxes(const std::string& stored) {
     WordBox box;
     if (std::sscanf(comment->substr(start, end - start).c_str(), "%lf,%lf,%lf,%lf", &box.x, &box.y, &box.width,
                     &box.height) == 4 &&
+        std::isfinite(box.x) && std::isfinite(box.y) && std::isfinite(box.width) && std::isfinite(box.height) &&
         box.width > 0 && box.height > 0) {
       boxes.push_back(box);
     }

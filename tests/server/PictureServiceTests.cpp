@@ -169,7 +169,8 @@ TEST_F(PictureServiceTest, ABrokenFileIsAnErrorAndTheServerGoesOn) {
 // 200 x 100: a flat grey left half and a right half of black and white squares, which is where
 // any crop toward busy pixels goes; three boxes of drawn words, one in the flat half, one across
 // the middle and one among the squares.
-std::string wordsOverHalfChecks() {
+// `junk` is appended to the record: boxes nobody could draw, which are left out.
+std::string wordsOverHalfChecks(const char* junk = "") {
   std::vector<std::uint32_t> pixels;
   for (int y = 0; y < 100; ++y) {
     for (int x = 0; x < 200; ++x) {
@@ -179,7 +180,8 @@ std::string wordsOverHalfChecks() {
   }
   const auto image = kit::Image::fromPixels(200, 100, std::move(pixels), 1);
   const auto jpeg = image->encodeJPEG(0.95);
-  return JpegComment::write(std::string(jpeg.begin(), jpeg.end()), "filmframe-text 10,40,60,20;90,40,40,20;150,10,30,20");
+  return JpegComment::write(std::string(jpeg.begin(), jpeg.end()),
+                            "filmframe-text 10,40,60,20;90,40,40,20;150,10,30,20" + std::string(junk));
 }
 
 // The boxes as the app reads them from a picture it was sent.
@@ -195,7 +197,7 @@ std::string boxesAsTheAppReads(const std::string& bytes) {
 }
 
 TEST_F(PictureServiceTest, DrawnWordsMoveAndScaleWithTheCropAndCutOnesReachPastTheEdge) {
-  data_.write("photos/words.jpg", wordsOverHalfChecks());
+  data_.write("photos/words.jpg", wordsOverHalfChecks(";nan,1,2,3;1,2,-3,4;1,2,inf,4;x;;1,2"));
   startOn(false);
   const struct {
     const char* target;
