@@ -100,7 +100,7 @@ json modules(const std::string& base) {
     const char* nativetype;
     const char* page;
   };
-  static constexpr std::array<Module, 5> kModules = {{{"见面会", "1", "1", ""},
+  static constexpr std::array<Module, 5> kModules = {{{"见面会", "0", "0", "/web/meet.html"},
                                                       {"预告电影", "1", "2", ""},
                                                       {"积分商城", "1", "3", ""},
                                                       {"影迷活动", "0", "0", "/web/activity.html"},
@@ -240,6 +240,30 @@ json ContentService::reply(const std::string& path, const Params& params, const 
   }
   if (path == "/movie/searchMovie") return search(params);
   return failure("接口不存在");
+}
+
+bool ContentService::isTrailerPage(const std::string& path) { return path == "/web/trailer.html"; }
+
+std::optional<std::string> ContentService::trailerPage(std::string page, const Params& params) {
+  const CatalogueMovie* movie = MovieCatalogue::find(param(params, "id"));
+  if (!movie) return std::nullopt;
+  auto fill = [&](const std::string& marker, const std::string& value) {
+    for (std::size_t at = page.find(marker); at != std::string::npos; at = page.find(marker, at + value.size())) {
+      page.replace(at, marker.size(), value);
+    }
+  };
+  fill("{{movie.id}}", movie->id);
+  // Names are the catalogue's own, but a page is HTML: a name must never become markup.
+  std::string name;
+  for (char c : movie->name) {
+    if (c == '<') name += "&lt;";
+    else if (c == '>') name += "&gt;";
+    else if (c == '&') name += "&amp;";
+    else if (c == '"') name += "&quot;";
+    else name += c;
+  }
+  fill("{{movie.name}}", name);
+  return page;
 }
 
 }  // namespace filmframe::server

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 namespace filmframe::server {
@@ -15,6 +16,12 @@ class ContentService {
   static bool handles(const std::string& path);
   nlohmann::json reply(const std::string& path, const std::map<std::string, std::string>& params,
                        const std::string& base);
+
+  // The trailer page of the movie its link names ("/web/trailer.html?id=1003"): the page's
+  // "{{movie.id}}" and "{{movie.name}}" become that movie's. Nothing for an id the catalogue lacks,
+  // so a broken link shows a missing page rather than another movie's trailer.
+  static bool isTrailerPage(const std::string& path);
+  static std::optional<std::string> trailerPage(std::string page, const std::map<std::string, std::string>& params);
 };
 
 }  // namespace filmframe::server

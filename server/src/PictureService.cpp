@@ -2,9 +2,14 @@
 
 #include <vips/vips.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string_view>
+#include <vector>
 
+#include "JpegComment.h"
 #include "PictureMaker.h"
 
 namespace filmframe::server {
@@ -34,11 +39,132 @@ std::string vipsProblem() {
 
 bool isPng(const std::string& file) { return file.size() > 4 && file.compare(file.size() - 4, 4, ".png") == 0; }
 
+// Where a drawn picture's words are, in its pixels: "filmframe-text x,y,w,h;…" in its comment.
+struct WordBox {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+constexpr std::string_view kWordsKey = "filmframe-text ";
+
+std::vector<WordBox> wordBoxes(const std::string& stored) {
+  std::vector<WordBox> boxes;
+  const auto comment = JpegComment::read(stored);
+  if (!comment || comment->rfind(kWordsKey, 0) != 0) return boxes;
+  std::size_t start = kWordsKey.size();
+  while (start < comment->size()) {
+    std::size_t end = comment->find(';', start);
+    if (end == std::string::npos) end = comment->size();
+    WordBox box;
+    if (std::sscanf(comment->substr(start, end - start).c_str(), "%lf,%lf,%lf,%lf", &box.x, &box.y, &box.width,
+                    &box.height) == 4 &&
+        std::isfinite(box.x) && std::isfinite(box.y) && std::isfinite(box.width) && std::isfinite(box.height) &&
+        box.width > 0 && box.height > 0) {
+      boxes.push_back(box);
+    }
+    start = end + 1;
+  }
+  return boxes;
+}
+
+// Whole pixels that hold the box: a box only ever grows by rounding, so words that fit are never
+// reported past an edge, nor cut words inside one.
+std::string wordsComment(const std::vector<WordBox>& boxes) {
+  std::string text(kWordsKey);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const WordBox& b = boxes[i];
+    const long x0 = std::lround(std::floor(b.x + 1e-6)), y0 = std::lround(std::floor(b.y + 1e-6));
+    const long x1 = std::lround(std::ceil(b.x + b.width - 1e-6)), y1 = std::lround(std::ceil(b.y + b.height - 1e-6));
+    text += (i ? ";" : "") + std::to_string(x0) + "," + std::to_string(y0) + "," + std::to_string(x1 - x0) + "," +
+            std::to_string(y1 - y0);
+  }
+  return text;
+}
+
+std::optional<std::string> encoded(VipsImage* image, bool png, const std::string& file) {
+  void* buffer = nullptr;
+  std::size_t length = 0;
+  const int failed = png ? vips_pngsave_buffer(image, &buffer, &length, "compression", 6, "strip", TRUE, nullptr)
+                         : vips_jpegsave_buffer(image, &buffer, &length, "Q", 86, "optimize_coding", TRUE,
+                                                "strip", TRUE, nullptr);
+  if (failed != 0) {
+    std::fprintf(stderr, "filmframe-server: photos/%s could not be encoded: %s\n", file.c_str(), vipsProblem().c_str());
+    return std::nullopt;
+  }
+  std::string bytes(static_cast<const char*>(buffer), length);
+  g_free(buffer);
+  return bytes;
+}
+
+// A picture with drawn words, scaled to cover width x height (a side left 0 follows the other)
+// and cropped toward its busy pixels as any photograph is, but by a crop whose place is known: the
+// words' boxes move and scale with it. A box the crop cuts keeps its whole extent, past the edge,
+// so whoever looks at the picture can tell its words were cut.
+std::optional<std::string> fitWithWords(const std::string& file, const std::string& stored, int width, int height,
+                                        std::vector<WordBox> boxes) {
+  VipsImage* header = vips_image_new_from_buffer(stored.data(), stored.size(), "", nullptr);
+  if (!header) {
+    std::fprintf(stderr, "filmframe-server: photos/%s could not be read: %s\n", file.c_str(), vipsProblem().c_str());
+    return std::nullopt;
+  }
+  const double storedWidth = header->Xsize, storedHeight = header->Ysize;
+  g_object_unref(header);
+  if (width <= 0) width = std::max(1, static_cast<int>(std::lround(storedWidth * height / storedHeight)));
+  if (height <= 0) height = std::max(1, static_cast<int>(std::lround(storedHeight * width / storedWidth)));
+  const double scale = std::max(width / storedWidth, height / storedHeight);
+  const int coverWidth = std::max(width, static_cast<int>(std::lround(storedWidth * scale)));
+  const int coverHeight = std::max(height, static_cast<int>(std::lround(storedHeight * scale)));
+  VipsImage* scaled = nullptr;
+  if (vips_thumbnail_buffer(const_cast<char*>(stored.data()), stored.size(), &scaled, coverWidth, "height",
+                            coverHeight, "size", VIPS_SIZE_FORCE, nullptr) != 0) {
+    std::fprintf(stderr, "filmframe-server: photos/%s could not be scaled: %s\n", file.c_str(), vipsProblem().c_str());
+    return std::nullopt;
+  }
+  // The attention search reads the picture more than once, which a picture decoded as it streams
+  // cannot give: it is held in memory, as small as the asked size.
+  VipsImage* held = vips_image_copy_memory(scaled);
+  g_object_unref(scaled);
+  if (!held) {
+    std::fprintf(stderr, "filmframe-server: photos/%s could not be scaled: %s\n", file.c_str(), vipsProblem().c_str());
+    return std::nullopt;
+  }
+  scaled = held;
+  int left = 0, top = 0;
+  if (coverWidth > width || coverHeight > height) {
+    VipsImage* cropped = nullptr;
+    int attentionX = coverWidth / 2, attentionY = coverHeight / 2;
+    if (vips_smartcrop(scaled, &cropped, width, height, "interesting", VIPS_INTERESTING_ATTENTION, "attention_x",
+                       &attentionX, "attention_y", &attentionY, nullptr) == 0) {
+      g_object_unref(cropped);
+    } else {
+      vipsProblem();
+    }
+    left = std::clamp(attentionX - width / 2, 0, coverWidth - width);
+    top = std::clamp(attentionY - height / 2, 0, coverHeight - height);
+  }
+  VipsImage* area = nullptr;
+  const int failed = vips_extract_area(scaled, &area, left, top, width, height, nullptr);
+  g_object_unref(scaled);
+  if (failed != 0) {
+    std::fprintf(stderr, "filmframe-server: photos/%s could not be cropped: %s\n", file.c_str(), vipsProblem().c_str());
+    return std::nullopt;
+  }
+  auto bytes = encoded(area, false, file);
+  g_object_unref(area);
+  if (!bytes) return std::nullopt;
+  const double scaleX = coverWidth / storedWidth, scaleY = coverHeight / storedHeight;
+  for (WordBox& box : boxes) {
+    box = {box.x * scaleX - left, box.y * scaleY - top, box.width * scaleX, box.height * scaleY};
+  }
+  return JpegComment::write(*bytes, wordsComment(boxes));
+}
+
 // The stored picture covering width x height and cropped to it (both given), or scaled to one
 // side keeping its shape (the other 0). Nothing, with a line on stderr, when libvips fails.
 std::optional<std::string> fit(const std::string& file, const std::string& stored, int width, int height) {
   startVips();
   const bool png = isPng(file);
+  if (!png) {
+    if (auto boxes = wordBoxes(stored); !boxes.empty()) return fitWithWords(file, stored, width, height, std::move(boxes));
+  }
   // A side left open is a bound no picture reaches, so the other one decides the scale.
   const int boxWidth = width > 0 ? width : VIPS_MAX_COORD;
   const int boxHeight = height > 0 ? height : VIPS_MAX_COORD;
@@ -51,19 +177,18 @@ std::optional<std::string> fit(const std::string& file, const std::string& store
     std::fprintf(stderr, "filmframe-server: photos/%s could not be scaled: %s\n", file.c_str(), vipsProblem().c_str());
     return std::nullopt;
   }
-  void* buffer = nullptr;
-  std::size_t length = 0;
-  const int failed = png ? vips_pngsave_buffer(scaled, &buffer, &length, "compression", 6, "strip", TRUE, nullptr)
-                         : vips_jpegsave_buffer(scaled, &buffer, &length, "Q", 86, "optimize_coding", TRUE,
-                                                "strip", TRUE, nullptr);
+  auto bytes = encoded(scaled, png, file);
   g_object_unref(scaled);
-  if (failed != 0) {
-    std::fprintf(stderr, "filmframe-server: photos/%s could not be encoded: %s\n", file.c_str(), vipsProblem().c_str());
-    return std::nullopt;
-  }
-  std::string bytes(static_cast<const char*>(buffer), length);
-  g_free(buffer);
   return bytes;
+}
+
+// "movie-1001.jpg" drawn for exactly 230 x 252: "movie-1001@230x252.jpg". A picture whose words
+// or subject must sit where a shape puts them is drawn for each size its links ask, and goes out
+// as drawn.
+std::string drawnFor(const std::string& file, int width, int height) {
+  const std::size_t dot = file.rfind('.');
+  const std::string size = "@" + std::to_string(width) + "x" + std::to_string(height);
+  return dot == std::string::npos ? file + size : file.substr(0, dot) + size + file.substr(dot);
 }
 
 PictureService::Reply refusal(int status, const std::string& comment) {
@@ -96,6 +221,9 @@ PictureService::Reply PictureService::reply(const std::string& file, const Param
     const int height = params.count("h") ? spec->height : 0;
     const std::string key = file + "?" + std::to_string(width) + "x" + std::to_string(height);
     if (auto bytes = cached(key)) return {200, contentTypeOf(file), *bytes};
+    if (width > 0 && height > 0) {
+      if (auto drawn = data_.photo(drawnFor(file, width, height))) return {200, contentTypeOf(file), std::move(*drawn)};
+    }
     if (auto stored = data_.photo(file)) {
       auto bytes = width == 0 && height == 0 ? std::move(stored) : fit(file, *stored, width, height);
       if (!bytes) return refusal(500, "图片生成失败");

@@ -16,7 +16,12 @@ namespace filmframe::server {
 // and "h" the picture is scaled to cover w x h and cropped to it around its subject (libvips'
 // attention crop for photographs, the centre for PNG drawings, whose transparent windows sit
 // where their designer put them), never stretched; with one of them it keeps its shape; with
-// neither it goes out as stored.
+// neither it goes out as stored. A picture drawn for exactly the asked size, photos/<name>@<w>x<h>
+// (a poster whose words sit where that shape has room), goes out as drawn instead.
+//
+// A JPEG whose comment records its drawn words ("filmframe-text x,y,w,h;…", see kit's Image) keeps
+// that record through the scaling and the crop, each box moved and scaled with the picture; a box
+// the crop cuts keeps its whole extent, reaching past the edge.
 //
 // Drawn pictures (a colour or pattern of PictureMaker) answer only where the data folder's
 // config.json says "drawnPictures": true, as the tests' catalogue does: there a name photos/ lacks,

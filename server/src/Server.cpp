@@ -392,7 +392,10 @@ Reply Server::Impl::normalReply(const std::string& path,
   }
   if (startsWith(path, "/web/")) {
     if (auto file = data.webFile(path.substr(5), base)) {
-      return {200, file->contentType, std::move(file->bytes)};
+      if (!ContentService::isTrailerPage(path)) return {200, file->contentType, std::move(file->bytes)};
+      if (auto page = ContentService::trailerPage(std::move(file->bytes), params)) {
+        return {200, file->contentType, std::move(*page)};
+      }
     }
     return {404, "text/html; charset=utf-8",
             "<html><head><title>404</title></head><body>页面不存在</body></html>"};

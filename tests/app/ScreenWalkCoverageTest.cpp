@@ -133,6 +133,8 @@ const std::map<std::string, std::string> kNotWalked = {
     {"APPIntroductionPagesViewController", "nothing in the app opens it"},
     {"CommonMainFuctionViewController", "the older template screen: nothing in the app opens it"},
     {"LSWebView", "nothing in the app opens its scene"},
+    {"MeetMeetingController", "only a discover module the server marks native 1 opens it, and the sample server's "
+                              "meet-up module is a web page"},
     {"SharedImageViewController", "saves the composed picture without showing itself"},
     {"ViewController", "a plain screen the save flow only looks for in its navigation stack"},
     {"SCNavigationController", "the camera's navigation: a script sees the camera screen it holds"},

@@ -114,12 +114,23 @@ TEST_F(DiscoverTest, ModulesLeadToNativeScreensOrWebPages) {
   EXPECT_TRUE(std::dynamic_pointer_cast<IntegralShopViewController>(app.topViewController()));
   app.navigationStack().front()->navigationController()->popToRootViewControllerAnimated(false);
   app.advance(1);
-  app.tap(*buttons[4]);  // 关于我们, a web page titled with the module's name
-  app.advance(1);
-  auto web = std::dynamic_pointer_cast<D3WebController>(app.topViewController());
-  ASSERT_TRUE(web);
-  EXPECT_EQ(web->d3WebModel()->urlString(), server().baseUrl() + "/web/about.html");
-  EXPECT_EQ(web->d3WebModel()->titleString(), "关于我们");
+  // Web pages titled with the module's name, the first module's too: it names its page.
+  const struct {
+    int button;
+    const char* page;
+    const char* title;
+  } pages[] = {{0, "/web/meet.html", "见面会"}, {4, "/web/about.html", "关于我们"}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.title);
+    app.tap(*buttons[page.button]);
+    app.advance(1);
+    auto web = std::dynamic_pointer_cast<D3WebController>(app.topViewController());
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->d3WebModel()->urlString(), server().baseUrl() + page.page);
+    EXPECT_EQ(web->d3WebModel()->titleString(), page.title);
+    app.navigationStack().front()->navigationController()->popToRootViewControllerAnimated(false);
+    app.advance(1);
+  }
 }
 
 TEST_F(DiscoverTest, OfflineOpeningUsesTheStoredPagesWithoutARequest) {

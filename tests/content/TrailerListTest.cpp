@@ -114,7 +114,7 @@ TEST_F(TrailerListTest, ATapOpensTheTrailersPageWithItsShareTexts) {
   server().setReply("/movie/yugaodianying",
                     {{"code", "0"},
                      {"allRecord", {{{"name", "夜航 预告片"}, {"imageurl", "{{base}}/pic/t.jpg"},
-                                     {"url", "  {{base}}/web/trailer.html  "}, {"sharetitle", "看预告"}, {"shareinfo", "好看"}}}}});
+                                     {"url", "  {{base}}/web/trailer.html?id=1001  "}, {"sharetitle", "看预告"}, {"shareinfo", "好看"}}}}});
   auto screen = std::make_shared<MovieTrailerController>();
   showPushed(screen);
   waitFor([&] { return screen->movieArray().size() == 1; }, "the trailer");
@@ -123,7 +123,7 @@ TEST_F(TrailerListTest, ATapOpensTheTrailersPageWithItsShareTexts) {
   auto web = std::dynamic_pointer_cast<D3WebController>(app.topViewController());
   ASSERT_TRUE(web);
   const auto& model = *web->d3WebModel();
-  EXPECT_EQ(model.urlString(), server().baseUrl() + "/web/trailer.html");
+  EXPECT_EQ(model.urlString(), server().baseUrl() + "/web/trailer.html?id=1001");
   EXPECT_EQ(model.titleString(), "夜航 预告片");
   EXPECT_EQ(model.shareTitle(), "看预告");
   EXPECT_EQ(model.shareContent(), "好看");

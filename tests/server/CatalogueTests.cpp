@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -16,7 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "JpegComment.h"
+#include "MovieCatalogue.h"
 #include "ServerTestSupport.h"
+#include "kit/graphics/Image.h"
 
 namespace filmframe::server::testing {
 namespace {
@@ -91,6 +96,12 @@ std::string fixtureLook(const DecodedPicture& picture) {
   return {};
 }
 
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // A picture link's path and asked size.
 struct Asked {
   std::string target;  // path and query
@@ -106,6 +117,18 @@ Asked asked(const std::string& target) {
   if (std::regex_search(target, m, std::regex(R"([?&]w=(\d+))"))) a.width = std::stoi(m[1]);
   if (std::regex_search(target, m, std::regex(R"([?&]h=(\d+))"))) a.height = std::stoi(m[1]);
   return a;
+}
+
+// The file the server sends for a link: the picture drawn for exactly the asked size when the
+// catalogue has one ("movie-1001@230x252.jpg"), the stored one otherwise.
+std::string sentFile(const Asked& a) {
+  if (a.width > 0 && a.height > 0) {
+    const std::size_t dot = a.name.rfind('.');
+    const std::string drawn = a.name.substr(0, dot) + "@" + std::to_string(a.width) + "x" + std::to_string(a.height) +
+                              a.name.substr(dot);
+    if (std::filesystem::exists(Server::defaultDataDir() / "photos" / drawn)) return drawn;
+  }
+  return a.name;
 }
 
 class CatalogueTest : public ServerTest {
@@ -124,7 +147,8 @@ class CatalogueTest : public ServerTest {
         // A share's picture goes to the share sheet's thumbnail, never onto a screen.
         if (key != "sharepic") shown.insert(target);
       } else if (target.rfind("/web/", 0) == 0) {
-        pages.insert(target.substr(0, target.find('?')));
+        // With its query: a page may be one movie's.
+        pages.insert(target);
       }
     }
     if (value.is_structured()) {
@@ -180,7 +204,7 @@ class CatalogueTest : public ServerTest {
     for (const auto& movie : movies) {
       collect(getJson("/movie/getTLibraryTemplate", {{"movieid", movie.value("id", "")}}));
     }
-    for (const char* page : {"/web/about.html", "/web/activity.html", "/web/trailer.html"}) pages.insert(page);
+    for (const char* page : {"/web/about.html", "/web/activity.html"}) pages.insert(page);
     const std::regex image(R"re(<img [^>]*src="([^"]+)")re");
     for (const auto& page : pages) {
       auto result = client().Get(page.c_str());
@@ -242,14 +266,15 @@ TEST_F(CatalogueTest, EveryPictureIsMadeForItsPlace) {
       }
       if (auto look = fixtureLook(*picture); !look.empty()) fail(look);
       if (a.name.empty() || a.width == 0 || a.height == 0) continue;
-      auto stored = client.Get(("/pic/" + a.name).c_str());
+      const std::string file = sentFile(a);
+      auto stored = client.Get(("/pic/" + file).c_str());
       auto original = stored && stored->status == 200 ? storedSize(stored->body) : std::nullopt;
       if (!original) continue;
       std::lock_guard lock(mutex);
-      storedSizes[a.name] = *original;
+      storedSizes[file] = *original;
       const double need = std::max(double(a.width) / original->first, double(a.height) / original->second);
-      neededScale[a.name] = std::max(neededScale[a.name], need);
-      if (shown.count(target)) shownScale[a.name] = std::max(shownScale[a.name], need);
+      neededScale[file] = std::max(neededScale[file], need);
+      if (shown.count(target)) shownScale[file] = std::max(shownScale[file], need);
     }
   };
   std::vector<std::thread> workers;
@@ -269,7 +294,7 @@ TEST_F(CatalogueTest, EveryPictureIsMadeForItsPlace) {
   }
   // Nothing stored that no screen asks for.
   std::set<std::string> askedNames;
-  for (const auto& target : targets) askedNames.insert(asked(target).name);
+  for (const auto& target : targets) askedNames.insert(sentFile(asked(target)));
   for (const auto& entry : std::filesystem::directory_iterator(Server::defaultDataDir() / "photos")) {
     const std::string file = entry.path().filename().string();
     const std::string extension = entry.path().extension().string();
@@ -281,6 +306,86 @@ TEST_F(CatalogueTest, EveryPictureIsMadeForItsPlace) {
   std::string list;
   for (const auto& problem : problems) list += "\n  " + problem;
   EXPECT_TRUE(problems.empty()) << problems.size() << " of " << targets.size() << " pictures:" << list;
+}
+
+// Words drawn on a picture (a poster's title, studio line and tagline, a banner's) are whole at
+// every shape a screen asks for it: no box the picture records for its words reaches past its
+// edge. A picture whose stored file records words is sent with them.
+TEST_F(CatalogueTest, NoPictureCutsItsDrawnWordsAtAnyAskedShape) {
+  walk();
+  std::vector<std::string> problems;
+  int withWords = 0, posters = 0;
+  for (const auto& target : pictures) {
+    const Asked a = asked(target);
+    if (a.name.size() < 4 || a.name.compare(a.name.size() - 4, 4, ".jpg") != 0) continue;
+    const auto stored = readFile(Server::defaultDataDir() / "photos" / sentFile(a));
+    const bool storedWords = stored && JpegComment::read(*stored).value_or("").rfind("filmframe-text ", 0) == 0;
+    const bool poster = a.name.rfind("movie-", 0) == 0;
+    // A picture drawn without words has none to cut.
+    if (!storedWords && !poster) continue;
+    auto result = client().Get(target.c_str());
+    if (!result || result->status != 200) {
+      problems.push_back(target + ": not sent");
+      continue;
+    }
+    const auto image = kit::Image::fromData(result->body);
+    if (!image) {
+      problems.push_back(target + ": does not decode");
+      continue;
+    }
+    const auto boxes = image->drawnTextBoxes();
+    if (storedWords && boxes.empty()) problems.push_back(target + ": its words' record was lost");
+    if (poster) {
+      ++posters;
+      if (boxes.empty()) problems.push_back(target + ": a poster without a record of its words");
+    }
+    withWords += boxes.empty() ? 0 : 1;
+    const kit::Size size = image->size();
+    for (const auto& box : boxes) {
+      if (box.minX() < 0 || box.minY() < 0 || box.maxX() > size.width || box.maxY() > size.height) {
+        problems.push_back(target + ": words at " + std::to_string(std::lround(box.x())) + "," +
+                           std::to_string(std::lround(box.y())) + " " + std::to_string(std::lround(box.width())) + "x" +
+                           std::to_string(std::lround(box.height())) + " cut by the edge of " +
+                           std::to_string(std::lround(size.width)) + "x" + std::to_string(std::lround(size.height)));
+      }
+    }
+  }
+  EXPECT_GE(posters, 100) << "every movie's poster at the film library's and the studio's shapes";
+  EXPECT_GT(withWords, posters) << "the banners' words too";
+  std::string list;
+  for (const auto& problem : problems) list += "\n  " + problem;
+  EXPECT_TRUE(problems.empty()) << problems.size() << " pictures:" << list;
+}
+
+// Each trailer row opens its own movie's page, and a link naming no movie finds no page rather
+// than some other movie's.
+TEST_F(CatalogueTest, EveryTrailerOpensItsOwnMoviesPage) {
+  std::vector<nlohmann::json> trailers;
+  ASSERT_GE(pageThrough("/movie/yugaodianying", {}, kTrailerPage, "allRecord", &trailers), 2);
+  const std::string base = server().baseUrl();
+  std::set<std::string> bodies;
+  for (const auto& trailer : trailers) {
+    const std::string url = trailer.value("url", "");
+    SCOPED_TRACE(url);
+    ASSERT_EQ(url.rfind(base + "/web/", 0), 0u);
+    const std::string id = url.substr(url.find("id=") + 3);
+    const CatalogueMovie* movie = MovieCatalogue::find(id);
+    ASSERT_TRUE(movie);
+    auto result = client().Get(url.substr(base.size()).c_str());
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->status, 200);
+    EXPECT_NE(result->body.find("<h1>《" + movie->name + "》"), std::string::npos);
+    EXPECT_NE(result->body.find("/pic/trailer-" + id + ".jpg"), std::string::npos);
+    EXPECT_EQ(result->body.find("{{"), std::string::npos) << "a marker left unfilled";
+    bodies.insert(result->body);
+  }
+  EXPECT_EQ(bodies.size(), trailers.size());
+  for (const char* target : {"/web/trailer.html", "/web/trailer.html?id=", "/web/trailer.html?id=999999",
+                             "/web/trailer.html?id=%3Cb%3E"}) {
+    auto result = client().Get(target);
+    ASSERT_TRUE(result) << target;
+    EXPECT_EQ(result->status, 404) << target;
+  }
 }
 
 // The pages a person opens from the app (the discover modules, banners, trailers, the launch

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "DataFolder.h"
+#include "JpegComment.h"
 #include "PictureMaker.h"
 #include "PictureService.h"
 #include "ServerTestSupport.h"
+#include "kit/graphics/Image.h"
 
 namespace filmframe::server::testing {
 namespace {
@@ -162,6 +164,78 @@ TEST_F(PictureServiceTest, ABrokenFileIsAnErrorAndTheServerGoesOn) {
   auto fine = client().Get("/pic/checks.jpg?w=20&h=20");
   ASSERT_TRUE(fine);
   EXPECT_EQ(fine->status, 200);
+}
+
+// 200 x 100: a flat grey left half and a right half of black and white squares, which is where
+// any crop toward busy pixels goes; three boxes of drawn words, one in the flat half, one across
+// the middle and one among the squares.
+// `junk` is appended to the record: boxes nobody could draw, which are left out.
+std::string wordsOverHalfChecks(const char* junk = "") {
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const bool light = x < 100 ? true : ((x / 10 + y / 10) % 2 == 0);
+      pixels.push_back(x < 100 ? 0xff808080u : light ? 0xffffffffu : 0xff000000u);
+    }
+  }
+  const auto image = kit::Image::fromPixels(200, 100, std::move(pixels), 1);
+  const auto jpeg = image->encodeJPEG(0.95);
+  return JpegComment::write(std::string(jpeg.begin(), jpeg.end()),
+                            "filmframe-text 10,40,60,20;90,40,40,20;150,10,30,20" + std::string(junk));
+}
+
+// The boxes as the app reads them from a picture it was sent.
+std::string boxesAsTheAppReads(const std::string& bytes) {
+  const auto image = kit::Image::fromData(bytes);
+  if (!image) return "no picture";
+  std::string text;
+  for (const auto& box : image->drawnTextBoxes()) {
+    text += (text.empty() ? "" : ";") + std::to_string(std::lround(box.x())) + "," + std::to_string(std::lround(box.y())) +
+            "," + std::to_string(std::lround(box.width())) + "," + std::to_string(std::lround(box.height()));
+  }
+  return text;
+}
+
+TEST_F(PictureServiceTest, DrawnWordsMoveAndScaleWithTheCropAndCutOnesReachPastTheEdge) {
+  data_.write("photos/words.jpg", wordsOverHalfChecks(";nan,1,2,3;1,2,-3,4;1,2,inf,4;x;;1,2"));
+  startOn(false);
+  const struct {
+    const char* target;
+    int width, height;
+    const char* boxes;
+  } cases[] = {
+      // The crop keeps the squares: the flat half's words are gone whole, the middle's cut.
+      {"/pic/words.jpg?w=100&h=100", 100, 100, "-90,40,60,20;-10,40,40,20;50,10,30,20"},
+      {"/pic/words.jpg?w=50&h=50", 50, 50, "-45,20,30,10;-5,20,20,10;25,5,15,10"},
+      // No crop: only scaled.
+      {"/pic/words.jpg?w=100", 100, 50, "5,20,30,10;45,20,20,10;75,5,15,10"},
+      {"/pic/words.jpg?w=400&h=200", 400, 200, "20,80,120,40;180,80,80,40;300,20,60,40"},
+      {"/pic/words.jpg", 200, 100, "10,40,60,20;90,40,40,20;150,10,30,20"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    auto result = client().Get(c.target);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->status, 200);
+    auto picture = decodeJpeg(result->body);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, c.width);
+    EXPECT_EQ(picture->height, c.height);
+    EXPECT_EQ(boxesAsTheAppReads(result->body), c.boxes);
+  }
+}
+
+TEST_F(PictureServiceTest, APictureDrawnForTheAskedSizeGoesOutAsDrawn) {
+  const std::string drawn = wordsOverHalfChecks();
+  data_.write("photos/words.jpg", checks(PictureMaker::Format::Jpeg));
+  data_.write("photos/words@200x100.jpg", drawn);
+  startOn(false);
+  EXPECT_EQ(client().Get("/pic/words.jpg?w=200&h=100")->body, drawn);
+  // Any other size is the stored picture's.
+  auto other = decodeJpeg(client().Get("/pic/words.jpg?w=100&h=100")->body);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->width, 100);
+  EXPECT_NEAR(squareSide(*other, true), 10, 1.0);
 }
 
 // The service alone: what it keeps stays within its bound, and a size asked again is the same

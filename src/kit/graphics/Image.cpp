@@ -485,7 +485,8 @@ std::vector<Rect> textBoxesIn(const std::string& comment, double factor) {
   std::string box;
   while (std::getline(in, box, ';')) {
     double x = 0, y = 0, w = 0, h = 0;
-    if (std::sscanf(box.c_str(), "%lf,%lf,%lf,%lf", &x, &y, &w, &h) == 4 && w > 0 && h > 0) {
+    if (std::sscanf(box.c_str(), "%lf,%lf,%lf,%lf", &x, &y, &w, &h) == 4 && std::isfinite(x) && std::isfinite(y) &&
+        std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0) {
       boxes.emplace_back(x * factor, y * factor, w * factor, h * factor);
     }
   }
