@@ -40,6 +40,10 @@ void CommenMainFunc2ViewController::layoutCompositionTexts() {
   doDizhi();
   doShijian2();
   doYingping();
+  // The place and date buttons are wider than their titles; where a template lays one over the
+  // caption, a tap on the caption opened the place search instead of the keyboard.
+  if (taiciTextView_) contentView_->bringSubviewToFront(taiciTextView_.get());
+  if (taiciEditImgView_) contentView_->bringSubviewToFront(taiciEditImgView_.get());
 }
 
 void CommenMainFunc2ViewController::viewWillAppear(bool animated) {

@@ -318,6 +318,24 @@ TEST_F(CompositionTextsTest, SwitchingTheTemplateKeepsTheTypedCaptionAndReview) 
   }
 }
 
+// A place button is far wider than its title: where a template lays it over the caption, a tap on
+// the caption still edits the caption, and the place's title still opens the place search.
+TEST_F(CompositionTextsTest, ACaptionUnderThePlaceButtonsMarginTakesItsTaps) {
+  auto composer = openWith("我们终将重逢",
+                           {{"linesx", "1010"}, {"linesy", "320"}, {"linesdirection", "1"}, {"sitex", "440"}, {"sitey", "660"}});
+  const auto caption = composer->taiciTextView();
+  const kit::Rect shown = caption->convertRect(caption->bounds(), nullptr);
+  ASSERT_TRUE(shown.intersects(composer->addressBtn()->convertRect(composer->addressBtn()->bounds(), nullptr)));
+  ASSERT_TRUE(app.tap(kit::Point{shown.midX(), composer->addressBtn()->convertPoint({0, 25}, nullptr).y}));
+  app.advance(0.5);
+  EXPECT_EQ(navigation->topViewController(), composer);
+  EXPECT_TRUE(caption->isFirstResponder());
+  composer->view()->endEditing(true);
+  ASSERT_TRUE(app.tapButton(CommenMainFunc2ViewController::kDefaultPlace));
+  app.advance(0.5);
+  EXPECT_TRUE(std::dynamic_pointer_cast<AddressSearchViewController>(navigation->topViewController()));
+}
+
 TEST_F(CompositionTextsTest, TheKeyboardMovesTheScreenOnlyWhenItWouldCoverTheBoxBeingTyped) {
   struct Case {
     const char* name;
