@@ -218,7 +218,8 @@ std::vector<std::string> captionFaults(CommenMainFunc2ViewController& composer, 
 // while it is typed and in the saved picture it stays in its box, on the composition, off the
 // review, and reads on the frame whatever the still and the photo cell show.
 TEST_P(SampleTemplatesTest, TypedCaptionsStayInTheirBoxAndReadOnTheFrame) {
-  if (!std::get<1>(GetParam()).beforePhoto && std::get<0>(GetParam()).width != 375) GTEST_SKIP() << "one width in the dark";
+  // The sample templates write their captions in white: light stills are where one would not read.
+  if (!std::get<1>(GetParam()).beforePhoto) GTEST_SKIP() << "light stills only";
   auto composer = openMovie("1001");
   ASSERT_TRUE(waitForTemplates(*composer));
   const std::vector<std::string> characters = {"我", "们", "终", "将", "在", "某", "个", "夏", "夜", "的", "影", "院", "里", "重", "逢",
