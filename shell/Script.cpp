@@ -133,17 +133,28 @@ std::optional<ScriptCommand> parseScriptLine(std::string_view rawLine, int lineN
     return command;
   }
   if (verb == "swipe") {
+    // Across the middle of the screen, or from a point given as x,y or x%,y% (a strip of
+    // thumbnails scrolls only under a finger on it).
+    const auto gap = rest.find_first_of(" \t");
+    const std::string_view way = rest.substr(0, gap);
     command.kind = Kind::Swipe;
-    if (rest == "left") {
+    if (way == "left") {
       command.direction = ScriptCommand::Direction::Left;
-    } else if (rest == "right") {
+    } else if (way == "right") {
       command.direction = ScriptCommand::Direction::Right;
-    } else if (rest == "up") {
+    } else if (way == "up") {
       command.direction = ScriptCommand::Direction::Up;
-    } else if (rest == "down") {
+    } else if (way == "down") {
       command.direction = ScriptCommand::Direction::Down;
     } else {
-      return fail("swipe goes left, right, up or down");
+      return fail("swipe goes left, right, up or down, across the middle or from x,y");
+    }
+    if (gap != std::string_view::npos) {
+      auto at = parseScriptLine("tap " + std::string(trim(rest.substr(gap))), lineNumber, why);
+      if (!at || at->kind != Kind::TapPoint) return fail("swipe goes left, right, up or down, across the middle or from x,y");
+      command.point = at->point;
+      command.valueIsText = at->valueIsText;
+      command.tag = 1;  // from the point
     }
     return command;
   }

@@ -16,7 +16,7 @@ namespace shell {
 //   tap #1001            the first visible view with that tag
 //   tap 187,527          a point on the screen
 //   tap 50%,80%          a point as shares of the screen's width and height
-//   swipe left|right|up|down
+//   swipe left|right|up|down [x,y]  across the middle, or from the point
 //   type "hello"         into whatever has the keyboard
 //   wait 2               seconds of the app running
 //   back                 what Escape does

@@ -216,8 +216,15 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
       const Rect b = window()->bounds();
       return tapAt({b.x() + b.width() * command.point.x / 100, b.y() + b.height() * command.point.y / 100}, why);
     }
-    case Kind::Swipe:
-      return swipe(command.direction, why);
+    case Kind::Swipe: {
+      const Rect b = window()->bounds();
+      std::optional<Point> from;
+      if (command.tag == 1) {
+        from = command.valueIsText ? Point{b.x() + b.width() * command.point.x / 100, b.y() + b.height() * command.point.y / 100}
+                                   : command.point;
+      }
+      return swipe(command.direction, from, why);
+    }
     case Kind::Type: {
       auto responder = kit::Responder::firstResponder();
       if (!responder || !dynamic_cast<kit::TextInput*>(responder.get())) {
@@ -413,7 +420,7 @@ bool ScriptRunner::pinch(Point at, bool spread, std::string& why) {
   return true;
 }
 
-bool ScriptRunner::swipe(ScriptCommand::Direction direction, std::string& why) {
+bool ScriptRunner::swipe(ScriptCommand::Direction direction, std::optional<Point> origin, std::string& why) {
   auto w = window();
   w->layoutIfNeeded();
   const Rect b = w->bounds();
@@ -421,7 +428,7 @@ bool ScriptRunner::swipe(ScriptCommand::Direction direction, std::string& why) {
     why = "the window has no size";
     return false;
   }
-  const Point from = b.center();
+  const Point from = origin.value_or(b.center());
   Point delta;
   switch (direction) {
     case ScriptCommand::Direction::Left:

@@ -103,7 +103,7 @@ class ScriptRunner {
   std::shared_ptr<kit::Window> window();
   void wait(double seconds);
   bool tapAt(kit::Point point, std::string& why);
-  bool swipe(ScriptCommand::Direction direction, std::string& why);
+  bool swipe(ScriptCommand::Direction direction, std::optional<kit::Point> origin, std::string& why);
   bool back(std::string& why);
   bool check(std::string& why);
   bool checkOnce(std::string& why);

@@ -40,6 +40,10 @@ void CommenMainFunc2ViewController::layoutCompositionTexts() {
   doDizhi();
   doShijian2();
   doYingping();
+  // The place and date buttons are wider than their titles; where a template lays one over the
+  // caption, a tap on the caption opened the place search instead of the keyboard.
+  if (taiciTextView_) contentView_->bringSubviewToFront(taiciTextView_.get());
+  if (taiciEditImgView_) contentView_->bringSubviewToFront(taiciEditImgView_.get());
 }
 
 void CommenMainFunc2ViewController::viewWillAppear(bool animated) {
@@ -117,19 +121,9 @@ void CommenMainFunc2ViewController::shuHangWith(const std::string& text) {
   taiciTextView_->setFont(font);
   taiciTextView_->setReturnKeyType(kit::ReturnKeyType::Done);
 
-  sizeTextBox(*taiciTextView_);
-
-  // The badge stands left of the first glyph. A vertical caption's column is set from the box's
-  // right edge and, wider than the box, begins left of it: a badge at the box's edge lay over it.
-  double textLeft = labelFrame.x();
-  if (taiciTextView_->isVertical()) {
-    const kit::Rect box = taiciTextView_->frame();
-    const double column = taiciTextView_->sizeThatFits({0, box.height()}).width;
-    textLeft += std::clamp(box.width() - kit::TextView::kLinePadding - column, -kit::TextView::kLinePadding * 2, 0.0);
-  }
-  constexpr double kBadge = 20, kGap = 2;
+  constexpr double kBadge = 20;
   if (taiciEditImgView_) taiciEditImgView_->removeFromSuperview();
-  taiciEditImgView_ = std::make_shared<kit::ImageView>(kit::Rect(textLeft - kGap - kBadge, labelFrame.y(), kBadge, kBadge));
+  taiciEditImgView_ = std::make_shared<kit::ImageView>(kit::Rect(0, 0, kBadge, kBadge));
   taiciEditImgView_->setImage(kit::NamedImage::named(kEditIconImage));
   taiciEditImgView_->setUserInteractionEnabled(true);
   auto tap = std::make_shared<kit::TapGestureRecognizer>();
@@ -138,27 +132,59 @@ void CommenMainFunc2ViewController::shuHangWith(const std::string& text) {
   });
   taiciEditImgView_->addGestureRecognizer(tap);
   contentView_->addSubview(taiciEditImgView_);
+
+  sizeTextBox(*taiciTextView_);
+}
+
+void CommenMainFunc2ViewController::placeCaptionBadge() {
+  if (!taiciTextView_ || !taiciEditImgView_) return;
+  // The badge stands left of the first glyph. A vertical caption's column is set from the box's
+  // right edge and, wider than the box, begins left of it: a badge at the box's edge lay over it.
+  const kit::Rect box = taiciTextView_->frame();
+  double textLeft = box.x();
+  if (taiciTextView_->isVertical()) {
+    const double column = taiciTextView_->sizeThatFits({0, box.height()}).width;
+    textLeft += std::clamp(box.width() - kit::TextView::kLinePadding - column, -kit::TextView::kLinePadding * 2, 0.0);
+  }
+  constexpr double kGap = 2;
+  const kit::Size badge = taiciEditImgView_->frame().size;
+  taiciEditImgView_->setFrame(kit::Rect(textLeft - kGap - badge.width, box.y(), badge.width, badge.height));
 }
 
 void CommenMainFunc2ViewController::sizeTextBox(kit::TextView& box) {
   const double ow = oneWordSize_.width, oh = oneWordSize_.height;
   const auto length = static_cast<std::int64_t>(kit::text::utf16Length(box.text()));
-  std::int64_t n = length / kCharactersPerLine + 1;
-  // A box cut short (near the area's edge) holds fewer characters per line; one that has room for
-  // none still gets one line.
-  auto perLine = [&](double extent, double cell) {
-    const auto c = cell > 0 ? static_cast<std::int64_t>(std::floor(std::max(0.0, extent) / cell)) : 0;
-    return c > 0 ? length / c + 1 : 1;
+  // As many lines as the characters fill, at least one: a caption that fills its last line
+  // exactly got an empty line more, which ran past the room a template leaves for it. A box cut
+  // short (near the area's edge) holds fewer characters per line; one that has room for none
+  // still gets one line.
+  auto perLine = [&](double extent, double cell) -> std::int64_t {
+    if (extent >= cell * kCharactersPerLine) return kCharactersPerLine;
+    return cell > 0 ? static_cast<std::int64_t>(std::floor(std::max(0.0, extent) / cell)) : 0;
+  };
+  auto lines = [&](std::int64_t characters) -> std::int64_t {
+    return characters <= 0 ? 1 : std::max<std::int64_t>(1, (length + characters - 1) / characters);
   };
   kit::Rect frame = box.frame();
+  // The cells count characters; the text itself may need more: a comma may not begin a line, so
+  // the character before it goes along to the next one.
   if (box.isVertical()) {
-    if (frame.height() < (oh + 1) * kCharactersPerLine) n = perLine(frame.height(), oh + 1);
-    frame.size.width = static_cast<double>(n) * (ow + 4);
+    const std::int64_t characters = perLine(frame.height(), oh + 1);
+    frame.size.width = static_cast<double>(lines(characters)) * (ow + 4);
+    if (characters > 0) frame.size.width = std::max(frame.size.width, box.sizeThatFits({0, frame.height()}).width);
+    // Columns are added on the left of the first one; a caption near the right edge keeps its
+    // last column on the picture instead of running off it.
+    const double areaWidth = contentView_->bounds().width();
+    if (frame.maxX() > areaWidth) frame.origin.x = std::max(0.0, areaWidth - frame.width());
   } else {
-    if (frame.width() < (ow + 1) * kCharactersPerLine) n = perLine(frame.width(), ow + 1);
-    frame.size.height = static_cast<double>(n) * (oh + 1);
+    const std::int64_t characters = perLine(frame.width(), ow + 1);
+    frame.size.height = static_cast<double>(lines(characters)) * (oh + 1);
+    if (characters > 0 && length > 0) {
+      frame.size.height = std::max(frame.size.height, box.sizeThatFits({frame.width(), 0}).height);
+    }
   }
   box.setFrame(frame);
+  if (&box == taiciTextView_.get()) placeCaptionBadge();
 }
 
 // --- Review ---
@@ -282,19 +308,37 @@ void CommenMainFunc2ViewController::chooseShijain() {
 
 // --- Typing ---
 
-bool CommenMainFunc2ViewController::textView(kit::TextView& textView, kit::TextRange, const std::string& text) {
+bool CommenMainFunc2ViewController::textView(kit::TextView& textView, kit::TextRange range, const std::string& text) {
   if (text == "\n") {
     textView.resignFirstResponder();
     return false;
   }
-  if (kit::text::utf16Length(textView.text()) >= kMaximumTextLength && !text.empty()) {
+  if (text.empty()) return true;
+  const std::size_t length = kit::text::utf16Length(textView.text());
+  if (length >= kMaximumTextLength) {
     showToast(kTooLongText);
     return false;
   }
-  return true;
+  // A paste is cut to the characters that still fit: a longer text has no room on any template.
+  const std::size_t room = kMaximumTextLength - (length - std::min(range.length, length));
+  if (kit::text::utf16Length(text) <= room) return true;
+  std::string fitting;
+  for (const auto& character : kit::text::graphemes(text)) {
+    if (character.utf16.location + character.utf16.length > room) break;
+    fitting = text.substr(0, character.bytes.location + character.bytes.length);
+  }
+  showToast(kTooLongText);
+  if (!fitting.empty()) textView.insertText(fitting);
+  return false;
 }
 
-void CommenMainFunc2ViewController::textViewDidEndEditing(kit::TextView& textView) {
+void CommenMainFunc2ViewController::textViewDidChange(kit::TextView& textView) { fitTextBox(textView); }
+
+void CommenMainFunc2ViewController::textViewDidEndEditing(kit::TextView& textView) { fitTextBox(textView); }
+
+void CommenMainFunc2ViewController::fitTextBox(kit::TextView& textView) {
+  // Sized as it is typed: a box sized only when typing ended showed the text past its edge (a new
+  // column of a vertical caption pushed the first one half out of sight) until then.
   if (&textView != ypTextView_.get()) {
     sizeTextBox(textView);
     return;

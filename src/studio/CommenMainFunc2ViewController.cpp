@@ -265,7 +265,20 @@ void CommenMainFunc2ViewController::changeFormBoard(kit::Button& button) {
   const bool photo = leadingInteger(formBoardModel_->isphotograph()) != 0;
   imagePhotoView()->setHidden(!photo);
   if (!photo && xiangjiImgView_) xiangjiImgView_->setHidden(true);
+  // Another frame for the same composition: what the person typed stays. Editing ends first, so
+  // the keyboard's last word lands in the box before its text is taken over.
+  if (auto v = viewIfLoaded()) v->endEditing(true);
+  const std::optional<std::string> caption = taiciTextView_ ? std::optional(taiciTextView_->text()) : std::nullopt;
+  const std::string review = ypTextView_ ? ypTextView_->text() : std::string();
   editImageAreaWithPhoto(selectPhotoImg_);
+  if (caption && taiciTextView_) {
+    taiciTextView_->setText(*caption);
+    sizeTextBox(*taiciTextView_);
+  }
+  if (ypTextView_ && !review.empty()) {
+    ypTextView_->setText(review);
+    fitTextBox(*ypTextView_);
+  }
 }
 
 // --- Layout ---

@@ -126,6 +126,7 @@ class CommenMainFunc2ViewController : public BaseViewController,
 
   // TextViewDelegate (caption and review)
   bool textView(kit::TextView& textView, kit::TextRange range, const std::string& text) override;
+  void textViewDidChange(kit::TextView& textView) override;
   void textViewDidEndEditing(kit::TextView& textView) override;
 
   // --- Steps the screen's controls run ---
@@ -168,6 +169,9 @@ class CommenMainFunc2ViewController : public BaseViewController,
   void openStillPicker();
   void showMessages(const std::vector<std::string>& messages);
   void shuHangWith(const std::string& text);
+  // The caption's edit badge beside its box, wherever the box's size put it.
+  void placeCaptionBadge();
+  void fitTextBox(kit::TextView& textView);
   void showToast(const std::string& text);
   void keyboardWillShowFor(const kit::Notification& notification);
   void keyboardWillHideFor(const kit::Notification& notification);

@@ -387,8 +387,12 @@ void MainFuctionViewController::handleSwipes(kit::SwipeDirection direction) {
   if (commonMainFuctionModelArr_.empty()) return;
   if (direction == kit::SwipeDirection::Left) {
     if (filmInex_ + 1 >= commonMainFuctionModelArr_.size()) {
-      moreBtnBgView()->setHidden(false);
-      photoEditView_->bringSubviewToFront(moreBtnBgView_.get());
+      // From the shutter to the save the picture is the person's shot: the card would hide it,
+      // and the save would keep what they no longer see.
+      if (!isTakePicing_ && !showsShot()) {
+        moreBtnBgView()->setHidden(false);
+        photoEditView_->bringSubviewToFront(moreBtnBgView_.get());
+      }
     } else {
       ++filmInex_;
       moreBtnBgView()->setHidden(true);
@@ -496,6 +500,11 @@ void MainFuctionViewController::photoTaken(const kit::ImagePtr& photo) {
   }
   photoImage_->setImage(beautiImageWithInputImage(photo));
   takePicBtn_->setHidden(true);
+  if (moreBtnBgView_) moreBtnBgView_->setHidden(true);
+}
+
+bool MainFuctionViewController::showsShot() const {
+  return photoImage_ && photoImage_->image() && !photoImage_->isHidden();
 }
 
 kit::ImagePtr MainFuctionViewController::beautiImageWithInputImage(const kit::ImagePtr& image) {
@@ -516,7 +525,8 @@ void MainFuctionViewController::photoHandedIn(const kit::Notification& notificat
 // --- Saving ---
 
 void MainFuctionViewController::rightAction(kit::Responder*) {
-  if (photoImage_->image()) {
+  // A shot a swipe put away for the live picture is not what the person would be saving.
+  if (showsShot()) {
     screenShot();
     return;
   }

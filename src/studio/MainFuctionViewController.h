@@ -117,6 +117,8 @@ class MainFuctionViewController : public BaseViewController {
   void startSession();
   void takePicture();
   void photoTaken(const kit::ImagePtr& photo);
+  // A shot or a handed-in photo is on the picture, waiting to be saved.
+  bool showsShot() const;
   void photoHandedIn(const kit::Notification& notification);
   // The album's answer; `recorded`: the composition waits in the retry list to be sent.
   void imageSaved(const std::shared_ptr<const kit::Bytes>& png, bool failed, bool recorded);

@@ -194,11 +194,17 @@ TEST_F(CompositionTextsTest, AtMostThirtyCharactersAndDoneEndsEditing) {
   EXPECT_FALSE(caption->isFirstResponder()) << "Done ends editing";
   EXPECT_EQ(caption->text(), repeat("影", 29) + "光") << "and inserts nothing";
 
-  // A paste into a box of fewer than 30 characters is taken whole.
+  // A paste takes the characters that still fit: no template has room for more than 30.
   caption->becomeFirstResponder();
   caption->deleteBackward();
   caption->insertText("一二三四五");
-  EXPECT_EQ(kit::text::utf16Length(caption->text()), 34u);
+  EXPECT_EQ(caption->text(), repeat("影", 29) + "一");
+  EXPECT_EQ(toastText(), CommenMainFunc2ViewController::kTooLongText);
+  alertView::hideAlert(*composer);
+  for (int i = 0; i < 3; ++i) caption->deleteBackward();
+  caption->insertText("二🥰三");
+  EXPECT_EQ(caption->text(), repeat("影", 27) + "二🥰") << "an emoji is taken whole or not at all";
+  caption->returnKeyPressed();
 
   // The review follows the same rules.
   auto review = composer->ypTextView();
@@ -267,6 +273,67 @@ TEST_F(CompositionTextsTest, EveryLayoutPassPutsTheTextsBack) {
   int captions = 0;
   for (const auto& view : composer->contentView()->subviews()) captions += view->tag() == 100 ? 1 : 0;
   EXPECT_EQ(captions, 1) << "the old caption box is gone";
+}
+
+// Another template for the same composition keeps what the person typed, the caption and the
+// review, whether the keyboard was still up on either or put away.
+TEST_F(CompositionTextsTest, SwitchingTheTemplateKeepsTheTypedCaptionAndReview) {
+  struct Case {
+    const char* name;
+    bool reviewLast;  // typed after the caption, so the keyboard is on the review at the tap
+    bool done;        // the keyboard put away before the thumbnail is tapped
+  };
+  const std::vector<Case> cases = {
+      {"keyboard up on the caption", false, false}, {"keyboard up on the review", true, false}, {"typing done", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto composer = openWith("我们终将重逢", {});
+    auto typeInto = [&](kit::View& target, const std::vector<std::string>& characters) {
+      ASSERT_TRUE(app.tap(target));
+      for (const auto& character : characters) app.type(character);
+    };
+    if (c.reviewLast) {
+      typeInto(*composer->taiciEditImgView(), {"，", "夜", "长"});
+      typeInto(*composer->ypTextView(), {"好", "看"});
+    } else {
+      typeInto(*composer->ypTextView(), {"好", "看"});
+      typeInto(*composer->taiciEditImgView(), {"，", "夜", "长"});
+    }
+    if (c.done) kit::Keyboard::shared().pressReturn();
+    std::vector<std::shared_ptr<kit::Button>> thumbnails;
+    for (const auto& view : composer->formBoardScroll()->subviews()) {
+      if (auto button = std::dynamic_pointer_cast<kit::Button>(view)) thumbnails.push_back(button);
+    }
+    ASSERT_GE(thumbnails.size(), 3u);
+    for (std::size_t index : {2u, 0u}) {
+      ASSERT_TRUE(app.tap(*thumbnails[index]));
+      app.advance(0.5);
+      ASSERT_EQ(composer->formBoardModel(), composer->formBoardArr()[index]);
+      ASSERT_TRUE(composer->taiciTextView() && composer->ypTextView());
+      EXPECT_EQ(composer->taiciTextView()->text(), "我们终将重逢，夜长");
+      EXPECT_EQ(composer->ypTextView()->text(), "好看");
+    }
+    navigation->popToRootViewControllerAnimated(false);
+    app.advance(0.5);
+  }
+}
+
+// A place button is far wider than its title: where a template lays it over the caption, a tap on
+// the caption still edits the caption, and the place's title still opens the place search.
+TEST_F(CompositionTextsTest, ACaptionUnderThePlaceButtonsMarginTakesItsTaps) {
+  auto composer = openWith("我们终将重逢",
+                           {{"linesx", "1010"}, {"linesy", "320"}, {"linesdirection", "1"}, {"sitex", "440"}, {"sitey", "660"}});
+  const auto caption = composer->taiciTextView();
+  const kit::Rect shown = caption->convertRect(caption->bounds(), nullptr);
+  ASSERT_TRUE(shown.intersects(composer->addressBtn()->convertRect(composer->addressBtn()->bounds(), nullptr)));
+  ASSERT_TRUE(app.tap(kit::Point{shown.midX(), composer->addressBtn()->convertPoint({0, 25}, nullptr).y}));
+  app.advance(0.5);
+  EXPECT_EQ(navigation->topViewController(), composer);
+  EXPECT_TRUE(caption->isFirstResponder());
+  composer->view()->endEditing(true);
+  ASSERT_TRUE(app.tapButton(CommenMainFunc2ViewController::kDefaultPlace));
+  app.advance(0.5);
+  EXPECT_TRUE(std::dynamic_pointer_cast<AddressSearchViewController>(navigation->topViewController()));
 }
 
 TEST_F(CompositionTextsTest, TheKeyboardMovesTheScreenOnlyWhenItWouldCoverTheBoxBeingTyped) {

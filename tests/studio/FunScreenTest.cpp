@@ -423,6 +423,64 @@ TEST_F(FunScreenTest, TheMoreMoviesCardNeverHidesTheShotNorReachesTheSavedPictur
   }
 }
 
+// From the shutter to the save the card stays away: a swipe past the last movie while the shot is
+// being taken, or once it shows, leaves the shot on the screen, and "保存" keeps what the screen
+// shows.
+TEST_F(FunScreenTest, ASwipeAtTheShutterNeverBringsTheCardOverTheShot) {
+  struct Case {
+    const char* name;
+    bool beforeTheShotShows;
+  };
+  const std::vector<Case> cases = {{"between the shutter and the shot", true}, {"once the shot shows", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = kit::PhotoAlbum::savedPhotos().size();
+    auto screen = openLoaded();
+    const kit::Rect area = onScreen(*screen->photoEditView());
+    auto swipeLeft = [&] {
+      const kit::Point middle = area.center();
+      auto& window = *app.window();
+      window.sendTouch(1, kit::TouchPhase::Began, middle);
+      window.sendTouch(1, kit::TouchPhase::Moved, {middle.x - 60, middle.y});
+      window.sendTouch(1, kit::TouchPhase::Moved, {middle.x - 150, middle.y});
+      window.sendTouch(1, kit::TouchPhase::Ended, {middle.x - 150, middle.y});
+      app.drain();
+    };
+    // To the last of the three movies, where one more swipe calls up the card.
+    swipeLeft();
+    swipeLeft();
+    ASSERT_EQ(screen->filmInex(), screen->commonMainFuctionModelArr().size() - 1);
+    ASSERT_TRUE(app.tap(*screen->takePicBtn()));
+    if (c.beforeTheShotShows) {
+      ASSERT_TRUE(screen->isTakePicing());
+      swipeLeft();
+    }
+    ASSERT_TRUE(settle([&] { return !screen->isTakePicing() && screen->photoImage()->image() != nullptr; }));
+    if (!c.beforeTheShotShows) swipeLeft();
+    app.advance(0.5);
+    // A point the camera's target and the frame's band leave to the picture's background: white
+    // under the card, the shot's colour without it.
+    const kit::Point background{area.width() * 0.3, area.height() * 0.75};
+    auto colourAt = [](const kit::ImagePtr& picture, kit::Point p) {
+      return picture->getPixel(static_cast<int>(p.x * 2), static_cast<int>(p.y * 2));
+    };
+    const kit::Color shown = colourAt(app.screenshot(), {area.x() + background.x, area.y() + background.y});
+    EXPECT_FALSE(shown.red8() > 235 && shown.green8() > 235 && shown.blue8() > 235) << "the shot, not the card";
+    ASSERT_TRUE(app.tapButton("保存"));
+    ASSERT_TRUE(settle([&] { return std::dynamic_pointer_cast<ShareViewController>(navigation->topViewController()) != nullptr; }));
+    auto album = kit::PhotoAlbum::savedPhotos();
+    ASSERT_EQ(album.size(), before + 1);
+    auto saved = album.back().image();
+    ASSERT_TRUE(saved);
+    const kit::Color kept = colourAt(saved, background);
+    EXPECT_NEAR(kept.red8(), shown.red8(), 24);
+    EXPECT_NEAR(kept.green8(), shown.green8(), 24);
+    EXPECT_NEAR(kept.blue8(), shown.blue8(), 24);
+    navigation->popToRootViewControllerAnimated(false);
+    app.advance(1);
+  }
+}
+
 // A picture the album refused was never saved: nothing of it is kept to be uploaded either.
 TEST_F(FunScreenTest, AnAlbumFailureKeepsThePhotoAndOpensNothing) {
   auto& defaults = kit::UserDefaults::standard();

@@ -7,9 +7,13 @@
 // light or all dark: a text that reads on both lies on its frame, not on the pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "InkContrast.h"
 #include "filmframe/server/Server.h"
 #include "kit/media/CaptureDevice.h"
+#include "kit/ui/Keyboard.h"
 #include "kit/media/PictureCaptureDevice.h"
 #include "kit/net/HttpClient.h"
 #include "kit/net/ImageCache.h"
@@ -25,6 +30,7 @@
 namespace {
 
 using studiotest::ComposerTest;
+using studiotest::contrastRatio;
 using studiotest::inkContrasts;
 
 // The accessibility scanners' threshold for large text: below it a text is unreadable, not light.
@@ -131,6 +137,125 @@ TEST_P(SampleTemplatesTest, CaptionPlaceAndDateReadOnTheirFrames) {
       const std::vector<double> contrasts = inkContrasts(*composer->contentView(), texts);
       for (std::size_t t = 0; t < texts.size(); ++t) EXPECT_GE(contrasts[t], kReadable) << names[t];
     }
+  }
+}
+
+// What a person would see wrong with the caption as it stands, one line each: its box off the
+// composition or over the review, its text past the box (scrolled half out of sight or drawn
+// beyond it), its ink unreadable where it lies. `with` and `without` are the composition at 2
+// pixels a point with the caption and with it hidden.
+std::vector<std::string> captionFaults(CommenMainFunc2ViewController& composer, const kit::ImagePtr& with,
+                                       const kit::ImagePtr& without) {
+  std::vector<std::string> faults;
+  auto& caption = *composer.taiciTextView();
+  const kit::Rect box = caption.frame();
+  const kit::Rect area = composer.contentView()->bounds();
+  auto text = [](const kit::Rect& r) {
+    std::ostringstream out;
+    out << "(" << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ")";
+    return out.str();
+  };
+  if (box.x() < -0.5 || box.y() < -0.5 || box.maxX() > area.maxX() + 0.5 || box.maxY() > area.maxY() + 0.5) {
+    faults.push_back("box " + text(box) + " leaves the composition " + text(area));
+  }
+  if (const auto& review = composer.ypTextView(); review && review->superview() && box.intersects(review->frame())) {
+    faults.push_back("box " + text(box) + " over the review " + text(review->frame()));
+  }
+  const kit::Size content = caption.contentSize();
+  if (content.width > box.width() + 0.5 || content.height > box.height() + 0.5) {
+    faults.push_back("text of " + std::to_string(content.width) + " x " + std::to_string(content.height) + " in the box " + text(box));
+  }
+  constexpr double kScale = 2;
+  // Ink outside the box: pixels the caption changes beyond a point's margin around it.
+  const kit::Rect margin = box.insetBy(-1, -1);
+  int outside = 0;
+  for (int y = 0; y < with->pixelHeight(); ++y) {
+    for (int x = 0; x < with->pixelWidth(); ++x) {
+      if (margin.contains({(x + 0.5) / kScale, (y + 0.5) / kScale})) continue;
+      const kit::Color a = with->getPixel(x, y), b = without->getPixel(x, y);
+      if (a.red8() == b.red8() && a.green8() == b.green8() && a.blue8() == b.blue8()) continue;
+      if (contrastRatio(a, b) > 1.5) ++outside;
+    }
+  }
+  if (outside > 4) faults.push_back(std::to_string(outside) + " pixels of ink outside the box " + text(box));
+  // The worst-read tenth of each line's solid ink (a row, or a column of a vertical caption),
+  // against what lies beneath it: one line on a light window fails although the others read.
+  const kit::ImagePtr alone = kit::renderToImage(caption, kScale);
+  std::map<int, std::vector<double>> byPosition;  // across the lines: y of a row, x of a column
+  for (int y = 0; alone && y < alone->pixelHeight(); ++y) {
+    for (int x = 0; x < alone->pixelWidth(); ++x) {
+      if (alone->getPixel(x, y).a < 0.9) continue;
+      const int ax = static_cast<int>(std::lround(box.x() * kScale)) + x, ay = static_cast<int>(std::lround(box.y() * kScale)) + y;
+      double best = 0;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int px = ax + dx, py = ay + dy;
+          if (px < 0 || py < 0 || px >= with->pixelWidth() || py >= with->pixelHeight()) continue;
+          best = std::max(best, contrastRatio(with->getPixel(px, py), without->getPixel(px, py)));
+        }
+      }
+      byPosition[caption.isVertical() ? x : y].push_back(best);
+    }
+  }
+  if (byPosition.empty()) faults.push_back("no ink");
+  // Lines are runs of pixel rows (columns) with ink, apart by at least two without.
+  std::vector<std::vector<double>> lines;
+  int last = -10;
+  for (auto& [position, ratios] : byPosition) {
+    if (position > last + 2) lines.emplace_back();
+    lines.back().insert(lines.back().end(), ratios.begin(), ratios.end());
+    last = position;
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::sort(lines[i].begin(), lines[i].end());
+    const double worst = lines[i][lines[i].size() / 10];
+    if (worst < kReadable) faults.push_back("line " + std::to_string(i + 1) + " at " + std::to_string(worst) + ":1 where it lies");
+  }
+  return faults;
+}
+
+// A caption typed to two rows and to the longest the composer takes, on every sample template:
+// while it is typed and in the saved picture it stays in its box, on the composition, off the
+// review, and reads on the frame whatever the still and the photo cell show.
+TEST_P(SampleTemplatesTest, TypedCaptionsStayInTheirBoxAndReadOnTheFrame) {
+  // The sample templates write their captions in white: light stills are where one would not read.
+  if (!std::get<1>(GetParam()).beforePhoto) GTEST_SKIP() << "light stills only";
+  auto composer = openMovie("1001");
+  ASSERT_TRUE(waitForTemplates(*composer));
+  const std::vector<std::string> characters = {"我", "们", "终", "将", "在", "某", "个", "夏", "夜", "的", "影", "院", "里", "重", "逢",
+                                               "，", "银", "幕", "上", "光", "影", "交", "错", "，", "像", "一", "场", "长", "梦", "。"};
+  ASSERT_EQ(characters.size(), CommenMainFunc2ViewController::kMaximumTextLength);
+  auto screenFaults = [&] {
+    auto& area = *composer->contentView();
+    const kit::ImagePtr with = kit::renderAsShown(area, 2);
+    composer->taiciTextView()->setHidden(true);
+    const kit::ImagePtr without = kit::renderAsShown(area, 2);
+    composer->taiciTextView()->setHidden(false);
+    return captionFaults(*composer, with, without);
+  };
+  auto savedFaults = [&] {
+    const kit::ImagePtr with = composer->captureComposition();
+    composer->taiciTextView()->setHidden(true);
+    const kit::ImagePtr without = composer->captureComposition();
+    composer->taiciTextView()->setHidden(false);
+    return captionFaults(*composer, with, without);
+  };
+  const std::vector<std::string> none;
+  for (std::size_t i = 0; i < composer->formBoardArr().size(); ++i) {
+    const auto& record = *composer->formBoardArr()[i];
+    SCOPED_TRACE(record.uuid() + " " + record.title());
+    ASSERT_TRUE(pick(*composer, i));
+    ASSERT_TRUE(composer->taiciEditImgView() && app.tap(*composer->taiciEditImgView()));
+    ASSERT_TRUE(composer->taiciTextView()->isFirstResponder());
+    while (!composer->taiciTextView()->text().empty()) kit::Keyboard::shared().deleteBackward();
+    for (std::size_t n = 0; n < characters.size(); ++n) {
+      app.type(characters[n]);
+      if (n + 1 == 22) EXPECT_EQ(screenFaults(), none) << "two rows, typed";
+    }
+    EXPECT_EQ(screenFaults(), none) << "the longest, typed";
+    kit::Keyboard::shared().pressReturn();
+    app.advance(0.5);
+    EXPECT_EQ(savedFaults(), none) << "the longest, saved";
   }
 }
 
