@@ -183,7 +183,7 @@ void BM_FilterCameraBigPick(benchmark::State& state) {
   WJUtility::sharedInstance()->setCurrentNavigationController(nullptr);
   kit::CaptureDevice::resetDevices();
 }
-BENCHMARK(BM_FilterCameraBigPick)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FilterCameraBigPick)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 2);
 
 }  // namespace
 
@@ -192,8 +192,8 @@ int main(int argc, char** argv) {
     const Figures& f = gFigures;
     if (f.longest > 0) {
       const double worst = std::max(f.longest, f.longestFrame);
-      std::printf("4000 x 3000 pick, three quick filter choices, \"完成\": main thread held at most %.1f ms (target at "
-                  "most 20; one filter in place: %.0f ms)%s\n",
+      summary("4000 x 3000 pick, three quick filter choices, \"完成\": main thread held at most %.1f ms (target at "
+                  "most 20; one filter in place: %.0f ms)%s",
                   worst * 1e3, f.inPlace * 1e3, worst > 0.020 ? " ABOVE TARGET" : "");
       std::printf("  longest tap, call or task: %.1f ms; longest frame of the window: %.1f ms\n", f.longest * 1e3,
                   f.longestFrame * 1e3);

@@ -5,6 +5,8 @@
 // skip the tiles out of view, not walk and draw them all.
 #include "ScrollFrames.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -70,4 +72,4 @@ void HomeScroll(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(HomeScroll)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return runBenchmarks(argc, argv, "ratio", 1.5); }
