@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -53,7 +54,11 @@ void BM_FilmLibraryScroll(benchmark::State& state) {
   while (screen->refreshFooter()->state() != kit::RefreshState::NoMoreData) {
     const std::size_t shown = screen->dataSorceArr().size();
     screen->loadMore();
-    if (!app.runUntil([&] { return screen->dataSorceArr().size() > shown; }, std::chrono::seconds(10))) break;
+    const auto morePaged = [&] {
+      return screen->dataSorceArr().size() > shown ||
+             screen->refreshFooter()->state() == kit::RefreshState::NoMoreData;
+    };
+    if (!app.runUntil(morePaged, std::chrono::seconds(10))) break;
   }
   if (screen->dataSorceArr().size() < kLeastMovies) {
     const std::string error = "the library paged in " + std::to_string(screen->dataSorceArr().size()) +
@@ -72,9 +77,12 @@ void BM_FilmLibraryScroll(benchmark::State& state) {
     grid->setContentOffset({0, y});
     window->layoutIfNeeded();
     kit::renderToSurface(*window, surface.surface, kScale);
-    const std::size_t asked = server.requests().size();
-    app.runUntil([&] { return false; }, std::chrono::milliseconds(60));
-    app.runUntil([&] { return server.requests().size() == asked; }, std::chrono::seconds(2));
+    // Until the server hears nothing new for a moment: the posters this view asked for are in.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (std::size_t asked = SIZE_MAX; asked != server.requests().size() && std::chrono::steady_clock::now() < until;) {
+      asked = server.requests().size();
+      app.runUntil([&] { return false; }, std::chrono::milliseconds(60));
+    }
   }
   kit::DispatchQueue::waitForBackgroundWork();
   app.drain();
