@@ -112,5 +112,5 @@ void FunComposition(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(FunComposition)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(FunComposition)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 10);
 int main(int argc, char** argv) { return runBenchmarks(argc, argv, "ratio", 1.0); }

@@ -92,7 +92,7 @@ void BM_HomeStartOfflineAgainstOnline(benchmark::State& state) {
   app.setRoot(nullptr);
   app.drain();
 }
-BENCHMARK(BM_HomeStartOfflineAgainstOnline)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HomeStartOfflineAgainstOnline)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 5);
 
 }  // namespace
 

@@ -71,5 +71,5 @@ void HomeScroll(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(HomeScroll)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(HomeScroll)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 5);
 int main(int argc, char** argv) { return runBenchmarks(argc, argv, "ratio", 1.5); }

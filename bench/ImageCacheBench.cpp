@@ -66,5 +66,5 @@ void ImageCacheDownloads(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ImageCacheDownloads)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(ImageCacheDownloads)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 3)->UseRealTime();
 int main(int argc, char** argv) { return runBenchmarks(argc, argv, "ratio_to_frame", 1.0); }

@@ -69,8 +69,8 @@ void BM_NewConnections(benchmark::State& state) {
   gNewConnectionSeconds /= static_cast<double>(state.iterations());
 }
 
-BENCHMARK(BM_KeptAlive)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_NewConnections)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KeptAlive)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 3);
+BENCHMARK(BM_NewConnections)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 3);
 
 }  // namespace
 

@@ -169,7 +169,7 @@ void BM_HomeCameraPreview(benchmark::State& state) {
   WJUtility::sharedInstance()->setCurrentNavigationController(nullptr);
   kit::CaptureDevice::resetDevices();
 }
-BENCHMARK(BM_HomeCameraPreview)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HomeCameraPreview)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 3);
 
 }  // namespace
 

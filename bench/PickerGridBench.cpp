@@ -75,5 +75,5 @@ void PickerGrid(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(PickerGrid)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PickerGrid)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 3);
 int main(int argc, char** argv) { return runBenchmarks(argc, argv, "ratio", 1.0); }

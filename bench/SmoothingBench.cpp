@@ -123,10 +123,15 @@ void BM_SmoothingAgainstBilateral(benchmark::State& state) {
   state.counters["psnr_dB"] = gFigures.outputPsnr;
   state.counters["distance"] = gFigures.distance;
 }
-BENCHMARK(BM_SmoothingAgainstBilateral)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 2 : 8);
+BENCHMARK(BM_SmoothingAgainstBilateral)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 8);
+
+// A brief run shows the radius' cost on a photo a sixteenth the size: still far wider than the
+// largest radius, and seconds quicker.
+const int kBigWidth = briefRun() ? 1000 : 4000;
+const int kBigHeight = briefRun() ? 750 : 3000;
 
 void BM_SmoothingBigPhotoAcrossRadius(benchmark::State& state) {
-  const auto big = photo(4000, 3000);
+  const auto big = photo(kBigWidth, kBigHeight);
   if (!big) {
     state.SkipWithError(("cannot read " + kPhoto).c_str());
     return;
@@ -159,7 +164,8 @@ int main(int argc, char** argv) {
                   f.inputPsnr, f.outputPsnr, f.distance, f.outputPsnr < 35 || f.distance > 0.7 ? " OFF TARGET" : "");
     }
     if (f.radiusGrowth > 0) {
-      summary("4000 x 3000, radius 35 / radius 7: %.2fx (%.0f ms against %.0f ms; must not grow)%s", f.radiusGrowth,
+      summary("%d x %d, radius 35 / radius 7: %.2fx (%.0f ms against %.0f ms; must not grow)%s", kBigWidth, kBigHeight,
+              f.radiusGrowth,
                   f.large * 1e3, f.small * 1e3, f.radiusGrowth > 1.25 ? " GROWS" : "");
     }
   });

@@ -113,7 +113,7 @@ void TableScroll(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(TableScroll)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(TableScroll)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 5);
 
 int main(int argc, char** argv) {
   return runBenchmarks(argc, argv, [] {
