@@ -149,12 +149,15 @@ bool Host::openWindow() {
   // its own complaints, and past them SDL would settle for a driver that shows nothing.
   const bool driverChosen = hasEnv("SDL_VIDEODRIVER");
   if (!driverChosen) {
+    // X11 first where both are named, as SDL itself orders them.
     std::string systems;
+    if (hasEnv("DISPLAY")) systems = "x11";
     // A Wayland display named by a bare name is a socket in XDG_RUNTIME_DIR: without that
     // folder, which a shell over ssh often lacks, there is nothing to connect to.
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland && *wayland && (*wayland == '/' || hasEnv("XDG_RUNTIME_DIR"))) systems = "wayland";
-    if (hasEnv("DISPLAY")) systems += systems.empty() ? "x11" : ",x11";
+    if (wayland && *wayland && (*wayland == '/' || hasEnv("XDG_RUNTIME_DIR"))) {
+      systems += systems.empty() ? "wayland" : ",wayland";
+    }
     if (systems.empty()) {
       noDisplay_ = true;
       kit::Log::line("filmframe: no display answers (" + describeDisplay() +
