@@ -185,8 +185,8 @@ BENCHMARK(BM_ComposerPhotoSheet)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void report(const char* name, const Road& road, double wholeMiB) {
   if (!road.measured) return;
-  std::printf("%s: memory rose %.0f MB at most (target below 400, goal below 200)%s%s; the main thread was held "
-              "%.1f ms at most (target 20)%s; the photo came in %d pixels wide\n",
+  summary("%s: memory rose %.0f MB at most (target below 400, goal below 200)%s%s; the main thread was held "
+              "%.1f ms at most (target 20)%s; the photo came in %d pixels wide",
               name, road.peakMiB, road.peakMiB >= 400 ? " ABOVE TARGET" : "",
               road.peakMiB >= 200 && road.peakMiB < 400 ? " above the goal" : "", road.stallMs,
               road.stallMs > 20 ? " ABOVE TARGET" : "", road.width);

@@ -5,6 +5,8 @@
 // in the same iterations; the target is 0.5 or less. The photo is drawn here (smooth gradients
 // with grain, like a portrait's skin and background), not read from a file. The figure is
 // reported, not asserted.
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -70,4 +72,4 @@ BENCHMARK(BM_ColorMatrixLomo)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return runBenchmarks(argc, argv, "ratio", 0.5); }

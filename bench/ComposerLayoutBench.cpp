@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   return runBenchmarks(argc, argv, [] {
     if (gSwitchSeconds > 0 && gRenderSeconds > 0) {
       const double ratio = gSwitchSeconds / gRenderSeconds;
-      std::printf("template switch / full-screen render: %.2fx (%.2f ms against %.2f ms of CPU; target at most 2.00x)%s\n",
+      summary("template switch / full-screen render: %.2fx (%.2f ms against %.2f ms of CPU; target at most 2.00x)%s",
                   ratio, gSwitchSeconds * 1e3, gRenderSeconds * 1e3, ratio > 2 ? " ABOVE TARGET" : "");
     }
   });

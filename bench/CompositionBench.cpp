@@ -5,6 +5,8 @@
 //  - encode: libvips compositing the layers and saving a PNG at compression 6 (target: our
 //    encoder at most 1.5x), when libvips is installed.
 // The three pictures are compared; they should agree within 2 per channel.
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -43,7 +45,8 @@ struct Fixture {
     home = std::filesystem::temp_directory_path() / ("filmframe-composition-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
     setenv("FILMFRAME_HOME", home.c_str(), 1);
-    server = std::make_unique<filmframe::server::Server>();
+    server = std::make_unique<filmframe::server::Server>(
+        filmframe::server::Server::Options{.dataDir = filmframe::server::Server::fixtureDataDir()});
     if (!server->start()) return;
     setenv("FILMFRAME_API_BASE", server->baseUrl().c_str(), 1);
     kit::Screen::main().setSize({375, 667});
@@ -307,18 +310,15 @@ int main(int argc, char** argv) {
 #ifdef FILMFRAME_HAVE_VIPS
   if (VIPS_INIT(argv[0])) return 1;
 #endif
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  return runBenchmarks(argc, argv, [] {
   if (gCapture > 0 && gStraight > 0) {
     const double ratio = gCapture / gStraight;
-    std::printf("capture through the views / straight drawing: %.2fx (%.2f ms against %.2f ms; target at most 1.30x)%s\n",
+    summary("capture through the views / straight drawing: %.2fx (%.2f ms against %.2f ms; target at most 1.30x)%s",
                 ratio, gCapture * 1e3, gStraight * 1e3, ratio > 1.3 ? " ABOVE TARGET" : "");
   }
   if (gEncode > 0 && gVipsEncode > 0) {
     const double ratio = gEncode / gVipsEncode;
-    std::printf("our PNG encoding / libvips composite and save: %.2fx (%.2f ms against %.2f ms; target at most 1.50x)%s\n",
+    summary("our PNG encoding / libvips composite and save: %.2fx (%.2f ms against %.2f ms; target at most 1.50x)%s",
                 ratio, gEncode * 1e3, gVipsEncode * 1e3, ratio > 1.5 ? " ABOVE TARGET" : "");
   }
   if (const char* dump = std::getenv("COMPOSITION_BENCH_DUMP"); dump && gCaptured && gStraightPicture) {
@@ -342,5 +342,5 @@ int main(int argc, char** argv) {
     std::printf("capture against libvips: largest difference %d, %.3f%% of pixels beyond 2\n", d.most, d.overTwo * 100);
   }
   fixture().composer.reset();
-  return 0;
+  });
 }

@@ -2,6 +2,8 @@
 // `uploadError` holds 10 compositions, against the same write with the list empty, in the same
 // run. The figure to watch is the ratio "queued / empty" printed at the end; the target is at
 // most 2: large values must not make every write slow.
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -60,16 +62,13 @@ BENCHMARK(BM_SmallWriteTenQueued)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   std::filesystem::create_directories(folder());
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  return runBenchmarks(argc, argv, [] {
   std::error_code error;
   std::filesystem::remove_all(folder(), error);
   if (gEmptySeconds > 0 && gQueuedSeconds > 0) {
     const double ratio = gQueuedSeconds / gEmptySeconds;
-    std::printf("small write with %d queued / with none: %.2fx (%.3f ms against %.3f ms; target at most 2.00x)%s\n",
+    summary("small write with %d queued / with none: %.2fx (%.3f ms against %.3f ms; target at most 2.00x)%s",
                 kQueued, ratio, gQueuedSeconds * 1e3, gEmptySeconds * 1e3, ratio > 2 ? " ABOVE TARGET" : "");
   }
-  return 0;
+  });
 }

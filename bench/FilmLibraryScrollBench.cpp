@@ -1,5 +1,5 @@
-// Scrolling the film library's grid of 300 movies, paged in from the sample server over loopback
-// as the screen does, with their posters already in memory (one slow pass over the grid loads
+// Scrolling the film library's grid of the tests' catalogue, every page of it paged in from the
+// sample server over loopback as the screen does, with their posters already in memory (one slow pass over the grid loads
 // them first), a frame of the whole window drawn at scale 2 after each step, against frames of
 // the same screen standing still. The figure is the scrolled frame's cost over the still frame's
 // (target at most 1.5): cells are reused and posters come from memory.
@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/MainStoryboard.h"
 #include "content/PiankuViewController.h"
@@ -25,7 +27,8 @@
 
 namespace {
 
-constexpr std::size_t kMovies = 300;
+// Fewer would fit in a few screens, and the scroll would meet the same cells over and over.
+constexpr std::size_t kLeastMovies = 45;
 constexpr double kScale = 2;
 
 double gScrolled = 0, gStill = 0;
@@ -48,13 +51,19 @@ void BM_FilmLibraryScroll(benchmark::State& state) {
     state.SkipWithError("the film library did not open");
     return;
   }
-  while (screen->dataSorceArr().size() < kMovies && screen->refreshFooter()->state() != kit::RefreshState::NoMoreData) {
+  while (screen->refreshFooter()->state() != kit::RefreshState::NoMoreData) {
     const std::size_t shown = screen->dataSorceArr().size();
     screen->loadMore();
-    if (!app.runUntil([&] { return screen->dataSorceArr().size() > shown; }, std::chrono::seconds(10))) break;
+    const auto morePaged = [&] {
+      return screen->dataSorceArr().size() > shown ||
+             screen->refreshFooter()->state() == kit::RefreshState::NoMoreData;
+    };
+    if (!app.runUntil(morePaged, std::chrono::seconds(10))) break;
   }
-  if (screen->dataSorceArr().size() < kMovies) {
-    state.SkipWithError("the library did not page in 300 movies");
+  if (screen->dataSorceArr().size() < kLeastMovies) {
+    const std::string error = "the library paged in " + std::to_string(screen->dataSorceArr().size()) +
+                              " movies, fewer than the " + std::to_string(kLeastMovies) + " it scrolls through";
+    state.SkipWithError(error.c_str());
     return;
   }
 
@@ -68,9 +77,12 @@ void BM_FilmLibraryScroll(benchmark::State& state) {
     grid->setContentOffset({0, y});
     window->layoutIfNeeded();
     kit::renderToSurface(*window, surface.surface, kScale);
-    const std::size_t asked = server.requests().size();
-    app.runUntil([&] { return false; }, std::chrono::milliseconds(60));
-    app.runUntil([&] { return server.requests().size() == asked; }, std::chrono::seconds(2));
+    // Until the server hears nothing new for a moment: the posters this view asked for are in.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (std::size_t asked = SIZE_MAX; asked != server.requests().size() && std::chrono::steady_clock::now() < until;) {
+      asked = server.requests().size();
+      app.runUntil([&] { return false; }, std::chrono::milliseconds(60));
+    }
   }
   kit::DispatchQueue::waitForBackgroundWork();
   app.drain();
@@ -92,7 +104,7 @@ void BM_FilmLibraryScroll(benchmark::State& state) {
   app.setRoot(nullptr);
   app.drain();
 }
-BENCHMARK(BM_FilmLibraryScroll)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FilmLibraryScroll)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 5);
 
 }  // namespace
 
@@ -100,7 +112,7 @@ int main(int argc, char** argv) {
   return runBenchmarks(argc, argv, [] {
     if (gScrolled > 0 && gStill > 0) {
       const double ratio = gScrolled / gStill;
-      std::printf("film library scrolled frame / still frame: %.2fx (%.2f ms against %.2f ms; target at most 1.5)%s\n",
+      summary("film library scrolled frame / still frame: %.2fx (%.2f ms against %.2f ms; target at most 1.5)%s",
                   ratio, gScrolled * 1e3, gStill * 1e3, ratio > 1.5 ? " ABOVE TARGET" : "");
     }
   });

@@ -41,11 +41,16 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kPhoto = std::string(FILMFRAME_BENCH_FIXTURES) + "/astronaut.png";
 
+// A brief run takes the same steps with a photo a sixteenth the size: the filters' time grows with
+// the pixels, and a brief run only shows that every step still happens.
+const int kPhotoWidth = briefRun() ? 1000 : 4000;
+const int kPhotoHeight = briefRun() ? 750 : 3000;
+
 kit::ImagePtr bigPhoto() {
   auto original = kit::Image::fromFile(kPhoto, 1);
   if (!original) return nullptr;
-  kit::Context context(4000, 3000, 1);
-  context.drawBitmap(*original, kit::Rect(0, 0, 4000, 3000), kit::InterpolationQuality::High);
+  kit::Context context(kPhotoWidth, kPhotoHeight, 1);
+  context.drawBitmap(*original, kit::Rect(0, 0, kPhotoWidth, kPhotoHeight), kit::InterpolationQuality::High);
   auto image = context.makeImage();
   return image ? image->withAlphaFlag(false) : nullptr;
 }
@@ -183,7 +188,7 @@ void BM_FilterCameraBigPick(benchmark::State& state) {
   WJUtility::sharedInstance()->setCurrentNavigationController(nullptr);
   kit::CaptureDevice::resetDevices();
 }
-BENCHMARK(BM_FilterCameraBigPick)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FilterCameraBigPick)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 2);
 
 }  // namespace
 
@@ -192,9 +197,9 @@ int main(int argc, char** argv) {
     const Figures& f = gFigures;
     if (f.longest > 0) {
       const double worst = std::max(f.longest, f.longestFrame);
-      std::printf("4000 x 3000 pick, three quick filter choices, \"完成\": main thread held at most %.1f ms (target at "
-                  "most 20; one filter in place: %.0f ms)%s\n",
-                  worst * 1e3, f.inPlace * 1e3, worst > 0.020 ? " ABOVE TARGET" : "");
+      summary("%d x %d pick, three quick filter choices, \"完成\": main thread held at most %.1f ms (target at "
+                  "most 20; one filter in place: %.0f ms)%s",
+                  kPhotoWidth, kPhotoHeight, worst * 1e3, f.inPlace * 1e3, worst > 0.020 ? " ABOVE TARGET" : "");
       std::printf("  longest tap, call or task: %.1f ms; longest frame of the window: %.1f ms\n", f.longest * 1e3,
                   f.longestFrame * 1e3);
       std::printf("  reference, same run: longest of as many frames of the screen at rest: %.1f ms\n",

@@ -2,6 +2,8 @@
 // middle) drawn the way the screen draws its composition area at scale 2 and encoded as PNG,
 // against libvips compositing the same two pictures and encoding the same PNG. The counter
 // "ratio" is our time over libvips' time (target: at most 1.0).
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
@@ -110,5 +112,5 @@ void FunComposition(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(FunComposition)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_MAIN();
+BENCHMARK(FunComposition)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 10);
+int main(int argc, char** argv) { return runBenchmarks(argc, argv, "ratio", 1.0); }

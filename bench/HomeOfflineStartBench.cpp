@@ -92,7 +92,7 @@ void BM_HomeStartOfflineAgainstOnline(benchmark::State& state) {
   app.setRoot(nullptr);
   app.drain();
 }
-BENCHMARK(BM_HomeStartOfflineAgainstOnline)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HomeStartOfflineAgainstOnline)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 5);
 
 }  // namespace
 
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     if (gFailed) std::printf("%d starts did not reach the mosaic in time\n", gFailed);
     if (gOnline > 0 && gOffline > 0) {
       const double ratio = gOffline / gOnline;
-      std::printf("offline start to mosaic / online on loopback: %.2fx (%.0f ms against %.0f ms; target at most 1.0)%s\n",
+      summary("offline start to mosaic / online on loopback: %.2fx (%.0f ms against %.0f ms; target at most 1.0)%s",
                   ratio, gOffline * 1e3, gOnline * 1e3, ratio > 1.0 ? " ABOVE TARGET" : "");
     }
   });

@@ -5,6 +5,8 @@
 // skip the tiles out of view, not walk and draw them all.
 #include "ScrollFrames.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -69,5 +71,5 @@ void HomeScroll(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(HomeScroll)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_MAIN();
+BENCHMARK(HomeScroll)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 5);
+int main(int argc, char** argv) { return runBenchmarks(argc, argv, "ratio", 1.5); }

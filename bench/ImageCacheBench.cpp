@@ -2,6 +2,8 @@
 // the finished pictures to their image views. The counter "longest_task_ms" is the longest single
 // task the main queue ran meanwhile (target: under 16 ms, one frame), "ratio_to_frame" the same
 // over 16 ms: the main thread never decodes.
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -64,5 +66,5 @@ void ImageCacheDownloads(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ImageCacheDownloads)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_MAIN();
+BENCHMARK(ImageCacheDownloads)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 3)->UseRealTime();
+int main(int argc, char** argv) { return runBenchmarks(argc, argv, "ratio_to_frame", 1.0); }

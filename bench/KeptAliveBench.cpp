@@ -27,6 +27,7 @@ filmframe::server::Server& server() {
   static filmframe::server::Server server([] {
     filmframe::server::Server::Options options;
     options.passwordCost = filmframe::server::Server::kLowestPasswordCost;
+    options.dataDir = filmframe::server::Server::fixtureDataDir();
     return options;
   }());
   static const bool started = server.start();
@@ -68,8 +69,8 @@ void BM_NewConnections(benchmark::State& state) {
   gNewConnectionSeconds /= static_cast<double>(state.iterations());
 }
 
-BENCHMARK(BM_KeptAlive)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_NewConnections)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KeptAlive)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 3);
+BENCHMARK(BM_NewConnections)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 3);
 
 }  // namespace
 
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
   return runBenchmarks(argc, argv, [] {
     if (gKeptAliveSeconds > 0 && gNewConnectionSeconds > 0) {
       const double ratio = gKeptAliveSeconds / gNewConnectionSeconds;
-      std::printf("%d requests kept alive / on new connections: %.2fx (%.1f ms against %.1f ms; target at most 1.20x)%s\n",
+      summary("%d requests kept alive / on new connections: %.2fx (%.1f ms against %.1f ms; target at most 1.20x)%s",
                   kRequests, ratio, gKeptAliveSeconds * 1e3, gNewConnectionSeconds * 1e3,
                   ratio > 1.2 ? " ABOVE TARGET" : "");
     }

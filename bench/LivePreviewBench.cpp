@@ -3,6 +3,8 @@
 // after each, against converting the same frames and scaling each into the preview's pixels
 // alone. The figure is the main thread's CPU time per frame of the screen over the reference's
 // (target at most 1.5): a preview must not redraw more than it shows.
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <malloc.h>
@@ -167,7 +169,7 @@ void BM_HomeCameraPreview(benchmark::State& state) {
   WJUtility::sharedInstance()->setCurrentNavigationController(nullptr);
   kit::CaptureDevice::resetDevices();
 }
-BENCHMARK(BM_HomeCameraPreview)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HomeCameraPreview)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 3);
 
 }  // namespace
 
@@ -176,15 +178,12 @@ int main(int argc, char** argv) {
   // ran before (which moves the allocator's own threshold) tilts neither side.
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  return runBenchmarks(argc, argv, [] {
   if (gScreen > 0 && gReference > 0) {
     const double ratio = gScreen / gReference;
-    std::printf("home camera preview / converting and scaling alone: %.2fx (%.2f ms against %.2f ms a frame; "
-                "target at most 1.5)%s\n",
+    summary("home camera preview / converting and scaling alone: %.2fx (%.2f ms against %.2f ms a frame; "
+                "target at most 1.5)%s",
                 ratio, gScreen * 1e3, gReference * 1e3, ratio > 1.5 ? " ABOVE TARGET" : "");
   }
-  return 0;
+  });
 }

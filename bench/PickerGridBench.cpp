@@ -3,6 +3,8 @@
 // Reported: "longest_ms", the longest main-queue task meanwhile (target: below 16 ms, one
 // frame), and "ratio", that task over one thumbnail decoded on the calling thread in the same run
 // (below 1: the main queue never decodes).
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -73,5 +75,5 @@ void PickerGrid(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(PickerGrid)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_MAIN();
+BENCHMARK(PickerGrid)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 3);
+int main(int argc, char** argv) { return runBenchmarks(argc, argv, "ratio", 1.0); }

@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
   return runBenchmarks(argc, argv, [] {
     if (gTreeSeconds > 0 && gDirectSeconds > 0) {
       const double ratio = gTreeSeconds / gDirectSeconds;
-      std::printf("view tree / direct Cairo: %.2fx (%.2f ms against %.2f ms of CPU per screen; target at most 1.05x)%s\n",
+      summary("view tree / direct Cairo: %.2fx (%.2f ms against %.2f ms of CPU per screen; target at most 1.05x)%s",
                   ratio, gTreeSeconds * 1e3, gDirectSeconds * 1e3, ratio > 1.05 ? " ABOVE TARGET" : "");
     }
   });

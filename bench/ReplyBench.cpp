@@ -5,6 +5,8 @@
 // of the whole processing divided by the time of a plain parse, both measured in the same
 // iterations, so a ratio of 1.25 means the cleanup adds 25 % to the parse. The figure is reported,
 // not asserted.
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -102,4 +104,4 @@ void BM_ReplyCleanupOnly(benchmark::State& state) {
 BENCHMARK(BM_ReplyProcessing)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplyCleanupOnly)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return runBenchmarks(argc, argv, "ratio", 0); }

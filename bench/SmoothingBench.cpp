@@ -123,10 +123,15 @@ void BM_SmoothingAgainstBilateral(benchmark::State& state) {
   state.counters["psnr_dB"] = gFigures.outputPsnr;
   state.counters["distance"] = gFigures.distance;
 }
-BENCHMARK(BM_SmoothingAgainstBilateral)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_SmoothingAgainstBilateral)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 8);
+
+// A brief run shows the radius' cost on a photo a sixteenth the size: still far wider than the
+// largest radius, and seconds quicker.
+const int kBigWidth = briefRun() ? 1000 : 4000;
+const int kBigHeight = briefRun() ? 750 : 3000;
 
 void BM_SmoothingBigPhotoAcrossRadius(benchmark::State& state) {
-  const auto big = photo(4000, 3000);
+  const auto big = photo(kBigWidth, kBigHeight);
   if (!big) {
     state.SkipWithError(("cannot read " + kPhoto).c_str());
     return;
@@ -145,7 +150,7 @@ void BM_SmoothingBigPhotoAcrossRadius(benchmark::State& state) {
   gFigures.radiusGrowth = gFigures.large / gFigures.small;
   state.counters["radius35_over_radius7"] = gFigures.radiusGrowth;
 }
-BENCHMARK(BM_SmoothingBigPhotoAcrossRadius)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SmoothingBigPhotoAcrossRadius)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 3);
 
 }  // namespace
 
@@ -153,13 +158,14 @@ int main(int argc, char** argv) {
   return runBenchmarks(argc, argv, [] {
     const Figures& f = gFigures;
     if (f.ratio > 0) {
-      std::printf("smoothing / bilateral filter: %.3fx (target at most 0.15)%s\n", f.ratio, f.ratio > 0.15 ? " ABOVE TARGET" : "");
+      summary("smoothing / bilateral filter: %.3fx (target at most 0.15)%s", f.ratio, f.ratio > 0.15 ? " ABOVE TARGET" : "");
       std::printf("against the bilateral result: input %.2f dB, ours %.2f dB (at least 35), distance %.2f of the input's "
                   "(at most 0.7)%s\n",
                   f.inputPsnr, f.outputPsnr, f.distance, f.outputPsnr < 35 || f.distance > 0.7 ? " OFF TARGET" : "");
     }
     if (f.radiusGrowth > 0) {
-      std::printf("4000 x 3000, radius 35 / radius 7: %.2fx (%.0f ms against %.0f ms; must not grow)%s\n", f.radiusGrowth,
+      summary("%d x %d, radius 35 / radius 7: %.2fx (%.0f ms against %.0f ms; must not grow)%s", kBigWidth, kBigHeight,
+              f.radiusGrowth,
                   f.large * 1e3, f.small * 1e3, f.radiusGrowth > 1.25 ? " GROWS" : "");
     }
   });

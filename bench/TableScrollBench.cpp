@@ -113,14 +113,14 @@ void TableScroll(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(TableScroll)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(TableScroll)->Unit(benchmark::kMillisecond)->Iterations(briefRun() ? 1 : 5);
 
 int main(int argc, char** argv) {
   return runBenchmarks(argc, argv, [] {
     if (gScrolled > 0 && gStill > 0) {
       const double ratio = gScrolled / gStill;
-      std::printf("table scrolled frame / still frame: %.2fx (%.3f ms against %.3f ms of CPU per frame; target at most "
-                  "1.10x)%s\n",
+      summary("table scrolled frame / still frame: %.2fx (%.3f ms against %.3f ms of CPU per frame; target at most "
+                  "1.10x)%s",
                   ratio, gScrolled * 1e3, gStill * 1e3, ratio > 1.10 ? " ABOVE TARGET" : "");
     }
   });

@@ -39,7 +39,7 @@ constexpr double kWidth = 375, kHeight = 667, kScale = 2;
 const std::string kBase = "http://127.0.0.1:8960";
 
 std::string readSample(const std::string& name) {
-  std::ifstream in(filmframe::server::Server::defaultDataDir() / "web" / name, std::ios::binary);
+  std::ifstream in(filmframe::server::Server::fixtureDataDir() / "web" / name, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   for (std::size_t at = text.find("{{base}}"); at != std::string::npos; at = text.find("{{base}}", at)) {
     text.replace(at, 8, kBase);
@@ -111,6 +111,7 @@ void drawTextStraight(const Sample& s, kit::Context& ctx) {
 void BM_ActivityPageAgainstStraightPango(benchmark::State& state) {
   constexpr int kTurn = 8;
   auto& s = sample();
+  if (s.html.empty()) return state.SkipWithError("the catalogue's activity page could not be read");
   kit::Context ctx(int(kWidth * kScale), int(kHeight * kScale), kScale);
   std::vector<double> engine, pango;
   for (auto _ : state) {
@@ -130,6 +131,7 @@ void BM_ActivityPageAgainstStraightPango(benchmark::State& state) {
 
 void BM_ActivityPageParsedOnly(benchmark::State& state) {
   auto& s = sample();
+  if (s.html.empty()) return state.SkipWithError("the catalogue's activity page could not be read");
   std::vector<double> times;
   for (auto _ : state) {
     const double start = threadSeconds();
@@ -191,7 +193,7 @@ void BM_WebViewFrameScrolled(benchmark::State& state) {
   gScrolled = (threadSeconds() - start) / double(state.iterations());
 }
 
-BENCHMARK(BM_ActivityPageAgainstStraightPango)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ActivityPageAgainstStraightPango)->Unit(benchmark::kMillisecond)->MinTime(briefRun() ? 0.3 : 2);
 BENCHMARK(BM_ActivityPageParsedOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebViewFrameStandingStill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebViewFrameScrolled)->Unit(benchmark::kMillisecond);
@@ -202,7 +204,7 @@ int main(int argc, char** argv) {
   return runBenchmarks(argc, argv, [] {
     if (gEngine > 0 && gPango > 0) {
       const double ratio = gEngine / gPango;
-      std::printf("page engine / straight Pango: %.2fx (medians %.2f ms against %.2f ms over %zu turns each; target at most 3x)%s\n",
+      summary("page engine / straight Pango: %.2fx (medians %.2f ms against %.2f ms over %zu turns each; target at most 3x)%s",
                   ratio, gEngine * 1e3, gPango * 1e3, gPairs, ratio > 3 ? " ABOVE TARGET" : "");
       if (gParse > 0) {
         std::printf("  of which parsing and styling inside the engine: %.2f ms; layout and drawing: %.2f ms (%.2fx Pango)\n",
@@ -211,7 +213,7 @@ int main(int argc, char** argv) {
     }
     if (gScrolled > 0 && gStill > 0) {
       const double ratio = gScrolled / gStill;
-      std::printf("scrolled frame / still frame: %.2fx (%.2f ms against %.2f ms; target at most 1.5x)%s\n", ratio,
+      summary("scrolled frame / still frame: %.2fx (%.2f ms against %.2f ms; target at most 1.5x)%s", ratio,
                   gScrolled * 1e3, gStill * 1e3, ratio > 1.5 ? " ABOVE TARGET" : "");
     }
   });

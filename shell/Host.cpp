@@ -84,6 +84,19 @@ bool hasEnv(const char* name) {
   return value && *value;
 }
 
+// The display variables as they are set, for a message about a display that is not there.
+std::string describeDisplay() {
+  std::string named;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (!hasEnv(name)) continue;
+    if (!named.empty()) named += ", ";
+    named += std::string(name) + "=" + std::getenv(name);
+  }
+  return named.empty() ? "none is named" : named;
+}
+
+std::string displayAdvice() { return "; run with --headless to go on without a window."; }
+
 std::chrono::milliseconds roundUp(kit::Clock::Duration d) {
   if (d <= kit::Clock::Duration::zero()) return 0ms;
   return std::chrono::ceil<std::chrono::milliseconds>(d);
@@ -132,11 +145,48 @@ bool Host::openWindow() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+  // Only the window systems the environment names are tried: one that is not there only prints
+  // its own complaints, and past them SDL would settle for a driver that shows nothing.
+  const bool driverChosen = hasEnv("SDL_VIDEODRIVER");
+  if (!driverChosen) {
+    // X11 first where both are named, as SDL itself orders them.
+    std::string systems;
+    if (hasEnv("DISPLAY")) systems = "x11";
+    // A Wayland display named by a bare name is a socket in XDG_RUNTIME_DIR: without that
+    // folder, which a shell over ssh often lacks, there is nothing to connect to.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland && *wayland && (*wayland == '/' || hasEnv("XDG_RUNTIME_DIR"))) {
+      systems += systems.empty() ? "wayland" : ",wayland";
+    }
+    if (systems.empty()) {
+      noDisplay_ = true;
+      kit::Log::line("filmframe: no display answers (" + describeDisplay() +
+                     ", and XDG_RUNTIME_DIR, where its socket would be, is not set), so no window can show" +
+                     displayAdvice());
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, systems.c_str());
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    kit::Log::line(std::string("filmframe: cannot open a window: ") + SDL_GetError());
+    noDisplay_ = !driverChosen;
+    if (noDisplay_) {
+      kit::Log::line("filmframe: no display answers (" + describeDisplay() + "), so no window can show (" +
+                     SDL_GetError() + ")" + displayAdvice());
+    } else {
+      kit::Log::line(std::string("filmframe: cannot open a window: ") + SDL_GetError() + displayAdvice());
+    }
     return false;
   }
   sdlVideo_ = true;
+  // When the display DISPLAY names does not answer (a dropped ssh -X), SDL falls back to a driver
+  // that draws into memory: the window would "open", and the app would run unseen until killed.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!driverChosen && (driver == "offscreen" || driver == "dummy" || driver.empty())) {
+    noDisplay_ = true;
+    kit::Log::line("filmframe: no display answers (" + describeDisplay() + "), so no window can show" + displayAdvice());
+    closeWindow();
+    return false;
+  }
 
   const double w = options_.screen.width, h = options_.screen.height;
   double fit = options_.zoom;

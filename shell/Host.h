@@ -54,8 +54,12 @@ class Host {
 
   // Opens the window, unless headless. Without a display (neither DISPLAY nor WAYLAND_DISPLAY)
   // the host says so and goes headless. False, with the reason logged, when a window was wanted
-  // and could not be opened.
+  // and could not be opened; `noDisplay()` tells when that was because no display answered.
   bool start();
+  bool noDisplay() const { return noDisplay_; }
+  // The exit status of a window that could not show because no display answered, apart from the
+  // other failures, so that a launcher can run headless instead.
+  static constexpr int kNoDisplayStatus = 3;
   bool isHeadless() const { return window_ == nullptr; }
 
   // The tree shown and fed input; the key window while none is set.
@@ -137,6 +141,7 @@ class Host {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool sdlVideo_ = false;
+  bool noDisplay_ = false;
   std::uint32_t wakeEvent_ = 0;
   std::shared_ptr<std::atomic<bool>> wakePending_ = std::make_shared<std::atomic<bool>>(false);
 

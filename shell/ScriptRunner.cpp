@@ -172,10 +172,18 @@ ScriptRunner::Result ScriptRunner::run(const ParsedScript& script) {
       }
     }
   }
+  // Said apart from a pass or a failure, each on its own line with the line to mend first: the
+  // checks that ran on the screen found no such thing (mended, or the text changed), or no check
+  // ran while it was on top (the script's walk changed).
   for (const auto& allowance : allowances_) {
-    if (!allowance.used) {
-      out_ << "line " << allowance.line << ": check allow " << allowance.kind << " \"" << allowance.text << "\" on "
-           << allowance.screen << " matched no finding: the screen may have been mended, and the line can go\n";
+    if (allowance.used) continue;
+    out_ << "unused allowance, line " << allowance.line << ": check allow " << allowance.kind << " \""
+         << allowance.text << "\" on " << allowance.screen << ": ";
+    if (checkedScreens_.count(allowance.screen) != 0) {
+      out_ << "matched no finding of the checks on " << allowance.screen
+           << " (the screen may have been mended, or its text changed; the line can go)\n";
+    } else {
+      out_ << "no check ran while " << allowance.screen << " was on top\n";
     }
   }
   return result;
@@ -365,6 +373,7 @@ bool ScriptRunner::checkOnce(std::string& why) {
   }
   std::vector<std::string> lines;
   const std::string screen = topScreenName();
+  checkedScreens_.insert(screen);
   for (const auto& finding : findings) {
     const auto allowed = std::find_if(allowances_.begin(), allowances_.end(), [&](const Allowance& a) {
       return a.kindValue == finding.kind && a.text == finding.name && a.screen == screen;

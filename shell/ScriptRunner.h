@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -129,6 +130,8 @@ class ScriptRunner {
   Environment env_;
   std::ostream& out_;
   std::vector<Allowance> allowances_;
+  // The top screens a check looked at, to say why an allowance went unused.
+  std::set<std::string> checkedScreens_;
   std::string reportedScreen_;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit/foundation/SanitizedBuild.h"
+#include "shell/ScriptRunner.h"
 
 namespace shell {
 namespace {
@@ -155,6 +156,7 @@ ShellOptions ShellOptions::parse(const std::vector<std::string>& args, std::stri
 
 std::string ShellOptions::usage() {
   const std::string wait = std::to_string(kScriptExpectSeconds) + " seconds)\n";
+  const std::string stored = std::to_string(static_cast<int>(ScriptRunner::kStoredTimeout)) + " seconds)\n";
   return "Usage: filmframe [options]\n"
          "\n"
          "Runs filmframe in a window the size of a phone screen, or without a window.\n"
@@ -181,6 +183,8 @@ std::string ShellOptions::usage() {
          "Script lines (blank lines and lines starting with # are skipped):\n"
          "  tap \"TEXT\" | tap #TAG | tap X,Y   touch a view showing TEXT, with TAG, or a point\n"
          "  tap X%,Y%                         a point as shares of the screen (any screen size)\n"
+         "  tap today                         touch the text of today's date as the app writes\n"
+         "                                    it (yyyy-MM-dd)\n"
          "  swipe left|right|up|down [X,Y]    a quick stroke across the middle of the screen, or\n"
          "                                    from the point\n"
          "  pinch out|in [X,Y]                two fingers spread (zoom in) or close, at the\n"
@@ -194,6 +198,7 @@ std::string ShellOptions::usage() {
          "                                    " + wait +
          "  default KEY YES|NO|\"TEXT\"         set a user-defaults key\n"
          "  expect-count KEY N                the list under that defaults key has N items\n"
+         "                                    (waits up to " + stored +
          "  server \"/PATH?QUERY\"              a GET to the API server, which must answer 2xx\n"
          "                                    (its /__control/ paths need --control)\n"
          "  screenshot FILE                   write the screen as a PNG\n"

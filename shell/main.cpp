@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   }
 
   shell::Host host(options);
-  if (!host.start()) return 1;
+  if (!host.start()) return host.noDisplay() ? shell::Host::kNoDisplayStatus : 1;
   if (options.demo) return runDemo(host);
 
   // What the platform does before the app hears of its launch: the main interface's window with

@@ -249,8 +249,17 @@ TEST_F(ScriptRunnerTest, CheckListsEveryFindingAndTakesOnlyTheOnesAScriptAllowsO
                "check allow off screen \"左外\" on HomeScreen because b\n"
                "check allow covered \"无\" on HomeScreen because c\ncheck");
   EXPECT_TRUE(result.ok) << result.message;
-  EXPECT_EQ(out.str(), "line 3: check allow covered \"无\" on HomeScreen matched no finding: the screen may have been "
-                       "mended, and the line can go\n");
+  EXPECT_EQ(out.str(),
+            "unused allowance, line 3: check allow covered \"无\" on HomeScreen: matched no finding of the checks on "
+            "HomeScreen (the screen may have been mended, or its text changed; the line can go)\n");
+  // An allowance for a screen no check looked at says so: the walk changed, not the screen.
+  out.str("");
+  result = run("check allow off screen \"右外\" on HomeScreen because a\n"
+               "check allow off screen \"左外\" on HomeScreen because b\n"
+               "check allow covered \"无\" on SettingsScreen because c\ncheck");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(out.str(), "unused allowance, line 3: check allow covered \"无\" on SettingsScreen: no check ran while "
+                       "SettingsScreen was on top\n");
 
   // What a screen means does not pass on a later one showing the same text.
   nav->pushViewController(std::make_shared<DetailScreen>(), false);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "shell/Script.h"
+#include "shell/ScriptRunner.h"
 #include "shell/ShellOptions.h"
 
 namespace shell {
@@ -80,6 +81,19 @@ TEST(ShellOptionsUsage, NamesEveryScriptCommandThePlayerRuns) {
       << "a script command without a line here (and in the help)";
   EXPECT_NE(usage.find("waits up to " + std::to_string(ShellOptions::kScriptExpectSeconds) + " seconds"),
             std::string::npos);
+  // Words a command takes as they are, which a reader cannot guess from a placeholder.
+  for (const char* spelled : {"tap today", "key return|backspace", "pinch out|in", "swipe left|right|up|down"}) {
+    EXPECT_NE(usage.find(std::string("  ") + spelled), std::string::npos) << spelled;
+  }
+  // A command that waits says how long: a script writer otherwise adds a `wait` before it.
+  const std::string countLine = "  expect-count ";
+  const auto count = usage.find(countLine);
+  ASSERT_NE(count, std::string::npos);
+  const auto nextCommand = usage.find("\n  server ", count);
+  EXPECT_NE(usage.substr(count, nextCommand - count)
+                .find("waits up to " + std::to_string(static_cast<int>(ScriptRunner::kStoredTimeout)) + " seconds"),
+            std::string::npos)
+      << "expect-count waits for the list, and its help line does not say so";
   for (const char* option : {"--screen", "--zoom", "--headless", "--screenshot", "--exit-after", "--script",
                              "--dump-tree", "--demo", "--version", "--help"}) {
     EXPECT_NE(usage.find(std::string("  ") + option), std::string::npos) << option;

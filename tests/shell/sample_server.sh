@@ -2,7 +2,8 @@
 # ($work, with home/ and shots/ in it), starts the sample server on a free loopback port and sets
 # $base to its address; the server stops and the folder goes when the test's shell exits.
 # `run_headless FILMFRAME SCRIPT [NAME=VALUE...]` plays a script in the app against that server,
-# from shots/ (where its screenshots land), its log in $work/filmframe.err; its exit status is
+# from shots/ (where its screenshots land), what it prints in $work/filmframe.out and its log in
+# $work/filmframe.err; its exit status is
 # the app's, or 124 when it ran longer than FILMFRAME_SCRIPT_SECONDS (100); $app_args (an array)
 # goes to the app before the script (--screen 414x736). `play_script` takes
 # the same arguments and fails the test, showing the app's log, unless the script passed.
@@ -41,7 +42,8 @@ run_headless() {
   shift 2
   (cd "$work/shots" &&
     exec env -u DISPLAY -u WAYLAND_DISPLAY FILMFRAME_HOME="$work/home" FILMFRAME_API_BASE="$base" \
-      FILMFRAME_NETWORK_STATUS=wifi "$@" "$filmframe" --headless "${app_args[@]}" --script "$script" 2>"$work/filmframe.err") &
+      FILMFRAME_NETWORK_STATUS=wifi "$@" "$filmframe" --headless "${app_args[@]}" --script "$script" \
+        >"$work/filmframe.out" 2>"$work/filmframe.err") &
   local app=$! waited=0
   # An app that stops making progress shows where it stands (every thread's stack, where gdb is
   # installed, and its last log lines) before the test's own time runs out and takes it silently.
@@ -66,7 +68,7 @@ play_script() {
   local status=0
   run_headless "$@" || status=$?
   if [[ $status -ne 0 ]]; then
-    cat "$work/filmframe.err"
+    cat "$work/filmframe.out" "$work/filmframe.err"
     echo "filmframe exited with $status"
     exit 1
   fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plays the tour against the sample server the way scripts/run does without a display: a fresh app
 # home, the server on a free loopback port, filmframe headless with the script. Passes when the
-# script passes and left its screenshots.
+# script passes, left its screenshots and used every allowance it makes.
 #   scripted_tour.sh SERVER FILMFRAME TOUR [SCREENSHOT...]
 # Without screenshot names, those of scripts/tour.ffscript are expected.
 set -euo pipefail
@@ -22,4 +22,11 @@ play_script "$filmframe" "$tour"
 grep -qF 'network access is ready isWAN 0 isWifi 1' "$work/filmframe.err" ||
   { cat "$work/filmframe.err"; echo "the network monitor never reported"; exit 1; }
 expect_screenshots "${shots[@]}"
+# The tour is what a newcomer's first `scripts/run` prints: an allowance it no longer needs is a
+# warning there.
+if grep -q '^unused allowance' "$work/filmframe.out"; then
+  grep '^unused allowance' "$work/filmframe.out"
+  echo "the tour has allowances that matched nothing"
+  exit 1
+fi
 echo "tour passed"

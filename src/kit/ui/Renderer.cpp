@@ -95,6 +95,16 @@ std::optional<Rect> paintedArea(View& view, int& budget) {
   return area;
 }
 
+// Whether clipping to `rect` would change nothing: everything drawn from here on already keeps
+// inside it. A list as large as the screen clips to what the screen shows anyway, and a clip
+// costs every fill and every glyph under it, and every save and restore of the state, its work.
+bool holdsClip(const Context& ctx, const Rect& rect) {
+  constexpr double kSlack = 1e-6;
+  const Rect area = ctx.clipBounds();
+  return area.minX() >= rect.minX() - kSlack && area.minY() >= rect.minY() - kSlack &&
+         area.maxX() <= rect.maxX() + kSlack && area.maxY() <= rect.maxY() + kSlack;
+}
+
 void drawBody(View& view, Context& ctx, double alpha, std::optional<Beneath> beneath) {
   auto keep = view.weak_from_this().lock();  // drawing code may remove the view
   const Rect b = view.presentationBounds();
@@ -114,6 +124,7 @@ void drawBody(View& view, Context& ctx, double alpha, std::optional<Beneath> ben
   if (const auto& mask = view.maskPath()) ctx.clipToPath(*mask);
   const double radius = std::min(view.cornerRadius(), std::min(b.width(), b.height()) / 2);
   const Path shape = radius > 0 ? Path::roundedRect(b, radius) : Path::rect(b);
+  const bool clips = view.clipsToBounds() && (radius > 0 || !holdsClip(ctx, b));
   auto subviews = view.subviews();
   // Drawing beneath a view of the chain: the subviews in front of its branch are left out.
   View* branch = beneath ? beneath->chain[beneath->depth + 1] : nullptr;
@@ -129,7 +140,7 @@ void drawBody(View& view, Context& ctx, double alpha, std::optional<Beneath> ben
   std::size_t first = 0;
   {
     ctx.save();
-    if (view.clipsToBounds()) ctx.clipToPath(shape);
+    if (clips) ctx.clipToPath(shape);
     const Rect area = ctx.clipBounds();
     ctx.restore();
     for (std::size_t i = subviews.size(); i-- > 0;) {
@@ -145,7 +156,7 @@ void drawBody(View& view, Context& ctx, double alpha, std::optional<Beneath> ben
   if (!background.isClear() && !covered) ctx.fillPath(shape, background);
 
   ctx.save();
-  if (view.clipsToBounds()) ctx.clipToPath(shape);
+  if (clips) ctx.clipToPath(shape);
   if (!covered) {
     ctx.save();
     view.draw(ctx, b);
