@@ -261,6 +261,48 @@ TEST_F(ScriptRunnerTest, CheckListsEveryFindingAndTakesOnlyTheOnesAScriptAllowsO
   EXPECT_NE(result.message.find("2 findings on DetailScreen"), std::string::npos) << result.message;
 }
 
+// A fault that shows for a moment is a fault: `check` looks once, and `check for` looks at every
+// frame of its span.
+TEST_F(ScriptRunnerTest, CheckLooksOnceAndCheckForWatchesEveryFrame) {
+  using namespace std::chrono_literals;
+  auto button = std::make_shared<kit::Button>(Rect(350, 10, 60, 30));
+  button->setTitle("右外");
+  button->setTitleColor(kit::Color::black());
+  const auto showFor = [&](kit::Clock::Duration after, kit::Clock::Duration lasting) {
+    kit::RunLoop::main().scheduleAfter(after, [&] { demo->window()->addSubview(button); });
+    kit::RunLoop::main().scheduleAfter(after + lasting, [&] { button->removeFromSuperview(); });
+  };
+
+  showFor(0s, 1s);
+  auto result = run("check");
+  EXPECT_FALSE(result.ok) << "a finding that goes a second later";
+  EXPECT_NE(result.message.find("off screen: Button \"右外\""), std::string::npos) << result.message;
+  kit::RunLoop::main().advance(2s);
+
+  showFor(1s, 500ms);
+  result = run("check");
+  EXPECT_TRUE(result.ok) << "the fault is yet to come: " << result.message;
+  kit::RunLoop::main().advance(2s);
+
+  showFor(1s, 500ms);
+  result = run("check for 3");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.message.rfind("line 1: check for 3: after ", 0), 0u) << result.message;
+  EXPECT_NE(result.message.find("off screen: Button \"右外\""), std::string::npos) << result.message;
+  kit::RunLoop::main().advance(2s);
+
+  showFor(2s, 500ms);
+  result = run("check for 1");
+  EXPECT_TRUE(result.ok) << "what comes after the watch ends: " << result.message;
+  kit::RunLoop::main().advance(2s);
+
+  // An allowance holds for every frame watched.
+  demo->window()->setRootViewController(std::make_shared<kit::NavigationController>(std::make_shared<HomeScreen>()));
+  showFor(1s, 500ms);
+  result = run("check allow off screen \"右外\" on HomeScreen because it slides in\ncheck for 3");
+  EXPECT_TRUE(result.ok) << result.message;
+}
+
 TEST_F(ScriptRunnerTest, PinchesSpreadAndCloseTwoFingersWhereTheyAreSent) {
   auto& pane = *demo->picturePane();
   const Rect shown = pane.convertRect(pane.bounds(), nullptr);

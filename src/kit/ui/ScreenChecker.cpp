@@ -134,6 +134,28 @@ bool onlyPastTop(const Rect& frame, const Rect& windowBounds) {
   return !overrun(rest, windowBounds, "");
 }
 
+// Why part of a control's title cannot be read, if it cannot: something opaque drawn in front of
+// it (not the keyboard, which is judged by the control's middle) hides some of its ink.
+std::optional<std::string> titlePartlyHidden(const ScreenSight& sight, std::size_t index) {
+  const Seen& control = sight.seen[index];
+  for (const auto& text : sight.texts) {
+    if (text.index < index || text.index >= control.end) continue;
+    const Rect area = sight.shownArea(text);
+    for (std::size_t j = control.end; j < sight.seen.size(); ++j) {
+      const Seen& s = sight.seen[j];
+      if (!sight::opaque(*s.view) || isKeyboard(s.view)) continue;
+      const Rect over = s.frame.intersection(s.clip);
+      for (const Rect& line : text.lines) {
+        const Rect hidden = line.intersection(area).intersection(over);
+        if (hidden.width() * hidden.height() >= sight::kOverlapArea) {
+          return "part of its title lies under " + describe(*s.view);
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 // Whether the view is the input that has the keyboard.
 bool isInput(const View& view) { return Responder::firstResponder().get() == &view; }
 
@@ -225,12 +247,16 @@ void ScreenChecker::checkMessages(ScreenSight& sight, std::vector<ScreenFinding>
       findings.push_back(finding(Kind::HiddenMessage, *box, frame, *why));
     }
     for (std::size_t j = seen[message.outer].end; j < seen.size(); ++j) {
-      // The keyboard lies over everything while a field edits; a field it hides is found as
-      // covered on its own.
-      if (isKeyboard(seen[j].view)) continue;
       const Rect over = seen[j].frame.intersection(seen[j].clip).intersection(frame);
       if (over.width() * over.height() < sight::kOverlapArea || !sight::paints(*seen[j].view)) continue;
-      findings.push_back(finding(Kind::HiddenMessage, *box, frame, "under " + describe(*seen[j].view)));
+      if (isKeyboard(seen[j].view)) {
+        // A message the keyboard hides goes unread as surely as one drawn over.
+        ScreenFinding found = finding(Kind::Covered, *box, frame, "under the keyboard");
+        found.name = sight::nameOf(*box, true);
+        findings.push_back(std::move(found));
+      } else {
+        findings.push_back(finding(Kind::HiddenMessage, *box, frame, "under " + describe(*seen[j].view)));
+      }
       break;
     }
     if (!message.centred) continue;
@@ -284,7 +310,10 @@ void ScreenChecker::checkControls(ScreenSight& sight, std::vector<ScreenFinding>
     auto hit = sight.window.hitTest(middle);
     const bool hitsIt = hit && (hit.get() == s.view || hit->isDescendantOf(s.view) || s.view->isDescendantOf(hit.get()));
     const Seen* hider = sight.opaqueInFront(i, middle);
-    if (hitsIt && !hider) continue;
+    if (hitsIt && !hider) {
+      if (auto why = titlePartlyHidden(sight, i)) findings.push_back(finding(Kind::Covered, *s.view, s.frame, *why));
+      continue;
+    }
     if (hit && !hider && sight.insideMessage(hit.get())) continue;
     // A row of a list is covered for good only when no offset the list reaches brings it out.
     const View* scroller = nullptr;
@@ -295,13 +324,16 @@ void ScreenChecker::checkControls(ScreenSight& sight, std::vector<ScreenFinding>
     // A carousel's or a wheel's rows move through what lies in front of them.
     if (scroller && !list && !hider && hit && !hit->isDescendantOf(scroller)) continue;
     const View* coverView = hider ? hider->view : hit.get();
-    // What the keyboard covers while a person types is out of reach only for as long as they
-    // type, as on a phone; the field they type into must show above it.
     if (isKeyboard(coverView)) {
       if (isEditing(*s.view)) {
         findings.push_back(finding(Kind::Covered, *s.view, s.frame, "the field being typed into lies under the keyboard"));
+        continue;
       }
-      continue;
+      // Out of reach while the keyboard is up, unless its list scrolls it out (below).
+      if (!list) {
+        findings.push_back(finding(Kind::Covered, *s.view, s.frame, "its middle lies under the keyboard"));
+        continue;
+      }
     }
     if (list && coverView && !coverView->isDescendantOf(list)) {
       std::size_t listIndex = 0;
@@ -328,6 +360,49 @@ void ScreenChecker::checkControls(ScreenSight& sight, std::vector<ScreenFinding>
       findings.push_back(finding(Kind::Covered, *s.view, s.frame,
                                  hit ? "a tap on its middle lands on " + describe(*hit)
                                      : "a tap on its middle reaches nothing"));
+    }
+  }
+  checkTextUnderKeyboard(sight, findings);
+}
+
+void ScreenChecker::checkTextUnderKeyboard(ScreenSight& sight, std::vector<ScreenFinding>& findings) {
+  const auto& seen = sight.seen;
+  const auto keyboard = std::find_if(seen.begin(), seen.end(), [](const Seen& s) {
+    return dynamic_cast<const KeyboardView*>(s.view) != nullptr;
+  });
+  if (keyboard == seen.end()) return;
+  const Rect keys = keyboard->frame.intersection(keyboard->clip);
+  const auto keyboardIndex = static_cast<std::size_t>(keyboard - seen.begin());
+  for (const auto& text : sight.texts) {
+    const Seen& s = seen[text.index];
+    // Controls are judged by their middle, the field typed into too; a placeholder says nothing
+    // that must be read.
+    if (text.index >= keyboardIndex || text.drawn.placeholder || isInput(*s.view)) continue;
+    bool inControl = false;
+    for (const View* v = s.view; v && !inControl; v = v->superviewPtr()) {
+      inControl = dynamic_cast<const Control*>(v) || dynamic_cast<const TableViewCell*>(v) ||
+                  dynamic_cast<const CollectionViewCell*>(v);
+    }
+    // A message's text goes with its box, found on its own.
+    if (inControl || sight.insideMessage(s.view)) continue;
+    const Rect area = sight.shownArea(text);
+    for (const Rect& line : text.lines) {
+      const Rect under = line.intersection(area).intersection(keys);
+      if (under.width() * under.height() < sight::kOverlapArea) continue;
+      // A list that scrolls the line out from under the keys leaves it readable.
+      const ScrollView* list = nullptr;
+      for (View* a = s.view->superviewPtr(); a && !list; a = a->superviewPtr()) {
+        if (scrolls(*a)) list = dynamic_cast<const ScrollView*>(a);
+      }
+      if (list) {
+        const auto listSeen = std::find_if(seen.begin(), seen.end(), [&](const Seen& l) { return l.view == list; });
+        if (listSeen != seen.end() &&
+            listCanUncover(*list, listSeen->frame.intersection(listSeen->clip), under.center(), {keys})) {
+          continue;
+        }
+      }
+      findings.push_back(finding(Kind::Covered, *s.view, s.frame, "its text lies under the keyboard"));
+      break;
     }
   }
 }
