@@ -156,6 +156,18 @@ std::optional<std::string> titlePartlyHidden(const ScreenSight& sight, std::size
   return std::nullopt;
 }
 
+// Whether a text sits on a box of its own, smaller than the window (a note or a panel put up over
+// the screen), rather than on the screen's own page: a form's captions may lie under the keyboard
+// while a person types, a note put up to be read may not.
+bool onABox(const View& text, const Rect& windowBounds) {
+  for (const View* v = text.superviewPtr(); v; v = v->superviewPtr()) {
+    if (v->backgroundColor().a < 0.5) continue;
+    const Rect frame = v->convertRect(v->bounds(), nullptr);
+    return frame.width() < windowBounds.width() - sight::kSlack && frame.height() < windowBounds.height() / 2;
+  }
+  return false;
+}
+
 // Whether the view is the input that has the keyboard.
 bool isInput(const View& view) { return Responder::firstResponder().get() == &view; }
 
@@ -324,16 +336,14 @@ void ScreenChecker::checkControls(ScreenSight& sight, std::vector<ScreenFinding>
     // A carousel's or a wheel's rows move through what lies in front of them.
     if (scroller && !list && !hider && hit && !hit->isDescendantOf(scroller)) continue;
     const View* coverView = hider ? hider->view : hit.get();
+    // What the keyboard covers of a form while a person types is out of reach only for as long as
+    // they type, as on a phone; the field they type into must show above it. (A message, and a
+    // note on a box of its own, are another matter: they are to be read now.)
     if (isKeyboard(coverView)) {
       if (isEditing(*s.view)) {
         findings.push_back(finding(Kind::Covered, *s.view, s.frame, "the field being typed into lies under the keyboard"));
-        continue;
       }
-      // Out of reach while the keyboard is up, unless its list scrolls it out (below).
-      if (!list) {
-        findings.push_back(finding(Kind::Covered, *s.view, s.frame, "its middle lies under the keyboard"));
-        continue;
-      }
+      continue;
     }
     if (list && coverView && !coverView->isDescendantOf(list)) {
       std::size_t listIndex = 0;
@@ -384,7 +394,7 @@ void ScreenChecker::checkTextUnderKeyboard(ScreenSight& sight, std::vector<Scree
                   dynamic_cast<const CollectionViewCell*>(v);
     }
     // A message's text goes with its box, found on its own.
-    if (inControl || sight.insideMessage(s.view)) continue;
+    if (inControl || sight.insideMessage(s.view) || !onABox(*s.view, sight.bounds)) continue;
     const Rect area = sight.shownArea(text);
     for (const Rect& line : text.lines) {
       const Rect under = line.intersection(area).intersection(keys);

@@ -18,10 +18,11 @@ struct ScreenSight;
 //    whatever clips it, and that no scrolling of the lists it sits in (by their content size and
 //    insets) brings into it;
 //  - covered: such a control whose middle, hit-tested as a tap would be, lands on another view, or
-//    lies under something opaque drawn over it (whether that takes touches or not), the keyboard
-//    included, or whose title something opaque hides in part; a row of a list counts as covered
-//    when no offset the list can reach brings its middle out from under them; a message or a text
-//    the keyboard hides;
+//    lies under something opaque drawn over it (whether that takes touches or not), or whose title
+//    something opaque hides in part; a row of a list counts as covered when no offset the list can
+//    reach brings its middle out from under them; the field being typed into, a message, or a
+//    note on a box of its own, that the keyboard hides (a form's other controls and captions may
+//    lie under it while a person types, as on a phone);
 //  - clipped text: a view that draws text (label, button title, text field, placeholder, text
 //    view) whose glyphs' ink, in any laid-out line, runs past what clips it, the window included,
 //    or whose wrapped lines are dropped with no "…" to say so (a truncation keeps its ellipsis

@@ -367,7 +367,7 @@ TEST_F(CheckerTest, FindsEachFaultAndNothingOnceMended) {
        },
        [&](CheckerTest&) { keep->setFrame(Rect(280, 10, 80, 40)); }},
       // While a person types, the keyboard must not cover the field they type into, nor a
-      // control or a message they are to use or read.
+      // message or a note they are to read.
       {"the field being typed into under the keyboard", Kind::Covered, "手机号",
        [&](CheckerTest& t) {
          auto field = std::make_shared<kit::TextField>(Rect(20, 480, 300, 40));
@@ -388,13 +388,6 @@ TEST_F(CheckerTest, FindsEachFaultAndNothingOnceMended) {
          t.app.advance(kit::Keyboard::kAnimationDuration + 0.05);
        },
        [&](CheckerTest&) { keep->setFrame(Rect(20, 300, 200, 50)); }},
-      {"a button under the keyboard while another field is typed into", Kind::Covered, "确认修改",
-       [&](CheckerTest& t) {
-         keep = titledButton("确认修改", Rect(20, 500, 120, 40));
-         t.screen->addSubview(keep);
-         t.typeAtTop();
-       },
-       [&](CheckerTest&) { keep->setFrame(Rect(20, 200, 120, 40)); }},
       {"a note under the keyboard", Kind::Covered, "两次密码输入不一致",
        [&](CheckerTest& t) {
          auto panel = View::create<View>(Rect(50, 480, 260, 60));
@@ -593,6 +586,12 @@ TEST_F(CheckerTest, FindsNothingWhereAPersonSeesAndReachesEverything) {
          t.screen->addSubview(area);
          review->becomeFirstResponder();
          t.app.advance(kit::Keyboard::kAnimationDuration + 0.05);
+       }},
+      {"a form's lower button and caption under the keyboard while a field at the top is typed into",
+       [](CheckerTest& t) {
+         t.screen->addSubview(label("使用第三方账号登录", Rect(20, 460, 300, 20)));
+         t.screen->addSubview(titledButton("注册", Rect(20, 500, 120, 40)));
+         t.typeAtTop();
        }},
       {"a typed line longer than its field, scrolled to the caret",
        [](CheckerTest& t) {
