@@ -45,6 +45,10 @@ std::optional<std::string> parseQuotedPrefix(std::string_view s, std::string& er
     const char c = s[i];
     if (c == '\\' && i + 1 < s.size() && (s[i + 1] == '"' || s[i + 1] == '\\')) {
       out += s[++i];
+    } else if (c == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+      // A text of two lines, as a label that wraps by hand shows it.
+      out += '\n';
+      ++i;
     } else if (c == '"') {
       after = trim(s.substr(i + 1));
       return out;

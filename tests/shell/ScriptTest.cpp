@@ -149,6 +149,8 @@ TEST(ScriptParse, CheckAllowNamesTheKindTheTextTheScreenAndWhy) {
        "pending mend"},
       {"check allow low contrast \"重拍\" on MainFuctionViewController because the bar is white", "low contrast", "重拍",
        "MainFuctionViewController", "the bar is white"},
+      {"check allow low contrast \"兑换商品成功\\n到我的订单中看看吧\" on A because a toast", "low contrast",
+       "兑换商品成功\n到我的订单中看看吧", "A", "a toast"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

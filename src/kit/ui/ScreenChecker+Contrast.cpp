@@ -92,11 +92,17 @@ std::optional<double> contrastOf(ScreenSight& sight, const ScreenSight::Text& te
   const auto& seen = sight.seen[text.index];
   Rect shownArea = sight.shownArea(text).intersection(sight.bounds);
   if (seen.view->clipsToBounds()) shownArea = shownArea.intersection(seen.frame);
-  // What is drawn opaque in front of the text, outside it.
+  // What is drawn opaque in front of the text, outside it, and the messages shown over it: what
+  // shows through a passing toast is the toast's to dim.
   std::vector<Rect> hiding;
   for (std::size_t j = seen.end; j < sight.seen.size(); ++j) {
     const auto& s = sight.seen[j];
     if (sight::opaque(*s.view)) hiding.push_back(s.frame.intersection(s.clip));
+  }
+  for (const auto& message : sight.messages) {
+    if (message.outer < seen.end || !message.box || message.box->isHidden()) continue;
+    const auto& outer = sight.seen[message.outer];
+    hiding.push_back(message.box->convertRect(message.box->bounds(), nullptr).intersection(outer.clip));
   }
   const bool vertical = text.drawn.layout.isVertical();
   std::optional<double> worst;

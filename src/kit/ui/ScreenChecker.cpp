@@ -143,7 +143,7 @@ std::optional<std::string> titlePartlyHidden(const ScreenSight& sight, std::size
     const Rect area = sight.shownArea(text);
     for (std::size_t j = control.end; j < sight.seen.size(); ++j) {
       const Seen& s = sight.seen[j];
-      if (!sight::opaque(*s.view) || isKeyboard(s.view)) continue;
+      if (!sight::opaque(*s.view) || isKeyboard(s.view) || sight.insideMessage(s.view)) continue;
       const Rect over = s.frame.intersection(s.clip);
       for (const Rect& line : text.lines) {
         const Rect hidden = line.intersection(area).intersection(over);
@@ -322,6 +322,9 @@ void ScreenChecker::checkControls(ScreenSight& sight, std::vector<ScreenFinding>
     auto hit = sight.window.hitTest(middle);
     const bool hitsIt = hit && (hit.get() == s.view || hit->isDescendantOf(s.view) || s.view->isDescendantOf(hit.get()));
     const Seen* hider = sight.opaqueInFront(i, middle);
+    // A passing message drawn over a control is the message's to show for its moment; one that
+    // holds the screen leaves the control out of reach altogether.
+    if (hider && sight.insideMessage(hider->view)) hider = nullptr;
     if (hitsIt && !hider) {
       if (auto why = titlePartlyHidden(sight, i)) findings.push_back(finding(Kind::Covered, *s.view, s.frame, *why));
       continue;

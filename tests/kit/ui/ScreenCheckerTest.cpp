@@ -593,6 +593,23 @@ TEST_F(CheckerTest, FindsNothingWhereAPersonSeesAndReachesEverything) {
          t.screen->addSubview(titledButton("注册", Rect(20, 500, 120, 40)));
          t.typeAtTop();
        }},
+      // A toast is drawn over the screen for its moment: what it covers is neither out of reach
+      // nor faint.
+      {"a passing toast drawn over a button",
+       [](CheckerTest& t) {
+         t.screen->addSubview(titledButton("我的订单", Rect(0, 250, 375, 49)));
+         auto toast = std::make_shared<Toast>(Rect(87.5, 251.5, 200, 100));
+         toast->addSubview(label("签到成功", Rect(50, 0, 100, 100)));
+         t.screen->addSubview(toast);
+       }},
+      {"a caption seen through a passing pale toast",
+       [](CheckerTest& t) {
+         t.screen->addSubview(label("体育西路1号", Rect(100, 280, 200, 20)));
+         auto toast = std::make_shared<Toast>(Rect(87.5, 251.5, 200, 100));
+         toast->setBackgroundColor(kit::Color(1, 1, 1, 0.85));
+         toast->addSubview(label("已保存", Rect(50, 60, 100, 30)));
+         t.screen->addSubview(toast);
+       }},
       {"a typed line longer than its field, scrolled to the caret",
        [](CheckerTest& t) {
          auto field = std::make_shared<kit::TextField>(Rect(20, 100, 150, 30));
