@@ -168,6 +168,18 @@ bool onABox(const View& text, const Rect& windowBounds) {
   return false;
 }
 
+// Whether text drawn in `holder` lies under `area` (window points).
+bool textUnder(const ScreenSight& sight, const View& holder, const Rect& area) {
+  return std::any_of(sight.texts.begin(), sight.texts.end(), [&](const ScreenSight::Text& text) {
+    const View* view = sight.seen[text.index].view;
+    if (view != &holder && !view->isDescendantOf(&holder)) return false;
+    return std::any_of(text.lines.begin(), text.lines.end(), [&](const Rect& line) {
+      const Rect under = line.intersection(sight.shownArea(text)).intersection(area);
+      return under.width() * under.height() >= sight::kOverlapArea;
+    });
+  });
+}
+
 // Whether the view is the input that has the keyboard.
 bool isInput(const View& view) { return Responder::firstResponder().get() == &view; }
 
@@ -262,7 +274,9 @@ void ScreenChecker::checkMessages(ScreenSight& sight, std::vector<ScreenFinding>
       const Rect over = seen[j].frame.intersection(seen[j].clip).intersection(frame);
       if (over.width() * over.height() < sight::kOverlapArea || !sight::paints(*seen[j].view)) continue;
       if (isKeyboard(seen[j].view)) {
-        // A message the keyboard hides goes unread as surely as one drawn over.
+        // A message the keyboard hides goes unread as surely as one drawn over; a sheet's panel
+        // may rise above the keyboard over a backdrop that runs on under it.
+        if (!textUnder(sight, *box, over)) continue;
         ScreenFinding found = finding(Kind::Covered, *box, frame, "under the keyboard");
         found.name = sight::nameOf(*box, true);
         findings.push_back(std::move(found));

@@ -610,6 +610,14 @@ TEST_F(CheckerTest, FindsNothingWhereAPersonSeesAndReachesEverything) {
          toast->addSubview(label("已保存", Rect(50, 60, 100, 30)));
          t.screen->addSubview(toast);
        }},
+      {"a sheet's panel above the keyboard, its clear backdrop running on under it",
+       [](CheckerTest& t) {
+         t.typeAtTop();
+         auto sheet = std::make_shared<Toast>(Rect(0, 0, 375, 603));
+         sheet->setBackgroundColor(kit::Color(0, 0, 0, 0));
+         sheet->addSubview(label("登录QQ", Rect(20, 100, 200, 30)));
+         t.screen->addSubview(sheet);
+       }},
       {"a typed line longer than its field, scrolled to the caret",
        [](CheckerTest& t) {
          auto field = std::make_shared<kit::TextField>(Rect(20, 100, 150, 30));
