@@ -365,7 +365,9 @@ bool ScriptRunner::check(double watch, std::string& why) {
   std::uint64_t looked = redraws();
   while (clock->now() - start < span) {
     wait(kFrameSeconds);
-    if (const auto now = redraws(); now != looked) {
+    // A screen on its way in or out is seen once it has arrived: until then the one leaving is
+    // still in the tree, where it ends up, beside the window.
+    if (const auto now = redraws(); now != looked && !transitioning()) {
       looked = now;
       if (!checkOnce(why)) {
         why = "after " + number(std::chrono::duration<double>(clock->now() - start).count()) + " s, " + why;
@@ -497,6 +499,11 @@ bool ScriptRunner::moving() {
     });
   }
   if (gliding) return true;
+  return transitioning();
+}
+
+bool ScriptRunner::transitioning() {
+  auto w = window();
   for (auto screen = w ? w->rootViewController() : nullptr; screen;) {
     if (screen->isPresentationTransitioning()) return true;
     auto nav = std::dynamic_pointer_cast<kit::NavigationController>(screen);

@@ -117,6 +117,8 @@ class ScriptRunner {
   // step; true when it did within kRestLimit.
   bool settle();
   bool moving();
+  // A screen is being pushed, popped, presented or dismissed.
+  bool transitioning();
   // Without a timeout, the environment's `expectTimeout`.
   bool waitFor(const std::function<bool()>& condition, std::optional<double> timeout = std::nullopt);
 

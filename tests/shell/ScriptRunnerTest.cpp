@@ -303,6 +303,29 @@ TEST_F(ScriptRunnerTest, CheckLooksOnceAndCheckForWatchesEveryFrame) {
   EXPECT_TRUE(result.ok) << result.message;
 }
 
+// A screen sliding out is where it ends up, beside the window, until the slide ends: a watch looks
+// at the screens that have arrived, not at one on its way.
+TEST_F(ScriptRunnerTest, CheckForLooksPastAScreenSlidingOut) {
+  using namespace std::chrono_literals;
+  auto nav = std::make_shared<kit::NavigationController>(std::make_shared<HomeScreen>());
+  demo->window()->setRootViewController(nav);
+  // The screens alone in the window, without the demo's parts.
+  for (const auto& part : std::vector<std::shared_ptr<kit::View>>(demo->window()->subviews())) {
+    if (part != nav->view()) part->removeFromSuperview();
+  }
+  auto detail = std::make_shared<DetailScreen>();
+  nav->pushViewController(detail, false);
+  auto button = std::make_shared<kit::Button>(Rect(20, 200, 120, 40));
+  button->setTitle("确认修改");
+  button->setTitleColor(kit::Color::black());
+  detail->view()->addSubview(button);
+  kit::RunLoop::main().drain();
+  kit::RunLoop::main().scheduleAfter(500ms, [&] { nav->popViewControllerAnimated(true); });
+  const auto result = run("check for 2");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
 TEST_F(ScriptRunnerTest, PinchesSpreadAndCloseTwoFingersWhereTheyAreSent) {
   auto& pane = *demo->picturePane();
   const Rect shown = pane.convertRect(pane.bounds(), nullptr);
