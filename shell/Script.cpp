@@ -13,6 +13,8 @@ using Kind = ScriptCommand::Kind;
 
 // A wait longer than an hour is surely a typo for something else.
 constexpr double kLongestWait = 3600;
+// A watch checks every frame; a minute of that is already more than any message lasts.
+constexpr double kLongestWatch = 60;
 
 std::string_view trim(std::string_view s) {
   const auto first = s.find_first_not_of(" \t\r\n");
@@ -43,6 +45,10 @@ std::optional<std::string> parseQuotedPrefix(std::string_view s, std::string& er
     const char c = s[i];
     if (c == '\\' && i + 1 < s.size() && (s[i + 1] == '"' || s[i + 1] == '\\')) {
       out += s[++i];
+    } else if (c == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+      // A text of two lines, as a label that wraps by hand shows it.
+      out += '\n';
+      ++i;
     } else if (c == '"') {
       after = trim(s.substr(i + 1));
       return out;
@@ -221,10 +227,19 @@ std::optional<ScriptCommand> parseScriptLine(std::string_view rawLine, int lineN
       command.kind = Kind::Check;
       return command;
     }
+    constexpr std::string_view kFor = "for";
+    if (rest.substr(0, kFor.size()) == kFor && rest.size() > kFor.size() &&
+        (rest[kFor.size()] == ' ' || rest[kFor.size()] == '\t')) {
+      const auto seconds = parseNumber(trim(rest.substr(kFor.size())));
+      if (!seconds || *seconds <= 0 || *seconds > kLongestWatch) return fail("check for takes seconds above 0, up to 60");
+      command.kind = Kind::Check;
+      command.seconds = *seconds;
+      return command;
+    }
     constexpr std::string_view kAllow = "allow";
     if (rest.substr(0, kAllow.size()) != kAllow || rest.size() == kAllow.size() ||
         (rest[kAllow.size()] != ' ' && rest[kAllow.size()] != '\t')) {
-      return fail("check takes nothing, or allow <kind> \"text\" on <Screen> because <reason>");
+      return fail("check takes nothing, or allow <kind> \"text\" on <Screen> because <reason>, or for <seconds>");
     }
     const std::string_view allowed = trim(rest.substr(kAllow.size()));
     const auto quote = allowed.find('"');

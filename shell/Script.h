@@ -27,7 +27,9 @@ namespace shell {
 //   default isLogin YES  sets a user-defaults key: YES/NO a bool, a "text" a text
 //   expect-count uploadError 1   the array under that defaults key has that many items (0: none)
 //   server "/__control/fault?path=/x&action=close"   a GET to the API server, which must answer 2xx
-//   check                what a person would find wrong on the screen (see kit::ScreenChecker)
+//   check                what a person would find wrong on the screen (see kit::ScreenChecker),
+//                        once the pictures it asked for have come
+//   check for 3          the same on every frame drawn in the next 3 seconds
 //   check allow covered "取消" because the bar button is meant to sit over it
 //                        every later check takes that one finding as meant
 //   key return|backspace the keyboard's key, to whatever has the keyboard
@@ -52,7 +54,7 @@ struct ScriptCommand {
   long long tag = 0;  // TapTag; ExpectCount: the count
   kit::Point point;
   Direction direction = Direction::Left;
-  double seconds = 0;
+  double seconds = 0;  // Wait; Check: how long to watch (0: one look)
 };
 
 struct ParsedScript {

@@ -22,6 +22,7 @@
 #include "kit/ui/TextInput.h"
 #include "kit/ui/TextView.h"
 #include "kit/ui/ViewController.h"
+#include "kit/ui/WebImage.h"
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 
@@ -296,7 +297,7 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
       return found;
     }
     case Kind::Check:
-      return check(why);
+      return check(command.seconds, why);
     case Kind::CheckAllow: {
       // A second allowance of the same finding adds nothing.
       for (const auto& allowance : allowances_) {
@@ -349,18 +350,47 @@ bool ScriptRunner::execute(const ScriptCommand& command, std::string& why) {
   return false;
 }
 
-bool ScriptRunner::check(std::string& why) {
+bool ScriptRunner::check(double watch, std::string& why) {
   // Every line starts with the screen at rest (see settle); what a transition does once its slide
-  // has ended (the screen it left goes) is due about then. Pictures may still be on their way (a
-  // slow machine, an instrumented build): a finding must still stand once they had the time an
-  // expect gets, so a title over a picture not yet drawn is not taken for a fault.
+  // has ended (the screen it left goes) is due about then.
   wait(kExpectPoll);
-  const int polls = static_cast<int>(std::ceil(env_.expectTimeout / kExpectPoll));
-  for (int poll = 0;; ++poll) {
-    if (checkOnce(why)) return true;
-    if (poll >= polls) return false;
-    wait(kExpectPoll);
+  // Pictures the screen asked for may still be on their way (a slow machine, an instrumented
+  // build): a title over a picture not yet drawn is no fault of the screen. Nothing else is waited
+  // for: a message that shows for a moment is judged while it shows.
+  waitFor([&] {
+    for (const auto& each : {window(), kit::Window::keyWindow()}) {
+      if (each && kit::imageLoadsPendingIn(*each)) return false;
+    }
+    return true;
+  });
+  settle();
+  if (!checkOnce(why)) return false;
+  if (watch <= 0) return true;
+  // Every frame the watch draws is looked at: a frame that changed nothing needs no second look.
+  const auto redraws = [&] {
+    std::uint64_t count = 0;
+    for (const auto& each : {window(), kit::Window::keyWindow()}) {
+      if (each) count += each->redrawCount();
+    }
+    return count;
+  };
+  const auto clock = kit::Clock::current();
+  const auto start = clock->now();
+  const auto span = std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(watch));
+  std::uint64_t looked = redraws();
+  while (clock->now() - start < span) {
+    wait(kFrameSeconds);
+    // A screen on its way in or out is seen once it has arrived: until then the one leaving is
+    // still in the tree, where it ends up, beside the window.
+    if (const auto now = redraws(); now != looked && !transitioning()) {
+      looked = now;
+      if (!checkOnce(why)) {
+        why = "after " + number(std::chrono::duration<double>(clock->now() - start).count()) + " s, " + why;
+        return false;
+      }
+    }
   }
+  return true;
 }
 
 bool ScriptRunner::checkOnce(std::string& why) {
@@ -485,6 +515,11 @@ bool ScriptRunner::moving() {
     });
   }
   if (gliding) return true;
+  return transitioning();
+}
+
+bool ScriptRunner::transitioning() {
+  auto w = window();
   for (auto screen = w ? w->rootViewController() : nullptr; screen;) {
     if (screen->isPresentationTransitioning()) return true;
     auto nav = std::dynamic_pointer_cast<kit::NavigationController>(screen);

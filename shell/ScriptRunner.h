@@ -66,6 +66,8 @@ class ScriptRunner {
   // A pinch: each finger's distance from the middle at the close end and the spread end.
   static constexpr double kPinchNear = 30;
   static constexpr double kPinchFar = 90;
+  // How often a watching `check for` lets the app draw a frame.
+  static constexpr double kFrameSeconds = 1.0 / 60;
 
   explicit ScriptRunner(Environment environment, std::ostream& out);
 
@@ -106,7 +108,9 @@ class ScriptRunner {
   bool tapAt(kit::Point point, std::string& why);
   bool swipe(ScriptCommand::Direction direction, std::optional<kit::Point> origin, std::string& why);
   bool back(std::string& why);
-  bool check(std::string& why);
+  // One look once the pictures the screen asked for have come; with `watch` seconds, a look at
+  // every frame drawn in that time too. Fails on the first look with a finding not allowed.
+  bool check(double watch, std::string& why);
   bool checkOnce(std::string& why);
   bool pinch(kit::Point at, bool spread, std::string& why);
   std::shared_ptr<kit::ViewController> topScreen();
@@ -114,6 +118,8 @@ class ScriptRunner {
   // step; true when it did within kRestLimit.
   bool settle();
   bool moving();
+  // A screen is being pushed, popped, presented or dismissed.
+  bool transitioning();
   // Without a timeout, the environment's `expectTimeout`.
   bool waitFor(const std::function<bool()>& condition, std::optional<double> timeout = std::nullopt);
 

@@ -203,9 +203,12 @@ std::string ShellOptions::usage() {
          "                                    (its /__control/ paths need --control)\n"
          "  screenshot FILE                   write the screen as a PNG\n"
          "  dump                              print the visible view tree\n"
-         "  check                             fail on anything off screen, covered, clipped,\n"
-         "                                    missing, hidden, off centre, low in contrast\n"
-         "                                    or drawn over other text\n"
+         "  check                             once the pictures asked for have come, look\n"
+         "                                    once and fail on anything off screen, covered,\n"
+         "                                    clipped, missing, hidden, off centre, low in\n"
+         "                                    contrast, drawn over other text, or words a\n"
+         "                                    picture's edge cuts\n"
+         "  check for SECONDS                 the same, then on every frame of that time\n"
          "  check allow KIND \"TEXT\" on SCREEN because WHY\n"
          "                                    take that finding as meant on that screen class\n";
 }

@@ -270,6 +270,71 @@ TEST_F(ScriptRunnerTest, CheckListsEveryFindingAndTakesOnlyTheOnesAScriptAllowsO
   EXPECT_NE(result.message.find("2 findings on DetailScreen"), std::string::npos) << result.message;
 }
 
+// A fault that shows for a moment is a fault: `check` looks once, and `check for` looks at every
+// frame of its span.
+TEST_F(ScriptRunnerTest, CheckLooksOnceAndCheckForWatchesEveryFrame) {
+  using namespace std::chrono_literals;
+  auto button = std::make_shared<kit::Button>(Rect(350, 10, 60, 30));
+  button->setTitle("右外");
+  button->setTitleColor(kit::Color::black());
+  const auto showFor = [&](kit::Clock::Duration after, kit::Clock::Duration lasting) {
+    kit::RunLoop::main().scheduleAfter(after, [&] { demo->window()->addSubview(button); });
+    kit::RunLoop::main().scheduleAfter(after + lasting, [&] { button->removeFromSuperview(); });
+  };
+
+  showFor(0s, 1s);
+  auto result = run("check");
+  EXPECT_FALSE(result.ok) << "a finding that goes a second later";
+  EXPECT_NE(result.message.find("off screen: Button \"右外\""), std::string::npos) << result.message;
+  kit::RunLoop::main().advance(2s);
+
+  showFor(1s, 500ms);
+  result = run("check");
+  EXPECT_TRUE(result.ok) << "the fault is yet to come: " << result.message;
+  kit::RunLoop::main().advance(2s);
+
+  showFor(1s, 500ms);
+  result = run("check for 3");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.message.rfind("line 1: check for 3: after ", 0), 0u) << result.message;
+  EXPECT_NE(result.message.find("off screen: Button \"右外\""), std::string::npos) << result.message;
+  kit::RunLoop::main().advance(2s);
+
+  showFor(2s, 500ms);
+  result = run("check for 1");
+  EXPECT_TRUE(result.ok) << "what comes after the watch ends: " << result.message;
+  kit::RunLoop::main().advance(2s);
+
+  // An allowance holds for every frame watched.
+  demo->window()->setRootViewController(std::make_shared<kit::NavigationController>(std::make_shared<HomeScreen>()));
+  showFor(1s, 500ms);
+  result = run("check allow off screen \"右外\" on HomeScreen because it slides in\ncheck for 3");
+  EXPECT_TRUE(result.ok) << result.message;
+}
+
+// A screen sliding out is where it ends up, beside the window, until the slide ends: a watch looks
+// at the screens that have arrived, not at one on its way.
+TEST_F(ScriptRunnerTest, CheckForLooksPastAScreenSlidingOut) {
+  using namespace std::chrono_literals;
+  auto nav = std::make_shared<kit::NavigationController>(std::make_shared<HomeScreen>());
+  demo->window()->setRootViewController(nav);
+  // The screens alone in the window, without the demo's parts.
+  for (const auto& part : std::vector<std::shared_ptr<kit::View>>(demo->window()->subviews())) {
+    if (part != nav->view()) part->removeFromSuperview();
+  }
+  auto detail = std::make_shared<DetailScreen>();
+  nav->pushViewController(detail, false);
+  auto button = std::make_shared<kit::Button>(Rect(20, 200, 120, 40));
+  button->setTitle("确认修改");
+  button->setTitleColor(kit::Color::black());
+  detail->view()->addSubview(button);
+  kit::RunLoop::main().drain();
+  kit::RunLoop::main().scheduleAfter(500ms, [&] { nav->popViewControllerAnimated(true); });
+  const auto result = run("check for 2");
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
 TEST_F(ScriptRunnerTest, PinchesSpreadAndCloseTwoFingersWhereTheyAreSent) {
   auto& pane = *demo->picturePane();
   const Rect shown = pane.convertRect(pane.bounds(), nullptr);

@@ -48,6 +48,8 @@ TEST(ScriptParse, ReadsEveryCommand) {
       {"expect-count uploadError 2", Kind::ExpectCount, "uploadError", 2},
       {"server \"/__control/fault/clear\"", Kind::Server, "/__control/fault/clear"},
       {"check", Kind::Check, ""},
+      {"check for 3", Kind::Check, "", 0, {}, Direction::Left, 3},
+      {"check for 0.5", Kind::Check, "", 0, {}, Direction::Left, 0.5},
       {"key return", Kind::Key, "return"},
       {"key backspace", Kind::Key, "backspace"},
       {"pinch out", Kind::Pinch, "out", -1},
@@ -101,6 +103,11 @@ TEST(ScriptParse, RejectsBadLinesNamingTheLineAndTheFault) {
       {"expect-screen A B", "line 4: expect-screen needs one class name"},
       {"screenshot", "line 4: screenshot needs one file name"},
       {"check now", "line 4: check takes nothing, or allow"},
+      {"check for", "line 4: check takes nothing, or allow"},
+      {"check for 0", "line 4: check for takes seconds above 0"},
+      {"check for -2", "line 4: check for takes seconds above 0"},
+      {"check for soon", "line 4: check for takes seconds above 0"},
+      {"check for 600", "line 4: check for takes seconds above 0"},
       {"check allowance covered \"x\" on A because y", "line 4: check takes nothing, or allow"},
       {"check allow", "line 4: check takes nothing, or allow"},
       {"check allow squashed \"x\" on A because y", "line 4: check allow names one of"},
@@ -145,6 +152,8 @@ TEST(ScriptParse, CheckAllowNamesTheKindTheTextTheScreenAndWhy) {
        "pending mend"},
       {"check allow low contrast \"重拍\" on MainFuctionViewController because the bar is white", "low contrast", "重拍",
        "MainFuctionViewController", "the bar is white"},
+      {"check allow low contrast \"兑换商品成功\\n到我的订单中看看吧\" on A because a toast", "low contrast",
+       "兑换商品成功\n到我的订单中看看吧", "A", "a toast"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

@@ -2,6 +2,7 @@
 // around it, by the WCAG contrast ratio the phones' accessibility scanners use.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "kit/ui/ScreenChecker.h"
@@ -40,32 +41,38 @@ double median(std::vector<double> values) {
   return *middle;
 }
 
-// The contrast of a text's ink against what lies around it, when there is enough of both to tell.
-std::optional<double> contrastOf(ScreenSight& sight, const ScreenSight::Text& text) {
-  Rect ink;
-  for (const Rect& line : text.lines) ink = ink.unite(line);
-  const Rect shown = ink.intersection(sight.shownArea(text)).intersection(sight.bounds);
-  if (shown.width() < 1 || shown.height() < 1) return std::nullopt;
-  // Text under something opaque is not seen at all; that is no matter of contrast.
-  if (sight.opaqueInFront(text.index, shown.center())) return std::nullopt;
-  const Rect box = shown.insetBy(-kSurround, -kSurround).intersection(sight.bounds);
-  const auto mask = sight.inkMask(text, box);
+// The contrast of the ink in `piece` (window points) against what lies around it, when there is
+// enough of both to tell. Pixels under something opaque drawn in front of the text are no part of
+// it: what covers a text is another matter than contrast.
+std::optional<double> contrastIn(ScreenSight& sight, const Rect& area, const ScreenSight::Mask& mask,
+                                 const Rect& piece, const std::vector<Rect>& hiding) {
   const ImagePtr& picture = sight.picture();
   if (!picture) return std::nullopt;
-  const Rect area = sight.shownArea(text);
-  const auto inArea = [&](int x, int y) {
-    return area.contains({(x + 0.5) / sight.scale, (y + 0.5) / sight.scale});
+  const Rect box = piece.insetBy(-kSurround, -kSurround).intersection(area).intersection(sight.bounds);
+  if (box.width() < 1 || box.height() < 1) return std::nullopt;
+  const int boxX0 = std::max(mask.x0, static_cast<int>(std::floor(box.minX() * sight.scale)));
+  const int boxX1 = std::min(mask.x0 + mask.width, static_cast<int>(std::ceil(box.maxX() * sight.scale)));
+  const int boxY0 = std::max(mask.y0, static_cast<int>(std::floor(box.minY() * sight.scale)));
+  const int boxY1 = std::min(mask.y0 + mask.height, static_cast<int>(std::ceil(box.maxY() * sight.scale)));
+  const auto seen = [&](int x, int y) {
+    const Point p{(x + 0.5) / sight.scale, (y + 0.5) / sight.scale};
+    return area.contains(p) && std::none_of(hiding.begin(), hiding.end(), [&](const Rect& r) { return r.contains(p); });
   };
+  // Only this piece's own ink: its neighbours' lie in the surround.
+  const int inkX0 = static_cast<int>(std::floor(piece.minX() * sight.scale));
+  const int inkX1 = static_cast<int>(std::ceil(piece.maxX() * sight.scale));
+  const int inkY0 = static_cast<int>(std::floor(piece.minY() * sight.scale));
+  const int inkY1 = static_cast<int>(std::ceil(piece.maxY() * sight.scale));
   std::vector<double> inked, behind;
-  for (int y = mask.y0; y < mask.y0 + mask.height; ++y) {
-    for (int x = mask.x0; x < mask.x0 + mask.width; ++x) {
-      if (x < 0 || y < 0 || x >= picture->pixelWidth() || y >= picture->pixelHeight()) continue;
+  for (int y = boxY0; y < boxY1; ++y) {
+    for (int x = boxX0; x < boxX1; ++x) {
+      if (x < 0 || y < 0 || x >= picture->pixelWidth() || y >= picture->pixelHeight() || !seen(x, y)) continue;
       const int coverage = mask.at(x, y);
       if (coverage >= kSolidInk) {
-        inked.push_back(luminance(picture->pixel(x, y)));
+        if (x >= inkX0 && x < inkX1 && y >= inkY0 && y < inkY1) inked.push_back(luminance(picture->pixel(x, y)));
         continue;
       }
-      bool clear = coverage == 0 && inArea(x, y);
+      bool clear = coverage == 0;
       for (int dy = -1; dy <= 1 && clear; ++dy) {
         for (int dx = -1; dx <= 1 && clear; ++dx) clear = mask.at(x + dx, y + dy) == 0;
       }
@@ -76,6 +83,46 @@ std::optional<double> contrastOf(ScreenSight& sight, const ScreenSight::Text& te
   const double glyph = median(std::move(inked));
   for (double& l : behind) l = ratio(glyph, l);
   return median(std::move(behind));
+}
+
+// The worst contrast of a text: each line is judged in pieces about as long as the line is high
+// (a glyph or two), so a few glyphs on a pale patch are not outvoted by the rest on a dark one.
+std::optional<double> contrastOf(ScreenSight& sight, const ScreenSight::Text& text) {
+  // A view that clips (a text view scrolling its lines) shows only what lies inside it.
+  const auto& seen = sight.seen[text.index];
+  Rect shownArea = sight.shownArea(text).intersection(sight.bounds);
+  if (seen.view->clipsToBounds()) shownArea = shownArea.intersection(seen.frame);
+  // What is drawn opaque in front of the text, outside it, and the messages shown over it: what
+  // shows through a passing toast is the toast's to dim.
+  std::vector<Rect> hiding;
+  for (std::size_t j = seen.end; j < sight.seen.size(); ++j) {
+    const auto& s = sight.seen[j];
+    if (sight::opaque(*s.view)) hiding.push_back(s.frame.intersection(s.clip));
+  }
+  for (const auto& message : sight.messages) {
+    if (message.outer < seen.end || !message.box || message.box->isHidden()) continue;
+    const auto& outer = sight.seen[message.outer];
+    hiding.push_back(message.box->convertRect(message.box->bounds(), nullptr).intersection(outer.clip));
+  }
+  const bool vertical = text.drawn.layout.isVertical();
+  std::optional<double> worst;
+  for (const Rect& line : text.lines) {
+    const Rect shown = line.intersection(shownArea);
+    if (shown.width() < 1 || shown.height() < 1) continue;
+    const Rect around = shown.insetBy(-kSurround, -kSurround).intersection(shownArea);
+    const auto mask = sight.inkMask(text, around);
+    const double length = vertical ? shown.height() : shown.width();
+    const double step = std::max(1.0, vertical ? shown.width() : shown.height());
+    const int pieces = std::max(1, static_cast<int>(std::lround(length / step)));
+    for (int i = 0; i < pieces; ++i) {
+      const double from = length * i / pieces, to = length * (i + 1) / pieces;
+      const Rect piece = vertical ? Rect(shown.x(), shown.y() + from, shown.width(), to - from)
+                                  : Rect(shown.x() + from, shown.y(), to - from, shown.height());
+      const auto contrast = contrastIn(sight, shownArea, mask, piece, hiding);
+      if (contrast && (!worst || *contrast < *worst)) worst = contrast;
+    }
+  }
+  return worst;
 }
 
 }  // namespace

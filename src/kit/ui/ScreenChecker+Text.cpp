@@ -59,6 +59,16 @@ std::optional<std::string> cutText(const ScreenSight& sight, const ScreenSight::
     Rect line = text.lines[i].intersection(s.shownByLists);
     if (line.isEmpty()) continue;
     const std::string what = lineName(i, text.lines.size());
+    if (ownArea && text.drawn.scrolls && !scroller) {
+      // A field scrolls a line longer than itself to its caret, as every phone's does: only what
+      // shows of the line is held to the rest.
+      line = vertical ? Rect(line.x(), std::max(line.minY(), ownArea->minY()), line.width(),
+                             std::min(line.maxY(), ownArea->maxY()) - std::max(line.minY(), ownArea->minY()))
+                      : Rect(std::max(line.minX(), ownArea->minX()), line.y(),
+                             std::min(line.maxX(), ownArea->maxX()) - std::max(line.minX(), ownArea->minX()),
+                             line.height());
+      if (line.width() <= 0 || line.height() <= 0) continue;
+    }
     if (scroller) {
       // A text view scrolls its lines past its edges too; but a person reads its first line where
       // it starts, and a line longer than the view never shows whole.
@@ -160,23 +170,75 @@ int overlapWithIcon(const ScreenSight& sight, const ScreenSight::Text& text, Ico
   return pixels;
 }
 
+// A picture a view shows, and where it draws it (the view's bounds coordinates).
+struct ShownPicture {
+  ImagePtr image;
+  Rect dest;
+};
+
+// The picture of an image view, or a button's background picture, that may carry drawn words.
+std::optional<ShownPicture> pictureOf(const View& view) {
+  if (auto* imageView = dynamic_cast<const ImageView*>(&view)) {
+    const ImagePtr& image = imageView->image();
+    if (!image || image->size().isEmpty()) return std::nullopt;
+    return ShownPicture{image, rectForContentMode(imageView->contentMode(), image->size(), view.bounds())};
+  }
+  if (auto* button = dynamic_cast<const Button*>(&view)) {
+    ImagePtr image = button->currentBackgroundImage();
+    if (!image || image->size().isEmpty()) return std::nullopt;
+    return ShownPicture{std::move(image), view.bounds()};
+  }
+  return std::nullopt;
+}
+
+// Where a picture carries drawn words, in window points, as placed: a box the picture's own edge
+// cut runs past it.
+std::vector<Rect> wordsInPicture(const View& view, const ShownPicture& picture) {
+  std::vector<Rect> boxes;
+  const Size size = picture.image->size();
+  const Rect& dest = picture.dest;
+  for (const Rect& box : picture.image->drawnTextBoxes()) {
+    const Rect inView(dest.x() + box.x() * dest.width() / size.width, dest.y() + box.y() * dest.height() / size.height,
+                      box.width() * dest.width() / size.width, box.height() * dest.height() / size.height);
+    boxes.push_back(view.convertRect(inView, nullptr));
+  }
+  return boxes;
+}
+
 // Where a picture carries drawn text, in window points, cut to what of the picture shows.
 std::vector<Rect> textInPicture(const ScreenSight::Seen& seen) {
   std::vector<Rect> boxes;
-  auto* view = dynamic_cast<const ImageView*>(seen.view);
-  if (!view || !view->image()) return boxes;
-  const ImagePtr& image = view->image();
-  const Size size = image->size();
-  if (size.isEmpty()) return boxes;
-  const Rect dest = rectForContentMode(view->contentMode(), size, view->bounds());
-  const Rect shown = seen.frame.intersection(seen.clip);
-  for (const Rect& box : image->drawnTextBoxes()) {
-    const Rect inView(dest.x() + box.x() * dest.width() / size.width, dest.y() + box.y() * dest.height() / size.height,
-                      box.width() * dest.width() / size.width, box.height() * dest.height() / size.height);
-    const Rect inWindow = view->convertRect(inView, nullptr).intersection(shown);
+  const auto picture = pictureOf(*seen.view);
+  if (!picture) return boxes;
+  const Rect shown = seen.frame.intersection(seen.clip)
+                         .intersection(seen.view->convertRect(picture->dest, nullptr));
+  for (const Rect& box : wordsInPicture(*seen.view, *picture)) {
+    const Rect inWindow = box.intersection(shown);
     if (!inWindow.isEmpty()) boxes.push_back(inWindow);
   }
   return boxes;
+}
+
+// Why words drawn in a shown picture are cut, if some are: by the picture's own edge (a crop that
+// sliced them), or by what of the picture its view lets show (a fill that overflows the view).
+std::optional<std::string> cutWords(const ScreenSight& sight, const ScreenSight::Seen& seen) {
+  const auto picture = pictureOf(*seen.view);
+  if (!picture) return std::nullopt;
+  const Rect drawn = seen.view->convertRect(picture->dest, nullptr);
+  // What the view lets show of its picture; what a list scrolls away is out of sight, not cut.
+  Rect visible = seen.textClip.intersection(sight.bounds);
+  if (seen.view->clipsToBounds()) visible = visible.intersection(seen.frame);
+  for (const Rect& box : wordsInPicture(*seen.view, *picture)) {
+    if (box.intersection(seen.shownByLists).isEmpty()) continue;
+    const std::string where = "the words drawn at " + ScreenFinding::number(box.x()) + "," +
+                              ScreenFinding::number(box.y()) + " " + ScreenFinding::number(box.width()) + "x" +
+                              ScreenFinding::number(box.height()) + " run ";
+    if (auto why = overrun(box, drawn, "the picture")) return where + *why;
+    if (auto why = overrun(box.intersection(seen.shownByLists), visible, "what the view shows of it")) {
+      return where + *why;
+    }
+  }
+  return std::nullopt;
 }
 
 int overlapWithPicture(const ScreenSight& sight, const ScreenSight::Text& text, std::size_t picture,
@@ -205,6 +267,11 @@ void ScreenChecker::checkClippedText(ScreenSight& sight, std::vector<ScreenFindi
     });
     if (lost) continue;
     if (auto why = cutText(sight, text)) findings.push_back(finding(Kind::ClippedText, *s.view, s.frame, *why));
+  }
+  for (std::size_t i = 0; i < sight.seen.size(); ++i) {
+    const ScreenSight::Seen& s = sight.seen[i];
+    if (!sight.inReach(i) || s.frame.intersection(s.clip).isEmpty()) continue;
+    if (auto why = cutWords(sight, s)) findings.push_back(finding(Kind::CutWords, *s.view, s.frame, *why));
   }
 }
 

@@ -134,6 +134,52 @@ bool onlyPastTop(const Rect& frame, const Rect& windowBounds) {
   return !overrun(rest, windowBounds, "");
 }
 
+// Why part of a control's title cannot be read, if it cannot: something opaque drawn in front of
+// it (not the keyboard, which is judged by the control's middle) hides some of its ink.
+std::optional<std::string> titlePartlyHidden(const ScreenSight& sight, std::size_t index) {
+  const Seen& control = sight.seen[index];
+  for (const auto& text : sight.texts) {
+    if (text.index < index || text.index >= control.end) continue;
+    const Rect area = sight.shownArea(text);
+    for (std::size_t j = control.end; j < sight.seen.size(); ++j) {
+      const Seen& s = sight.seen[j];
+      if (!sight::opaque(*s.view) || isKeyboard(s.view) || sight.insideMessage(s.view)) continue;
+      const Rect over = s.frame.intersection(s.clip);
+      for (const Rect& line : text.lines) {
+        const Rect hidden = line.intersection(area).intersection(over);
+        if (hidden.width() * hidden.height() >= sight::kOverlapArea) {
+          return "part of its title lies under " + describe(*s.view);
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether a text sits on a box of its own, smaller than the window (a note or a panel put up over
+// the screen), rather than on the screen's own page: a form's captions may lie under the keyboard
+// while a person types, a note put up to be read may not.
+bool onABox(const View& text, const Rect& windowBounds) {
+  for (const View* v = text.superviewPtr(); v; v = v->superviewPtr()) {
+    if (v->backgroundColor().a < 0.5) continue;
+    const Rect frame = v->convertRect(v->bounds(), nullptr);
+    return frame.width() < windowBounds.width() - sight::kSlack && frame.height() < windowBounds.height() / 2;
+  }
+  return false;
+}
+
+// Whether text drawn in `holder` lies under `area` (window points).
+bool textUnder(const ScreenSight& sight, const View& holder, const Rect& area) {
+  return std::any_of(sight.texts.begin(), sight.texts.end(), [&](const ScreenSight::Text& text) {
+    const View* view = sight.seen[text.index].view;
+    if (view != &holder && !view->isDescendantOf(&holder)) return false;
+    return std::any_of(text.lines.begin(), text.lines.end(), [&](const Rect& line) {
+      const Rect under = line.intersection(sight.shownArea(text)).intersection(area);
+      return under.width() * under.height() >= sight::kOverlapArea;
+    });
+  });
+}
+
 // Whether the view is the input that has the keyboard.
 bool isInput(const View& view) { return Responder::firstResponder().get() == &view; }
 
@@ -225,12 +271,18 @@ void ScreenChecker::checkMessages(ScreenSight& sight, std::vector<ScreenFinding>
       findings.push_back(finding(Kind::HiddenMessage, *box, frame, *why));
     }
     for (std::size_t j = seen[message.outer].end; j < seen.size(); ++j) {
-      // The keyboard lies over everything while a field edits; a field it hides is found as
-      // covered on its own.
-      if (isKeyboard(seen[j].view)) continue;
       const Rect over = seen[j].frame.intersection(seen[j].clip).intersection(frame);
       if (over.width() * over.height() < sight::kOverlapArea || !sight::paints(*seen[j].view)) continue;
-      findings.push_back(finding(Kind::HiddenMessage, *box, frame, "under " + describe(*seen[j].view)));
+      if (isKeyboard(seen[j].view)) {
+        // A message the keyboard hides goes unread as surely as one drawn over; a sheet's panel
+        // may rise above the keyboard over a backdrop that runs on under it.
+        if (!textUnder(sight, *box, over)) continue;
+        ScreenFinding found = finding(Kind::Covered, *box, frame, "under the keyboard");
+        found.name = sight::nameOf(*box, true);
+        findings.push_back(std::move(found));
+      } else {
+        findings.push_back(finding(Kind::HiddenMessage, *box, frame, "under " + describe(*seen[j].view)));
+      }
       break;
     }
     if (!message.centred) continue;
@@ -284,7 +336,13 @@ void ScreenChecker::checkControls(ScreenSight& sight, std::vector<ScreenFinding>
     auto hit = sight.window.hitTest(middle);
     const bool hitsIt = hit && (hit.get() == s.view || hit->isDescendantOf(s.view) || s.view->isDescendantOf(hit.get()));
     const Seen* hider = sight.opaqueInFront(i, middle);
-    if (hitsIt && !hider) continue;
+    // A passing message drawn over a control is the message's to show for its moment; one that
+    // holds the screen leaves the control out of reach altogether.
+    if (hider && sight.insideMessage(hider->view)) hider = nullptr;
+    if (hitsIt && !hider) {
+      if (auto why = titlePartlyHidden(sight, i)) findings.push_back(finding(Kind::Covered, *s.view, s.frame, *why));
+      continue;
+    }
     if (hit && !hider && sight.insideMessage(hit.get())) continue;
     // A row of a list is covered for good only when no offset the list reaches brings it out.
     const View* scroller = nullptr;
@@ -295,8 +353,9 @@ void ScreenChecker::checkControls(ScreenSight& sight, std::vector<ScreenFinding>
     // A carousel's or a wheel's rows move through what lies in front of them.
     if (scroller && !list && !hider && hit && !hit->isDescendantOf(scroller)) continue;
     const View* coverView = hider ? hider->view : hit.get();
-    // What the keyboard covers while a person types is out of reach only for as long as they
-    // type, as on a phone; the field they type into must show above it.
+    // What the keyboard covers of a form while a person types is out of reach only for as long as
+    // they type, as on a phone; the field they type into must show above it. (A message, and a
+    // note on a box of its own, are another matter: they are to be read now.)
     if (isKeyboard(coverView)) {
       if (isEditing(*s.view)) {
         findings.push_back(finding(Kind::Covered, *s.view, s.frame, "the field being typed into lies under the keyboard"));
@@ -328,6 +387,49 @@ void ScreenChecker::checkControls(ScreenSight& sight, std::vector<ScreenFinding>
       findings.push_back(finding(Kind::Covered, *s.view, s.frame,
                                  hit ? "a tap on its middle lands on " + describe(*hit)
                                      : "a tap on its middle reaches nothing"));
+    }
+  }
+  checkTextUnderKeyboard(sight, findings);
+}
+
+void ScreenChecker::checkTextUnderKeyboard(ScreenSight& sight, std::vector<ScreenFinding>& findings) {
+  const auto& seen = sight.seen;
+  const auto keyboard = std::find_if(seen.begin(), seen.end(), [](const Seen& s) {
+    return dynamic_cast<const KeyboardView*>(s.view) != nullptr;
+  });
+  if (keyboard == seen.end()) return;
+  const Rect keys = keyboard->frame.intersection(keyboard->clip);
+  const auto keyboardIndex = static_cast<std::size_t>(keyboard - seen.begin());
+  for (const auto& text : sight.texts) {
+    const Seen& s = seen[text.index];
+    // Controls are judged by their middle, the field typed into too; a placeholder says nothing
+    // that must be read.
+    if (text.index >= keyboardIndex || text.drawn.placeholder || isInput(*s.view)) continue;
+    bool inControl = false;
+    for (const View* v = s.view; v && !inControl; v = v->superviewPtr()) {
+      inControl = dynamic_cast<const Control*>(v) || dynamic_cast<const TableViewCell*>(v) ||
+                  dynamic_cast<const CollectionViewCell*>(v);
+    }
+    // A message's text goes with its box, found on its own.
+    if (inControl || sight.insideMessage(s.view) || !onABox(*s.view, sight.bounds)) continue;
+    const Rect area = sight.shownArea(text);
+    for (const Rect& line : text.lines) {
+      const Rect under = line.intersection(area).intersection(keys);
+      if (under.width() * under.height() < sight::kOverlapArea) continue;
+      // A list that scrolls the line out from under the keys leaves it readable.
+      const ScrollView* list = nullptr;
+      for (View* a = s.view->superviewPtr(); a && !list; a = a->superviewPtr()) {
+        if (scrolls(*a)) list = dynamic_cast<const ScrollView*>(a);
+      }
+      if (list) {
+        const auto listSeen = std::find_if(seen.begin(), seen.end(), [&](const Seen& l) { return l.view == list; });
+        if (listSeen != seen.end() &&
+            listCanUncover(*list, listSeen->frame.intersection(listSeen->clip), under.center(), {keys})) {
+          continue;
+        }
+      }
+      findings.push_back(finding(Kind::Covered, *s.view, s.frame, "its text lies under the keyboard"));
+      break;
     }
   }
 }

@@ -18,8 +18,11 @@ struct ScreenSight;
 //    whatever clips it, and that no scrolling of the lists it sits in (by their content size and
 //    insets) brings into it;
 //  - covered: such a control whose middle, hit-tested as a tap would be, lands on another view, or
-//    lies under something opaque drawn over it (whether that takes touches or not); a row of a list
-//    counts as covered when no offset the list can reach brings its middle out from under them;
+//    lies under something opaque drawn over it (whether that takes touches or not), or whose title
+//    something opaque hides in part; a row of a list counts as covered when no offset the list can
+//    reach brings its middle out from under them; the field being typed into, a message, or a
+//    note on a box of its own, that the keyboard hides (a form's other controls and captions may
+//    lie under it while a person types, as on a phone);
 //  - clipped text: a view that draws text (label, button title, text field, placeholder, text
 //    view) whose glyphs' ink, in any laid-out line, runs past what clips it, the window included,
 //    or whose wrapped lines are dropped with no "…" to say so (a truncation keeps its ellipsis
@@ -32,7 +35,11 @@ struct ScreenSight;
 //  - off centre: such a box more than a point from the middle of the view it sits in;
 //  - low contrast: text (not a placeholder) whose rendered ink has less than 3:1 contrast against
 //    the rendered pixels around it, by the WCAG relative luminance;
-//  - text over text: the ink of two texts, or of a text and an icon, drawn over each other.
+//  - text over text: the ink of two texts, or of a text and an icon or the words drawn in a
+//    picture, drawn over each other;
+//  - words cut by the picture's edge: words drawn in a shown picture (its "filmframe-text" boxes)
+//    that run past the picture's edge, or past what its view shows of it.
+// Contrast is judged glyph by glyph (a piece of a line as long as it is high), the worst counts.
 // What a list has scrolled out of sight is not found, nor what lies under a message, or under a
 // backdrop laid over the whole window (a dimmed strip, sheet or picker), that holds the screen.
 // Main thread only; cheap enough to run on every screen (the window is rendered once a check).
@@ -57,6 +64,8 @@ class ScreenChecker {
   static void checkMessages(ScreenSight& sight, std::vector<ScreenFinding>& findings);
   // Controls on screen and not covered.
   static void checkControls(ScreenSight& sight, std::vector<ScreenFinding>& findings);
+  // Text a person is meant to read that the keyboard hides.
+  static void checkTextUnderKeyboard(ScreenSight& sight, std::vector<ScreenFinding>& findings);
   // Text whose ink stays inside what clips it, and wrapped lines not dropped unmarked.
   static void checkClippedText(ScreenSight& sight, std::vector<ScreenFinding>& findings);
   // Text drawn over other text or an icon.

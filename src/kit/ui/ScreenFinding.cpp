@@ -10,7 +10,8 @@ using Kind = ScreenFinding::Kind;
 
 const std::vector<Kind>& ScreenFinding::kinds() {
   static const std::vector<Kind> all = {Kind::OffScreen,     Kind::Covered,   Kind::ClippedText, Kind::MissingPicture,
-                                        Kind::HiddenMessage, Kind::OffCentre, Kind::LowContrast, Kind::TextOverText};
+                                        Kind::HiddenMessage, Kind::OffCentre, Kind::LowContrast, Kind::TextOverText,
+                                        Kind::CutWords};
   return all;
 }
 
@@ -24,6 +25,7 @@ std::string ScreenFinding::kindName(Kind kind) {
     case Kind::OffCentre: return "off centre";
     case Kind::LowContrast: return "low contrast";
     case Kind::TextOverText: return "text over text";
+    case Kind::CutWords: return "words cut by the picture's edge";
   }
   return "unknown";
 }

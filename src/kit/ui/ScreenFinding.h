@@ -20,6 +20,7 @@ struct ScreenFinding {
     OffCentre,
     LowContrast,
     TextOverText,
+    CutWords,
   };
 
   Kind kind = Kind::OffScreen;
@@ -34,7 +35,7 @@ struct ScreenFinding {
   // Every kind, in the order the checker lists them.
   static const std::vector<Kind>& kinds();
   // "off screen", "covered", "clipped text", "missing picture", "hidden message", "off centre",
-  // "low contrast", "text over text".
+  // "low contrast", "text over text", "words cut by the picture's edge".
   static std::string kindName(Kind kind);
   // The kind named so (a hyphen stands for the space too: "off-screen").
   static std::optional<Kind> kindNamed(std::string_view name);

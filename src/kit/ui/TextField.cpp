@@ -244,7 +244,8 @@ std::optional<DrawnText> TextField::textAsDrawn(const Rect& rect) const {
   const double natural = layout.size().width;
   const double y = area.y() + (area.height() - font_.lineHeight()) / 2;
   double x = area.x();
-  if (editing_ && !placeholder && natural > area.width() - 2) {
+  const bool scrolled = editing_ && !placeholder && natural > area.width() - 2;
+  if (scrolled) {
     // While typing, the end of a long text stays in view.
     layout.setAlignment(TextAlignment::Left);
     x = area.maxX() - natural - 2;
@@ -252,7 +253,7 @@ std::optional<DrawnText> TextField::textAsDrawn(const Rect& rect) const {
     layout.setMaxWidth(area.width());
     layout.setLineBreakMode(editing_ ? LineBreakMode::Clip : LineBreakMode::TruncateTail);
   }
-  return DrawnText{std::move(layout), {x, y}, area, placeholder, false};
+  return DrawnText{std::move(layout), {x, y}, area, placeholder, scrolled};
 }
 
 std::optional<DrawnText> TextField::drawnText() const {

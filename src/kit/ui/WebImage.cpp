@@ -17,6 +17,7 @@ using SlotKey = std::pair<const void*, unsigned>;
 
 struct Binding {
   std::uint64_t generation = 0;
+  std::weak_ptr<View> view;  // whose picture it is: where on screen a load is still awaited
 };
 
 std::map<SlotKey, Binding>& bindings() {
@@ -35,7 +36,7 @@ unsigned buttonSlot(ControlState state, bool background) {
 
 // Runs the request for one slot: `apply` puts a picture (or the placeholder) on the view while it
 // is alive; `alive` says whether it still is.
-void bindSlot(SlotKey key, std::weak_ptr<void> target, const std::string& url, ImagePtr placeholder,
+void bindSlot(SlotKey key, std::weak_ptr<View> target, const std::string& url, ImagePtr placeholder,
           WebImageCompletion completion, ImageCache& cache, std::function<void(ImagePtr)> apply) {
   if (auto image = url.empty() ? nullptr : cache.imageFromMemory(url)) {
     bindings().erase(key);
@@ -44,7 +45,7 @@ void bindSlot(SlotKey key, std::weak_ptr<void> target, const std::string& url, I
     return;
   }
   const std::uint64_t generation = nextGeneration();
-  bindings()[key] = Binding{generation};
+  bindings()[key] = Binding{generation, target};
   apply(placeholder);
   cache.load(url, [key, generation, target = std::move(target), apply = std::move(apply),
                    completion = std::move(completion)](const ImageLoadResult& result) {
@@ -112,6 +113,14 @@ void setImageWithURL(const std::shared_ptr<Button>& button, const std::string& u
 void setBackgroundImageWithURL(const std::shared_ptr<Button>& button, const std::string& url, ControlState state,
                                ImagePtr placeholder, WebImageCompletion completion, ImageCache& cache) {
   setButtonPicture(button, url, state, true, std::move(placeholder), std::move(completion), cache);
+}
+
+bool imageLoadsPendingIn(const View& root) {
+  for (const auto& [key, binding] : bindings()) {
+    const auto view = binding.view.lock();
+    if (view && (view.get() == &root || view->isDescendantOf(&root))) return true;
+  }
+  return false;
 }
 
 void cancelImageLoad(const View& view) { bindings().erase(SlotKey{&view, 0}); }

@@ -34,6 +34,10 @@ void setBackgroundImageWithURL(const std::shared_ptr<Button>& button, const std:
                                ImagePtr placeholder = nullptr, WebImageCompletion completion = {},
                                ImageCache& cache = ImageCache::shared());
 
+// Whether a picture asked for a view in `root` (or `root` itself) is still on its way: what a look
+// at the screen waits for before it judges what pictures show. Main thread only.
+bool imageLoadsPendingIn(const View& root);
+
 // Forgets the view's pending request: a picture arriving for it later changes nothing.
 void cancelImageLoad(const View& view);
 void cancelImageLoad(const Button& button, ControlState state, bool background = false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,7 +54,13 @@ class Window : public View {
 
   // Something in the tree asked to be redrawn since the last call (or an animation runs).
   bool takeNeedsRedraw();
-  void markNeedsRedraw() { needsRedraw_ = true; }
+  void markNeedsRedraw() {
+    needsRedraw_ = true;
+    ++redrawCount_;
+  }
+  // How many times something asked for a redraw since the window was made: a watcher that must
+  // see every frame tells a changed screen from the same one without taking the host's flag.
+  std::uint64_t redrawCount() const { return redrawCount_; }
 
   // The window hands over its recognisers' arbitration (used by GestureRecognizer).
   void recognizerRequestsState(GestureRecognizer& recognizer, int state);
@@ -82,6 +89,7 @@ class Window : public View {
   std::vector<std::shared_ptr<GestureRecognizer>> arena_;
   int depth_ = 0;  // nesting of dispatches and transitions; cleanup runs at the outermost
   bool needsRedraw_ = true;
+  std::uint64_t redrawCount_ = 0;
   // For tap counts.
   Clock::TimePoint lastTouchEnd_{};
   Point lastTouchEndLocation_;

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "GraphicsTestSupport.h"
 #include "kit/foundation/Log.h"
@@ -386,6 +389,37 @@ TEST(ImageTest, CairoSurfacesAreCopied) {
   EXPECT_EQ(image->pixel(1, 1), 0xff0000ffu);
   EXPECT_EQ(image->size(), (Size{1, 1}));
   EXPECT_EQ(image->pixel(2, 0), 0u);  // out of range
+}
+
+// Where words are drawn into a picture, from its JPEG comment. A crop that cut words keeps their
+// box as it was, running past the picture's edge: the box must come through whole, for the words
+// to be found cut.
+TEST(ImageTest, DrawnTextBoxesComeThroughAsWrittenEvenPastThePicturesEdge) {
+  const auto bytes = Image::blank({200, 100}, Color::fromRGB(0xeeeeee))->encodeJPEG();
+  const auto withComment = [&](const std::string& comment) {
+    std::vector<std::uint8_t> marked(bytes.begin(), bytes.begin() + 2);
+    const auto length = static_cast<std::uint16_t>(comment.size() + 2);
+    marked.insert(marked.end(), {0xff, 0xfe, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+    marked.insert(marked.end(), comment.begin(), comment.end());
+    marked.insert(marked.end(), bytes.begin() + 2, bytes.end());
+    return Image::fromData(std::span<const std::uint8_t>(marked));
+  };
+  const struct {
+    const char* comment;
+    std::vector<Rect> boxes;
+  } cases[] = {
+      {"filmframe-text 20,60,160,30", {Rect(20, 60, 160, 30)}},
+      {"filmframe-text -12,60,160,30;150,-8,80,20", {Rect(-12, 60, 160, 30), Rect(150, -8, 80, 20)}},
+      {"filmframe-text 20,80.5,190.5,30", {Rect(20, 80.5, 190.5, 30)}},
+      {"filmframe-text 10, 10, 50, 20 ; 0,0,0,5;x", {Rect(10, 10, 50, 20)}},
+      {"made by hand", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.comment);
+    const ImagePtr image = withComment(c.comment);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->drawnTextBoxes(), c.boxes);
+  }
 }
 
 }  // namespace

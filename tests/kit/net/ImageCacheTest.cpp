@@ -134,6 +134,30 @@ TEST_F(ImageCacheTest, ALaterRequestForTheSameViewWins) {
   EXPECT_EQ(button->imageForState(kit::ControlState::Normal), fast->image);
 }
 
+// A look at a screen waits for the pictures its views asked for, and only for those.
+TEST_F(ImageCacheTest, AViewTreeKnowsWhileItsPicturesAreOnTheirWay) {
+  kit::ImageCache cache(folder());
+  server().setFault("/pic/late.jpg", Fault{.delay = std::chrono::milliseconds(200)});
+  server().setFault("/pic/broken.jpg", Fault{.status = 500});
+  auto screen = kit::View::create<kit::View>(kit::Rect(0, 0, 100, 100));
+  auto other = kit::View::create<kit::View>(kit::Rect(0, 0, 100, 100));
+  auto poster = std::make_shared<kit::ImageView>();
+  auto tile = std::make_shared<kit::Button>();
+  screen->addSubview(poster);
+  screen->addSubview(tile);
+  EXPECT_FALSE(kit::imageLoadsPendingIn(*screen));
+  int answers = 0;
+  kit::setImageWithURL(poster, url("late"), nullptr, [&](const kit::ImageLoadResult&) { ++answers; }, cache);
+  kit::setBackgroundImageWithURL(tile, url("broken"), kit::ControlState::Normal, nullptr,
+                                 [&](const kit::ImageLoadResult&) { ++answers; }, cache);
+  EXPECT_TRUE(kit::imageLoadsPendingIn(*screen));
+  EXPECT_TRUE(kit::imageLoadsPendingIn(*poster));
+  EXPECT_FALSE(kit::imageLoadsPendingIn(*other));
+  // A failed load is over too: nothing more is on its way.
+  ASSERT_TRUE(app.runUntil([&] { return answers == 2; }));
+  EXPECT_FALSE(kit::imageLoadsPendingIn(*screen));
+}
+
 TEST_F(ImageCacheTest, MemoryStaysWithinItsBoundLeastRecentlyUsedFirst) {
   const std::size_t one = 64 * 64 * 4;
   kit::ImageCache cache(folder(), 3 * one);

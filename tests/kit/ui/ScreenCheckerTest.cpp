@@ -68,18 +68,23 @@ std::shared_ptr<kit::ImageView> picture(kit::Color color, const Rect& frame) {
   return view;
 }
 
-// A light still of 200 x 100 points with a subtitle drawn into its lower part, saying where as the
-// catalogue's pictures do: in a comment segment of the JPEG file.
-std::shared_ptr<kit::ImageView> stillWithSubtitle(const Rect& frame) {
+// A light still of 200 x 100 points with words drawn into it, saying where as the catalogue's
+// pictures do: "filmframe-text x,y,w,h;..." in a comment segment of the JPEG file. A crop that cut
+// the words records their box as it was, running past the picture's edge.
+kit::ImagePtr stillWithWords(const std::string& boxes) {
   const auto bytes = kit::Image::blank({200, 100}, kit::Color::fromRGB(0xeeeeee))->encodeJPEG();
-  const std::string comment = "filmframe-text 20,60,160,30";
+  const std::string comment = "filmframe-text " + boxes;
   std::vector<std::uint8_t> marked(bytes.begin(), bytes.begin() + 2);  // the start-of-image marker
   const auto length = static_cast<std::uint16_t>(comment.size() + 2);
   marked.insert(marked.end(), {0xff, 0xfe, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
   marked.insert(marked.end(), comment.begin(), comment.end());
   marked.insert(marked.end(), bytes.begin() + 2, bytes.end());
+  return kit::Image::fromData(std::span<const std::uint8_t>(marked));
+}
+
+std::shared_ptr<kit::ImageView> stillWithSubtitle(const Rect& frame, const std::string& boxes = "20,60,160,30") {
   auto view = std::make_shared<kit::ImageView>(frame);
-  view->setImage(kit::Image::fromData(std::span<const std::uint8_t>(marked)));
+  view->setImage(stillWithWords(boxes));
   return view;
 }
 
@@ -109,6 +114,15 @@ class CheckerTest : public testsupport::ScreenTest {
   std::vector<ScreenFinding> findings() {
     app.drain();
     return app.check();
+  }
+
+  // A field at the top of the screen being typed into, the keyboard up below it.
+  void typeAtTop() {
+    auto field = std::make_shared<kit::TextField>(Rect(20, 20, 300, 40));
+    field->setPlaceholder("请输入新密码");
+    screen->addSubview(field);
+    field->becomeFirstResponder();
+    app.advance(kit::Keyboard::kAnimationDuration + 0.05);
   }
 
   std::shared_ptr<View> screen;
@@ -352,11 +366,10 @@ TEST_F(CheckerTest, FindsEachFaultAndNothingOnceMended) {
          t.screen->addSubview(strip);
        },
        [&](CheckerTest&) { keep->setFrame(Rect(280, 10, 80, 40)); }},
-      // While a person types, the keyboard may cover the screen's other controls (as on a phone),
-      // but never the field they type into.
+      // While a person types, the keyboard must not cover the field they type into, nor a
+      // message or a note they are to read.
       {"the field being typed into under the keyboard", Kind::Covered, "手机号",
        [&](CheckerTest& t) {
-         t.screen->addSubview(titledButton("QQ登录", Rect(20, 560, 80, 30)));
          auto field = std::make_shared<kit::TextField>(Rect(20, 480, 300, 40));
          field->setPlaceholder("手机号");
          keep = field;
@@ -375,6 +388,79 @@ TEST_F(CheckerTest, FindsEachFaultAndNothingOnceMended) {
          t.app.advance(kit::Keyboard::kAnimationDuration + 0.05);
        },
        [&](CheckerTest&) { keep->setFrame(Rect(20, 300, 200, 50)); }},
+      {"a note under the keyboard", Kind::Covered, "两次密码输入不一致",
+       [&](CheckerTest& t) {
+         auto panel = View::create<View>(Rect(50, 480, 260, 60));
+         panel->setBackgroundColor(kit::Color::fromRGB(0x666666));
+         auto note = label("两次密码输入不一致", Rect(10, 10, 240, 40));
+         note->setTextColor(kit::Color::white());
+         panel->addSubview(note);
+         keep = panel;
+         t.screen->addSubview(panel);
+         t.typeAtTop();
+       },
+       [&](CheckerTest&) { keep->setFrame(Rect(50, 200, 260, 60)); }},
+      {"a toast under the keyboard", Kind::Covered, "已发送",
+       [&](CheckerTest& t) {
+         auto holder = View::create<View>(Rect(0, 420, 375, 183));
+         auto toast = std::make_shared<Toast>(Rect(87.5, 41.5, 200, 100));
+         toast->addSubview(label("已发送", Rect(0, 0, 200, 100)));
+         holder->addSubview(toast);
+         keep = holder;
+         t.screen->addSubview(holder);
+         t.typeAtTop();
+       },
+       [&](CheckerTest&) { keep->setFrame(Rect(0, 100, 375, 183)); }},
+      {"a button whose title is half under an opaque bar, its middle free", Kind::Covered, "确认修改",
+       [&](CheckerTest& t) {
+         keep = titledButton("确认修改", Rect(100, 100, 120, 40));
+         t.screen->addSubview(keep);
+         t.screen->addSubview(picture(kit::Color::fromRGB(0x204060), Rect(162, 90, 100, 60)));
+       },
+       [&](CheckerTest&) { keep->setFrame(Rect(20, 100, 120, 40)); }},
+      {"white text whose first glyphs lie on white and the rest on navy", Kind::LowContrast, "我们看电影吧",
+       [&](CheckerTest& t) {
+         keep = picture(kit::Color::fromRGB(0x1a2a5a), Rect(58, 90, 120, 50));
+         t.screen->addSubview(keep);
+         auto title = label("我们看电影吧", Rect(20, 100, 150, 30));
+         title->setTextColor(kit::Color::white());
+         t.screen->addSubview(title);
+       },
+       [&](CheckerTest&) { keep->setFrame(Rect(10, 90, 168, 50)); }},
+      {"words a crop cut at the picture's left edge", Kind::CutWords, "#7",
+       [&](CheckerTest& t) {
+         keep = stillWithSubtitle(Rect(20, 100, 200, 100), "-12,60,160,30");
+         keep->setTag(7);
+         t.screen->addSubview(keep);
+       },
+       [&](CheckerTest&) { std::static_pointer_cast<kit::ImageView>(keep)->setImage(stillWithWords("0,60,160,30")); }},
+      {"words past the bottom of a picture", Kind::CutWords, "#7",
+       [&](CheckerTest& t) {
+         keep = stillWithSubtitle(Rect(20, 100, 200, 100), "20,80,160,30");
+         keep->setTag(7);
+         t.screen->addSubview(keep);
+       },
+       [&](CheckerTest&) { std::static_pointer_cast<kit::ImageView>(keep)->setImage(stillWithWords("20,60,160,30")); }},
+      {"words a square view's fill cuts off a wide still", Kind::CutWords, "#7",
+       [&](CheckerTest& t) {
+         auto still = stillWithSubtitle(Rect(20, 100, 100, 100));
+         still->setContentMode(kit::ContentMode::AspectFill);
+         still->setClipsToBounds(true);
+         still->setTag(7);
+         keep = still;
+         t.screen->addSubview(still);
+       },
+       [&](CheckerTest&) { std::static_pointer_cast<kit::ImageView>(keep)->setContentMode(kit::ContentMode::AspectFit); }},
+      {"a title over the words drawn in a button's picture", Kind::TextOverText, "预告片",
+       [&](CheckerTest& t) {
+         auto tile = std::make_shared<kit::Button>(Rect(20, 100, 200, 100));
+         tile->setBackgroundImage(stillWithWords("20,60,160,30"), kit::ControlState::Normal);
+         t.screen->addSubview(tile);
+         keep = label("预告片", Rect(40, 160, 100, 30));
+         keep->setUserInteractionEnabled(false);
+         t.screen->addSubview(keep);
+       },
+       [&](CheckerTest&) { keep->setFrame(Rect(40, 110, 100, 30)); }},
       // A form moved up for the keyboard may leave the window at the top, but only with what
       // still shows of it.
       {"a button moved past the window's top with the form while a person types", Kind::OffScreen, "ScrollView",
@@ -500,6 +586,45 @@ TEST_F(CheckerTest, FindsNothingWhereAPersonSeesAndReachesEverything) {
          t.screen->addSubview(area);
          review->becomeFirstResponder();
          t.app.advance(kit::Keyboard::kAnimationDuration + 0.05);
+       }},
+      {"a form's lower button and caption under the keyboard while a field at the top is typed into",
+       [](CheckerTest& t) {
+         t.screen->addSubview(label("使用第三方账号登录", Rect(20, 460, 300, 20)));
+         t.screen->addSubview(titledButton("注册", Rect(20, 500, 120, 40)));
+         t.typeAtTop();
+       }},
+      // A toast is drawn over the screen for its moment: what it covers is neither out of reach
+      // nor faint.
+      {"a passing toast drawn over a button",
+       [](CheckerTest& t) {
+         t.screen->addSubview(titledButton("我的订单", Rect(0, 250, 375, 49)));
+         auto toast = std::make_shared<Toast>(Rect(87.5, 251.5, 200, 100));
+         toast->addSubview(label("签到成功", Rect(50, 0, 100, 100)));
+         t.screen->addSubview(toast);
+       }},
+      {"a caption seen through a passing pale toast",
+       [](CheckerTest& t) {
+         t.screen->addSubview(label("体育西路1号", Rect(100, 280, 200, 20)));
+         auto toast = std::make_shared<Toast>(Rect(87.5, 251.5, 200, 100));
+         toast->setBackgroundColor(kit::Color(1, 1, 1, 0.85));
+         toast->addSubview(label("已保存", Rect(50, 60, 100, 30)));
+         t.screen->addSubview(toast);
+       }},
+      {"a sheet's panel above the keyboard, its clear backdrop running on under it",
+       [](CheckerTest& t) {
+         t.typeAtTop();
+         auto sheet = std::make_shared<Toast>(Rect(0, 0, 375, 603));
+         sheet->setBackgroundColor(kit::Color(0, 0, 0, 0));
+         sheet->addSubview(label("登录QQ", Rect(20, 100, 200, 30)));
+         t.screen->addSubview(sheet);
+       }},
+      {"a typed line longer than its field, scrolled to the caret",
+       [](CheckerTest& t) {
+         auto field = std::make_shared<kit::TextField>(Rect(20, 100, 150, 30));
+         t.screen->addSubview(field);
+         field->becomeFirstResponder();
+         t.app.advance(kit::Keyboard::kAnimationDuration + 0.05);
+         t.app.type("北京市朝阳区建国路八十八号院十号楼");
        }},
       {"a text view's later lines scrolled past its bottom",
        [](CheckerTest& t) {
