@@ -122,7 +122,7 @@ struct Stage {
     app.runUntil(
         [&] {
           app.advance(0.05);
-          return picker->cellAtIndex(0) && picker->cellAtIndex(0)->backgroundImageForState(kit::ControlState::Normal);
+          return picker->cellAtIndex(0) && picker->cellAtIndex(0)->picture();
         },
         std::chrono::seconds(60));
     kit::RunLoop::main().resetLongestTask();

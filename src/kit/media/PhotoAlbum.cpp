@@ -31,7 +31,12 @@ std::string lower(std::string text) {
   return text;
 }
 
-bool isPhotoExtension(const std::string& ext) { return ext == ".jpg" || ext == ".jpeg" || ext == ".png"; }
+// What phones and desktops store pictures as; a file is read by its bytes whatever this says.
+bool isPhotoExtension(const std::string& ext) {
+  static constexpr std::string_view kPhotos[] = {".jpg", ".jpeg", ".jpe", ".png",  ".webp", ".heic", ".heif",
+                                                 ".hif", ".avif", ".tif", ".tiff", ".gif"};
+  return std::find(std::begin(kPhotos), std::end(kPhotos), ext) != std::end(kPhotos);
+}
 bool isVideoExtension(const std::string& ext) {
   return ext == ".mp4" || ext == ".mov" || ext == ".m4v" || ext == ".avi" || ext == ".mkv" || ext == ".webm";
 }
@@ -156,7 +161,7 @@ std::optional<fs::path> writeEncoded(std::span<const std::uint8_t> bytes, const 
     std::snprintf(name, sizeof name, "%s_%04d.%s", stamp, n, extension);
     const fs::path file = folder / name;
     if (fs::exists(file, ec)) continue;
-    if (!Paths::writeAtomically(file, bytes, false)) return fail("cannot write " + file.string());
+    if (!Paths::writeAtomically(file, bytes, false, true)) return fail("cannot write " + file.string());
     return file;
   }
   return fail("no free file name in " + folder.string());
