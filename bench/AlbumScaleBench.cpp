@@ -121,6 +121,10 @@ bool makePhotos(const fs::path& folder) {
     if (!writePhoto(file, m.w, m.h, m.options)) return false;
     m.into->push_back(file);
   }
+  // Links share their photo's time: one time for all, so the album's order is the links' names.
+  const auto taken = fs::file_time_type::clock::now();
+  for (const auto* list : {&gCameraPhotos, &gBigPhotos, &gOtherFormats})
+    for (const auto& file : *list) fs::last_write_time(file, taken);
   return !gCameraPhotos.empty();
 }
 
@@ -166,7 +170,8 @@ void AlbumOfPhotos(benchmark::State& state) {
     return;
   }
   if (gThumbnailMs == 0) {
-    const auto asset = kit::PhotoAlbum::assetsInFolder(made, "made").front();
+    kit::PhotoAsset asset;
+    asset.path = gCameraPhotos.front();
     const auto t0 = Clock::now();
     benchmark::DoNotOptimize(asset.thumbnail(180));
     gThumbnailMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
