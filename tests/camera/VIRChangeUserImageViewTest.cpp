@@ -14,7 +14,9 @@
 #include "CameraTestSupport.h"
 #include "camera/VuskaroViewController.h"
 #include "filmframe/server/Fault.h"
+#include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/graphics/DecodeBudget.h"
 #include "kit/media/PhotoAlbum.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/StatusOverlay.h"
@@ -244,21 +246,26 @@ TEST_F(SheetTest, ASlowUploadKeepsItsOverlayUntilTheServerAccepts) {
 }
 
 // A photo the album lists but nobody can read: the reading message shows from the tap on, on the
-// avatar's road as on the composer's, and gives way to the picker's own word on it.
+// avatar's road as on the composer's, and gives way to the picker's own word on it. A truncated
+// photo's decode is held at the memory budget, so the message is seen while it is read; the
+// others fail at their first bytes.
 TEST_F(SheetTest, AnUnreadablePhotoIsSaidSoOnEveryRoad) {
   const auto jpeg = kit::Image::blank({300, 200}, kit::Color::fromRGBA8(90, 160, 40))->encodeJPEG(0.9);
+  const std::vector<std::uint8_t> truncated(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
   struct Case {
     const char* name;
     const char* file;
     std::vector<std::uint8_t> bytes;
     int type;
+    bool held;
   };
   const Case cases[] = {
-      {"a truncated jpeg, avatar", "IMG_1.jpg", {jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2)}, 0},
-      {"an empty file, avatar", "IMG_1.jpg", {}, 0},
-      {"text named as a picture, avatar", "IMG_1.png", {'h', 'e', 'l', 'l', 'o', '\n'}, 0},
-      {"a truncated jpeg, composer", "IMG_1.jpg", {jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2)}, 3},
+      {"a truncated jpeg, avatar", "IMG_1.jpg", truncated, 0, true},
+      {"an empty file, avatar", "IMG_1.jpg", {}, 0, false},
+      {"text named as a picture, avatar", "IMG_1.png", {'h', 'e', 'l', 'l', 'o', '\n'}, 0, false},
+      {"a truncated jpeg, composer", "IMG_1.jpg", truncated, 3, true},
   };
+  auto& budget = kit::DecodeBudget::shared();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(kit::PhotoAlbum::savedPhotosDirectory());
@@ -272,8 +279,15 @@ TEST_F(SheetTest, AnUnreadablePhotoIsSaidSoOnEveryRoad) {
     app.advance(1);
     auto picker = std::dynamic_pointer_cast<kit::ImagePickerController>(app.topViewController());
     ASSERT_TRUE(picker);
-    pickFirstPhoto();
-    EXPECT_EQ(kit::StatusOverlay::statusText(), VIRChangeUserImageView::kReadingText) << "from the tap on";
+    ASSERT_TRUE(settle([&] { return picker->isListed(); }));
+    kit::DispatchQueue::waitForBackgroundWork();  // the cell's own thumbnail attempt
+    if (c.held) budget.acquire(budget.capacity());
+    ASSERT_TRUE(app.tap(*picker->cellAtIndex(0)));
+    if (c.held) {
+      EXPECT_EQ(kit::StatusOverlay::statusText(), VIRChangeUserImageView::kReadingText) << "from the tap on";
+      EXPECT_TRUE(kit::StatusOverlay::isVisible());
+      budget.release(budget.capacity());
+    }
     ASSERT_TRUE(settle([&] { return !picker->messageLabel()->isHidden(); }));
     EXPECT_EQ(picker->messageLabel()->text(), "无法读取这张照片");
     EXPECT_FALSE(kit::StatusOverlay::isVisible());
