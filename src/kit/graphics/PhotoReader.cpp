@@ -1,5 +1,6 @@
 #include "kit/graphics/PhotoReader.h"
 
+#include <malloc.h>
 #include <vips/vips.h>
 
 #include <algorithm>
@@ -34,6 +35,11 @@ bool startVips() {
     vips_cache_set_max_mem(0);
     // Decodes already run on several of the app's threads; each one's own pool stays small.
     vips_concurrency_set(2);
+    // A decode's buffers of several megabytes (a progressive photo's coefficients, its rows) go
+    // back to the system when freed. Left to itself, malloc raises its mapping threshold after the
+    // first such free and keeps the next ones in each reading thread's heap: a grid of camera
+    // photos then holds a hundred megabytes more than it uses.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
     return true;
   }();
   return started;
