@@ -115,7 +115,6 @@ std::size_t decodeCost(VipsImage* header, const std::string& loader, long long o
 struct Sink {
   cairo_surface_t* surface = nullptr;
   int bands = 3;
-  bool translucent = false;
 };
 
 // Rows of sRGB bytes (grey, grey and alpha, RGB or RGBA) into premultiplied native ARGB words.
@@ -134,7 +133,6 @@ int writeRows(VipsRegion* region, VipsRect* area, void* state) {
       else r = g = b = p[0];
       if (alpha) a = p[bands - 1];
       if (a < 255) {
-        sink->translucent = true;
         r = (r * a + 127) / 255, g = (g * a + 127) / 255, b = (b * a + 127) / 255;
       }
       out[x] = a << 24 | r << 16 | g << 8 | b;
@@ -238,7 +236,8 @@ PhotoReader::Result PhotoReader::read(const std::string& path, DecodeLimit limit
   }
   cairo_surface_mark_dirty(sink.surface);
   result.surface = sink.surface;
-  result.hasAlpha = (sink.bands == 2 || sink.bands == 4) && sink.translucent;
+  // As the file says: a picture with an alpha channel keeps the flag even where it is all opaque.
+  result.hasAlpha = sink.bands == 2 || sink.bands == 4;
   result.shrink = static_cast<double>(picture->Xsize) / static_cast<double>(width);
   if (loader.rfind("jpegload", 0) == 0) result.comment = jpegComments(path);
   return result;
