@@ -451,18 +451,44 @@ ImagePtr Image::fromFile(const std::string& path, double scale, int maxSide) {
 }
 
 ImagePtr Image::fromFile(const std::string& path, double scale, DecodeLimit limit) {
+  // A folder opens as a stream on Linux and only fails (by throwing) once read.
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     Log::line("Image: cannot open " + path + (std::filesystem::exists(path, ec) ? " (not a file)" : ""));
     return nullptr;
   }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    Log::line("Image: cannot open " + path);
+    return nullptr;
+  }
+  std::string bytes;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    Log::line("Image: cannot read " + path);
+    return nullptr;
+  }
   if (scale <= 0) scale = scaleFromFileName(path);
+  ImagePtr image =
+      fromData(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+               scale, limit);
+  if (!image) Log::line("Image: cannot read " + path);
+  return image;
+}
+
+ImagePtr Image::fromPhotoFile(const std::string& path, DecodeLimit limit) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    Log::line("Image: cannot open " + path + (std::filesystem::exists(path, ec) ? " (not a file)" : ""));
+    return nullptr;
+  }
   PhotoReader::Result read = PhotoReader::read(path, limit);
   if (!read.surface) {
     Log::line("Image: cannot read " + path + ": " + read.error);
     return nullptr;
   }
-  auto image = std::make_shared<Image>(Private{}, read.surface, scale, orientationFromExif(read.exifOrientation),
+  auto image = std::make_shared<Image>(Private{}, read.surface, 1, orientationFromExif(read.exifOrientation),
                                        read.hasAlpha);
   image->textBoxes_ = textBoxesIn(read.comment, read.shrink);
   return image;

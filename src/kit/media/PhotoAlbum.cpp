@@ -50,14 +50,14 @@ bool newerFirstLess(const PhotoAsset& a, const PhotoAsset& b) {
 
 ImagePtr PhotoAsset::image(int maxSide) const {
   if (isVideo) return nullptr;
-  return Image::fromFile(path.string(), 1, maxSide);
+  return Image::fromPhotoFile(path.string(), DecodeLimit{std::max(0, maxSide), 0});
 }
 
 ImagePtr PhotoAsset::thumbnail(int side) const {
   if (isVideo || side <= 0) return nullptr;
   // Read no larger than the square needs: a camera's photo decoded whole for a grid cell would
   // hold hundreds of megabytes and keep the cell grey for seconds.
-  auto picture = Image::fromFile(path.string(), 1, DecodeLimit{0, side});
+  auto picture = Image::fromPhotoFile(path.string(), DecodeLimit{0, side});
   if (!picture) return nullptr;
   const Size size = picture->size();
   if (size.isEmpty()) return nullptr;
