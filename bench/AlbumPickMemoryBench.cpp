@@ -1,9 +1,11 @@
 // An 8000 x 8000 JPEG picked from the album the two ways a person picks it: the filter camera's
 // own album button, and the composer's photo sheet ("从相册选择", the sheet as the composer shows
-// it). Each road runs from the tap that opens the album to the photo on the filter camera's
-// screen. Figures per road:
+// it), each with a baseline JPEG and with a progressive one at full colour resolution (4:4:4),
+// whose decoder holds every coefficient of the picture whatever the output scale. Each road runs
+// from the tap that opens the album to the photo on the filter camera's screen. Figures per road:
 //   - "peak_MB": how far the process's resident memory rose above the resting app, taken from
-//     before the album opens (target below 400 MB, goal below 200);
+//     before the album opens (target: 200 MB for the baseline photo; the coefficient buffer,
+//     8000 x 8000 x 3 x 2 bytes, plus 64 MB for the progressive one);
 //   - "stall_ms": the longest the main thread was held by one task from the tap on the photo
 //     until it is on screen (target at most 20 ms);
 //   - the reference, same run: the bytes of the whole photo decoded once (8000 x 8000 x 4), and
@@ -11,6 +13,7 @@
 #include "BenchMain.h"
 
 #include <benchmark/benchmark.h>
+#include <vips/vips.h>
 
 #include <algorithm>
 #include <chrono>
@@ -66,24 +69,42 @@ struct Road {
   int width = 0;
   bool measured = false;
 };
-Road gCamera, gSheet;
+Road gCamera[2], gSheet[2];  // baseline, progressive
+
+// A flat 8000 x 8000 photo, as libjpeg writes it (baseline, colour subsampled) or progressive at
+// full colour resolution.
+bool writeBigPhoto(const std::filesystem::path& file, bool progressive) {
+  if (!progressive) {
+    const auto photo = kit::Image::blank({kSide, kSide}, kit::Color::fromRGBA8(180, 140, 90));
+    return photo && photo->writeJPEG(file.string(), 0.8);
+  }
+  VipsImage *black = nullptr, *photo = nullptr;
+  const double scale[] = {1, 1, 1}, offset[] = {180, 140, 90};
+  bool ok = vips_black(&black, kSide, kSide, "bands", 3, nullptr) == 0 &&
+            vips_linear(black, &photo, scale, offset, 3, "uchar", TRUE, nullptr) == 0;
+  if (ok) {
+    photo->Type = VIPS_INTERPRETATION_sRGB;
+    ok = vips_jpegsave(photo, file.c_str(), "Q", 80, "interlace", TRUE, "subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF,
+                       nullptr) == 0;
+  }
+  for (VipsImage* image : {black, photo})
+    if (image) g_object_unref(image);
+  return ok;
+}
 
 // The app at rest on a navigation stack, an 8000 x 8000 photo in the album.
 struct Stage {
   testsupport::App app;
   std::shared_ptr<kit::NavigationController> navigation;
 
-  bool prepare(benchmark::State& state) {
+  bool prepare(benchmark::State& state, bool progressive) {
     kit::CaptureDevice::setDevices({std::make_shared<kit::SyntheticCaptureDevice>(kit::CaptureDevicePosition::Back),
                                     std::make_shared<kit::SyntheticCaptureDevice>(kit::CaptureDevicePosition::Front)});
     const auto folder = kit::PhotoAlbum::picturesDirectory() / "big";
     std::filesystem::create_directories(folder);
-    {
-      const auto photo = kit::Image::blank({kSide, kSide}, kit::Color::fromRGBA8(180, 140, 90));
-      if (!photo || !photo->writeJPEG((folder / "huge.jpg").string(), 0.8)) {
-        state.SkipWithError("cannot write the 8000 x 8000 photo");
-        return false;
-      }
+    if (!writeBigPhoto(folder / "huge.jpg", progressive)) {
+      state.SkipWithError("cannot write the 8000 x 8000 photo");
+      return false;
     }
     // The screens' hooks stay installed for the process.
     static const bool hooked = (WJUtility::sharedInstance()->setupAOPHooks(), true);
@@ -122,7 +143,7 @@ struct Stage {
     app.runUntil(
         [&] {
           app.advance(0.05);
-          return picker->cellAtIndex(0) && picker->cellAtIndex(0)->backgroundImageForState(kit::ControlState::Normal);
+          return picker->cellAtIndex(0) && picker->cellAtIndex(0)->picture();
         },
         std::chrono::seconds(60));
     kit::RunLoop::main().resetLongestTask();
@@ -153,21 +174,23 @@ struct Stage {
 
 void BM_FilterCameraAlbumButton(benchmark::State& state) {
   Stage stage;
-  if (!stage.prepare(state)) return;
+  const bool progressive = state.range(0) != 0;
+  if (!stage.prepare(state, progressive)) return;
   for (auto _ : state) {
     auto camera = std::static_pointer_cast<VuskaroViewController>(Vuskaro::make());
     stage.navigation->pushViewController(camera, false);
     stage.app.advance(1);
     if (!stage.measure(
-            state, gCamera, [&] { stage.app.tap(*camera->filterBtn()); }, [&] { return camera; }))
+            state, gCamera[progressive], [&] { stage.app.tap(*camera->filterBtn()); }, [&] { return camera; }))
       return;
   }
 }
-BENCHMARK(BM_FilterCameraAlbumButton)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FilterCameraAlbumButton)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ComposerPhotoSheet(benchmark::State& state) {
   Stage stage;
-  if (!stage.prepare(state)) return;
+  const bool progressive = state.range(0) != 0;
+  if (!stage.prepare(state, progressive)) return;
   for (auto _ : state) {
     // As the composer's photo cell shows it.
     auto sheet = VIRChangeUserImageView::viewFromNib();
@@ -176,20 +199,19 @@ void BM_ComposerPhotoSheet(benchmark::State& state) {
     sheet->showInView(stage.navigation->view());
     stage.app.advance(0.5);
     if (!stage.measure(
-            state, gSheet, [&] { stage.app.tap(*sheet->btn2()); },
+            state, gSheet[progressive], [&] { stage.app.tap(*sheet->btn2()); },
             [&] { return std::dynamic_pointer_cast<VuskaroViewController>(stage.navigation->topViewController()); }))
       return;
   }
 }
-BENCHMARK(BM_ComposerPhotoSheet)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ComposerPhotoSheet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void report(const char* name, const Road& road, double wholeMiB) {
+void report(const char* name, const Road& road, double wholeMiB, double targetMiB) {
   if (!road.measured) return;
-  summary("%s: memory rose %.0f MB at most (target below 400, goal below 200)%s%s; the main thread was held "
-              "%.1f ms at most (target 20)%s; the photo came in %d pixels wide",
-              name, road.peakMiB, road.peakMiB >= 400 ? " ABOVE TARGET" : "",
-              road.peakMiB >= 200 && road.peakMiB < 400 ? " above the goal" : "", road.stallMs,
-              road.stallMs > 20 ? " ABOVE TARGET" : "", road.width);
+  summary("%s: memory rose %.0f MB at most (target %.0f)%s; the main thread was held "
+          "%.1f ms at most (target 20)%s; the photo came in %d pixels wide",
+          name, road.peakMiB, targetMiB, road.peakMiB > targetMiB ? " ABOVE TARGET" : "", road.stallMs,
+          road.stallMs > 20 ? " ABOVE TARGET" : "", road.width);
   std::printf("  reference, same run: the whole photo decoded once is %.0f MB; the peak is %.2f of it\n", wholeMiB,
               road.peakMiB / wholeMiB);
 }
@@ -197,10 +219,14 @@ void report(const char* name, const Road& road, double wholeMiB) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (VIPS_INIT(argv[0]) != 0) return 1;
   return runBenchmarks(argc, argv, [] {
     const double wholeMiB = static_cast<double>(kSide) * kSide * 4 / kMiB;
+    const double coefficientsMiB = static_cast<double>(kSide) * kSide * 3 * 2 / kMiB;
     std::printf("8000 x 8000 JPEG picked from the album, from before the album opens:\n");
-    report("  the filter camera's album button", gCamera, wholeMiB);
-    report("  the composer's photo sheet", gSheet, wholeMiB);
+    report("  baseline, the filter camera's album button", gCamera[0], wholeMiB, 200);
+    report("  baseline, the composer's photo sheet", gSheet[0], wholeMiB, 200);
+    report("  progressive 4:4:4, the filter camera's album button", gCamera[1], wholeMiB, coefficientsMiB + 64);
+    report("  progressive 4:4:4, the composer's photo sheet", gSheet[1], wholeMiB, coefficientsMiB + 64);
   });
 }

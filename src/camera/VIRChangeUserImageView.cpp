@@ -225,12 +225,14 @@ void VIRChangeUserImageView::imagePickerControllerDidCancel(kit::ImagePickerCont
   picker.dismissViewControllerAnimated(true);
 }
 
+// Every road says so from the tap: a camera's big photo takes a moment to read, and an avatar's
+// upload message only follows once it is read.
 void VIRChangeUserImageView::imagePickerControllerDidBeginReading(kit::ImagePickerController&) {
-  if (type_ == 2 || type_ == 3) kit::StatusOverlay::showWithStatus(kReadingText);
+  kit::StatusOverlay::showWithStatus(kReadingText);
 }
 
 void VIRChangeUserImageView::imagePickerControllerDidFailReading(kit::ImagePickerController&) {
-  if (type_ == 2 || type_ == 3) kit::StatusOverlay::dismiss();
+  kit::StatusOverlay::dismiss();
 }
 
 void VIRChangeUserImageView::uploadImage(const kit::ImagePtr& image) {

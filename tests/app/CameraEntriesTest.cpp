@@ -169,9 +169,9 @@ TEST_F(CameraEntriesTest, ABigAlbumPhotoComesThroughTheComposersSheetReadScaled)
     return camera && camera->originalImage();
   })) << "the pick never reached the filter camera";
   app.advance(1);
-  // 11600 read at two eighths: the smallest of the decoder's steps that keeps 2048.
-  EXPECT_EQ(camera->originalImage()->pixelWidth(), 2900);
-  EXPECT_EQ(camera->originalImage()->pixelHeight(), 2900);
+  // 11600 read straight to the 2048 the filter camera works with.
+  EXPECT_EQ(camera->originalImage()->pixelWidth(), 2048);
+  EXPECT_EQ(camera->originalImage()->pixelHeight(), 2048);
   EXPECT_FALSE(camera->imageView()->isHidden());
   EXPECT_EQ(app.statusOverlayText(), std::nullopt);
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -10,7 +14,9 @@
 #include "CameraTestSupport.h"
 #include "camera/VuskaroViewController.h"
 #include "filmframe/server/Fault.h"
+#include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/graphics/DecodeBudget.h"
 #include "kit/media/PhotoAlbum.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/StatusOverlay.h"
@@ -237,6 +243,107 @@ TEST_F(SheetTest, ASlowUploadKeepsItsOverlayUntilTheServerAccepts) {
   EXPECT_TRUE(results.empty());
   ASSERT_TRUE(settle([&] { return !results.empty(); }));
   EXPECT_FALSE(kit::StatusOverlay::isVisible());
+}
+
+// A photo the album lists but nobody can read: the reading message shows from the tap on, on the
+// avatar's road as on the composer's, and gives way to the picker's own word on it. A truncated
+// photo's decode is held at the memory budget, so the message is seen while it is read; the
+// others fail at their first bytes.
+TEST_F(SheetTest, AnUnreadablePhotoIsSaidSoOnEveryRoad) {
+  const auto jpeg = kit::Image::blank({300, 200}, kit::Color::fromRGBA8(90, 160, 40))->encodeJPEG(0.9);
+  const std::vector<std::uint8_t> truncated(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
+  struct Case {
+    const char* name;
+    const char* file;
+    std::vector<std::uint8_t> bytes;
+    int type;
+    bool held;
+  };
+  const Case cases[] = {
+      {"a truncated jpeg, avatar", "IMG_1.jpg", truncated, 0, true},
+      {"an empty file, avatar", "IMG_1.jpg", {}, 0, false},
+      {"text named as a picture, avatar", "IMG_1.png", {'h', 'e', 'l', 'l', 'o', '\n'}, 0, false},
+      {"a truncated jpeg, composer", "IMG_1.jpg", truncated, 3, true},
+  };
+  auto& budget = kit::DecodeBudget::shared();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(kit::PhotoAlbum::savedPhotosDirectory());
+    std::filesystem::create_directories(kit::PhotoAlbum::savedPhotosDirectory());
+    {
+      std::ofstream out(kit::PhotoAlbum::savedPhotosDirectory() / c.file, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+    }
+    auto sheet = show(c.type, false);
+    ASSERT_TRUE(app.tap(*sheet->btn2()));
+    app.advance(1);
+    auto picker = std::dynamic_pointer_cast<kit::ImagePickerController>(app.topViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(settle([&] { return picker->isListed(); }));
+    kit::DispatchQueue::waitForBackgroundWork();  // the cell's own thumbnail attempt
+    if (c.held) budget.acquire(budget.capacity());
+    ASSERT_TRUE(app.tap(*picker->cellAtIndex(0)));
+    if (c.held) {
+      EXPECT_EQ(kit::StatusOverlay::statusText(), VIRChangeUserImageView::kReadingText) << "from the tap on";
+      EXPECT_TRUE(kit::StatusOverlay::isVisible());
+      budget.release(budget.capacity());
+    }
+    ASSERT_TRUE(settle([&] { return !picker->messageLabel()->isHidden(); }));
+    EXPECT_EQ(picker->messageLabel()->text(), "无法读取这张照片");
+    EXPECT_FALSE(kit::StatusOverlay::isVisible());
+    EXPECT_EQ(app.topViewController(), picker);
+    picker->dismissViewControllerAnimated(false);
+    sheet->removeFromSuperview();
+    app.advance(1);
+  }
+}
+
+// An album of hundreds of photos: the grid makes cells for those in view only and hands them on
+// as it scrolls, each showing its own photo, never the one it showed before.
+TEST_F(SheetTest, AFolderOfHundredsOfPhotosMakesOnlyTheCellsInView) {
+  constexpr int kPhotos = 300;
+  const auto folder = kit::PhotoAlbum::savedPhotosDirectory();
+  std::filesystem::create_directories(folder);
+  // One red photo first (names settle the order of equal times), then links to one blue photo.
+  ASSERT_TRUE(kit::Image::blank({40, 30}, kit::Color::fromRGBA8(230, 20, 20))->writeJPEG((folder / "IMG_000.jpg").string()));
+  ASSERT_TRUE(kit::Image::blank({40, 30}, kit::Color::fromRGBA8(20, 40, 230))->writeJPEG((folder / "blue.tmp").string()));
+  for (int i = 1; i < kPhotos; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%03d.jpg", i);
+    std::filesystem::create_hard_link(folder / "blue.tmp", folder / name);
+  }
+  std::filesystem::remove(folder / "blue.tmp");
+  const auto stamp = std::filesystem::last_write_time(folder / "IMG_001.jpg");
+  std::filesystem::last_write_time(folder / "IMG_000.jpg", stamp);
+
+  auto sheet = show(0, false);
+  ASSERT_TRUE(app.tap(*sheet->btn2()));
+  app.advance(1);
+  auto picker = std::dynamic_pointer_cast<kit::ImagePickerController>(app.topViewController());
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(settle([&] { return picker->isListed(); }));
+  ASSERT_EQ(picker->assets().size(), std::size_t{kPhotos});
+  const auto grid = picker->grid();
+  const std::size_t screenful = grid->indexPathsForVisibleItems().size();
+  EXPECT_LE(screenful, 40u);
+  EXPECT_LE(grid->createdCellCount(), screenful + 2 * kit::ImagePickerController::kColumns);
+  auto shows = [&](std::size_t index, int red, int blue) {
+    const auto cell = picker->cellAtIndex(index);
+    if (!cell || !cell->picture()) return false;
+    const auto picture = cell->picture();
+    const kit::Color middle = picture->getPixel(picture->pixelWidth() / 2, picture->pixelHeight() / 2);
+    return std::abs(middle.red8() - red) < 40 && std::abs(middle.blue8() - blue) < 40;
+  };
+  ASSERT_TRUE(settle([&] { return shows(0, 230, 20) && shows(1, 20, 230); }));
+
+  // To the end: the same cells, now the last photos'.
+  grid->setContentOffset({0, grid->contentSize().height - grid->bounds().height()});
+  app.advance(0.5);
+  EXPECT_FALSE(picker->cellAtIndex(0));
+  EXPECT_LE(grid->createdCellCount(), screenful + 2 * kit::ImagePickerController::kColumns);
+  for (const auto& path : grid->indexPathsForVisibleItems())
+    EXPECT_TRUE(settle([&] { return shows(static_cast<std::size_t>(path.row), 20, 230); })) << "photo " << path.row;
+  picker->dismissViewControllerAnimated(false);
 }
 
 TEST_F(SheetTest, WithoutACameraTheCameraChoiceSaysSoAndTheSheetStays) {

@@ -350,9 +350,9 @@ TEST_F(VuskaroTest, ABigAlbumPhotoKeepsTheReadingMessageUpUntilItIsIn) {
   app.advance(1);
   EXPECT_FALSE(kit::StatusOverlay::isVisible());
   ASSERT_TRUE(camera->originalImage());
-  // 4000 x 3000 read at five eighths: the smallest of the decoder's steps that keeps 2048.
-  EXPECT_EQ(camera->originalImage()->pixelWidth(), 2500);
-  EXPECT_EQ(camera->originalImage()->pixelHeight(), 1875);
+  // 4000 x 3000 read straight to the 2048 the screen works with.
+  EXPECT_EQ(camera->originalImage()->pixelWidth(), 2048);
+  EXPECT_EQ(camera->originalImage()->pixelHeight(), 1536);
 }
 
 // A photo many times the screen's size (picked, then filtered) comes with its copy for the

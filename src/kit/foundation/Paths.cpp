@@ -128,7 +128,22 @@ std::size_t Paths::sweepTemporaryFiles(const fs::path& dir) {
   return removed;
 }
 
-bool Paths::writeAtomically(const fs::path& file, std::span<const std::uint8_t> bytes, bool createFolders) {
+namespace {
+
+// The process's umask as the kernel reports it; reading it with umask() would change it for a
+// moment under every other thread creating files.
+mode_t currentUmask() {
+  if (auto status = Paths::readText("/proc/self/status")) {
+    const auto at = status->find("\nUmask:");
+    if (at != std::string::npos) return static_cast<mode_t>(std::strtoul(status->c_str() + at + 7, nullptr, 8) & 0777);
+  }
+  return 022;
+}
+
+}  // namespace
+
+bool Paths::writeAtomically(const fs::path& file, std::span<const std::uint8_t> bytes, bool createFolders,
+                            bool ordinaryMode) {
   const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
   if (createFolders && !ensureDirectory(dir)) return false;
 
@@ -145,6 +160,7 @@ bool Paths::writeAtomically(const fs::path& file, std::span<const std::uint8_t> 
     logFailure(what, file, error);
     return false;
   };
+  if (ordinaryMode && ::fchmod(fd.get(), 0666 & ~currentUmask()) != 0) return fail("set the mode of");
   if (!writeAll(fd.get(), bytes)) return fail("write");
   if (::fsync(fd.get()) != 0) return fail("flush");
   if (!fd.close()) return fail("close");

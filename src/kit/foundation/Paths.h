@@ -38,9 +38,10 @@ class Paths {
   // the file afterwards holds either its old content or all of `bytes`: the bytes go to a
   // temporary file beside it, which is flushed to disk, renamed over `file`, and the folder is
   // flushed too. Missing parent folders are created unless `createFolders` is false. New files are
-  // readable by the user only.
+  // readable by the user only, unless `ordinaryMode` gives them what any new file of the user's
+  // gets (0666 less the umask): a picture other programs open.
   static bool writeAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
-                              bool createFolders = true);
+                              bool createFolders = true, bool ordinaryMode = false);
   static bool writeAtomically(const std::filesystem::path& file, std::string_view text, bool createFolders = true);
   // The prefix of the temporary files `writeAtomically` makes beside `file` (leftovers of a process
   // killed mid-write carry it).

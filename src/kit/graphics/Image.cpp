@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "kit/foundation/Log.h"
+#include "kit/graphics/PhotoReader.h"
 #include "kit/graphics/ShrinkingPngDecoder.h"
 
 namespace kit {
@@ -441,6 +442,10 @@ Image::~Image() {
   if (surface_) cairo_surface_destroy(surface_);
 }
 
+namespace {
+std::vector<Rect> textBoxesIn(const std::string& comment, double factor);
+}  // namespace
+
 ImagePtr Image::fromFile(const std::string& path, double scale, int maxSide) {
   return fromFile(path, scale, DecodeLimit{maxSide, 0});
 }
@@ -469,6 +474,23 @@ ImagePtr Image::fromFile(const std::string& path, double scale, DecodeLimit limi
       fromData(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
                scale, limit);
   if (!image) Log::line("Image: cannot read " + path);
+  return image;
+}
+
+ImagePtr Image::fromPhotoFile(const std::string& path, DecodeLimit limit) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    Log::line("Image: cannot open " + path + (std::filesystem::exists(path, ec) ? " (not a file)" : ""));
+    return nullptr;
+  }
+  PhotoReader::Result read = PhotoReader::read(path, limit);
+  if (!read.surface) {
+    Log::line("Image: cannot read " + path + ": " + read.error);
+    return nullptr;
+  }
+  auto image = std::make_shared<Image>(Private{}, read.surface, 1, orientationFromExif(read.exifOrientation),
+                                       read.hasAlpha);
+  image->textBoxes_ = textBoxesIn(read.comment, read.shrink);
   return image;
 }
 

@@ -69,6 +69,12 @@ class Image {
   // square asks for its side on the shorter one.
   static ImagePtr fromFile(const std::string& path, double scale, DecodeLimit limit);
   static ImagePtr fromData(std::span<const std::uint8_t> bytes, double scale, DecodeLimit limit);
+  // A photo of the album or the camera roll, at scale 1: any format the system's libvips reads
+  // (WebP, HEIF/HEIC, AVIF, TIFF, GIF's first frame, ...) by its bytes whatever its name says, in
+  // sRGB, shrunk while it loads to the smallest size that keeps the limit's sides, and decoded
+  // within the shared memory budget (see PhotoReader). Unreadable or truncated: nullptr and a log
+  // line. The app's own pictures and downloads keep the decoders above, which start faster.
+  static ImagePtr fromPhotoFile(const std::string& path, DecodeLimit limit = {});
   // A picture of `size` points filled with `color`; nullptr for an empty size.
   static ImagePtr blank(Size size, Color color, double scale = 1);
   // Wraps premultiplied ARGB32 words, row after row without padding (`pixels.size()` must be

@@ -7,9 +7,9 @@
 #include "kit/graphics/Context.h"
 #include "kit/media/CaptureSession.h"
 #include "kit/media/CaptureVideoPreviewView.h"
+#include "kit/media/ImagePickerCell.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
-#include "kit/ui/ScrollView.h"
 
 namespace kit {
 
@@ -113,7 +113,14 @@ void ImagePickerController::viewWillDisappear(bool animated) {
 
 void ImagePickerController::buildLibrary() {
   const Rect bounds = view()->bounds();
-  grid_ = std::make_shared<ScrollView>(Rect(0, kBarHeight, bounds.width(), bounds.height() - kBarHeight));
+  grid_ = std::make_shared<CollectionView>(Rect(0, kBarHeight, bounds.width(), bounds.height() - kBarHeight));
+  grid_->setBackgroundColor(Color::white());
+  grid_->layout().setColumnCount(kColumns);
+  grid_->layout().setColumnSpacing(4);
+  grid_->layout().setItemSpacing(4);
+  grid_->layout().setSectionInset(EdgeInsets{4, 4, 4, 4});
+  grid_->registerCellClass<ImagePickerCell>(ImagePickerCell::kReuseIdentifier);
+  thumbnailPixels_ = static_cast<int>(grid_->layout().itemWidth(bounds.width()) * 2);
   view()->addSubview(grid_);
   if (!PhotoAlbum::isAccessAllowed()) {
     listed_ = true;
@@ -135,43 +142,89 @@ void ImagePickerController::buildLibrary() {
 void ImagePickerController::showAssets(std::vector<PhotoAsset> assets) {
   assets_ = std::move(assets);
   listed_ = true;
-  const double width = grid_->bounds().width();
-  const double side = (width - (kColumns + 1) * 4) / kColumns;
-  std::weak_ptr<ImagePickerController> weak = std::static_pointer_cast<ImagePickerController>(sharedViewController());
-  for (std::size_t i = 0; i < assets_.size(); ++i) {
-    const double x = 4 + static_cast<double>(i % kColumns) * (side + 4);
-    const double y = 4 + static_cast<double>(i / kColumns) * (side + 4);
-    auto cell = std::make_shared<Button>(Rect(x, y, side, side));
-    cell->setTag(static_cast<std::int64_t>(i));
-    cell->setBackgroundColor(Color::lightGray());
-    cell->addTarget(
-        [weak, i](Control&) {
-          if (auto self = weak.lock()) self->pickAsset(i);
-        },
-        ControlEvents::TouchUpInside);
-    grid_->addSubview(cell);
-    cells_.push_back(cell);
-    // Thumbnails decode off the main thread; the cell takes its picture when it is ready.
-    std::weak_ptr<Button> weakCell = cell;
-    const PhotoAsset asset = assets_[i];
-    const int pixels = static_cast<int>(side * 2);
-    DispatchQueue::global()->async([asset, pixels, weakCell] {
-      auto thumbnail = asset.thumbnail(pixels);
-      DispatchQueue::main()->async([weakCell, thumbnail] {
-        if (auto c = weakCell.lock()) c->setBackgroundImage(thumbnail ? thumbnail->withScale(2) : nullptr);
-      });
-    });
-  }
-  const std::size_t rows = (assets_.size() + kColumns - 1) / kColumns;
-  grid_->setContentSize({width, 4 + static_cast<double>(rows) * (side + 4)});
+  auto self = std::static_pointer_cast<ImagePickerController>(sharedViewController());
+  grid_->setDataSource(std::static_pointer_cast<CollectionViewDataSource>(self));
+  grid_->setDelegate(std::static_pointer_cast<CollectionViewDelegate>(self));
+  grid_->reloadData();
+  grid_->layoutIfNeeded();
   if (assets_.empty()) {
     message_->setText("没有照片");
     message_->setHidden(false);
   }
 }
 
-std::shared_ptr<Button> ImagePickerController::cellAtIndex(std::size_t index) const {
-  return index < cells_.size() ? cells_[index] : nullptr;
+std::int64_t ImagePickerController::numberOfItemsInSection(CollectionView&, std::int64_t) {
+  return static_cast<std::int64_t>(assets_.size());
+}
+
+double ImagePickerController::heightForItemAtIndexPath(CollectionView&, const IndexPath&, double itemWidth) {
+  return itemWidth;
+}
+
+std::shared_ptr<CollectionViewCell> ImagePickerController::cellForItemAtIndexPath(CollectionView& collectionView,
+                                                                                  const IndexPath& indexPath) {
+  auto cell = std::dynamic_pointer_cast<ImagePickerCell>(
+      collectionView.dequeueReusableCellWithReuseIdentifier(ImagePickerCell::kReuseIdentifier, indexPath));
+  if (!cell) return nullptr;
+  const auto index = static_cast<std::size_t>(indexPath.row);
+  cell->setTag(static_cast<std::int64_t>(index));
+  if (index >= assets_.size()) return cell;
+  if (auto thumbnail = thumbnails_.find(assets_[index].path.string()))
+    cell->setPicture(thumbnail);
+  else
+    wantThumbnail(index);
+  return cell;
+}
+
+void ImagePickerController::didSelectItemAtIndexPath(CollectionView& collectionView, const IndexPath& indexPath) {
+  collectionView.deselectItemAtIndexPath(indexPath);
+  pickAsset(static_cast<std::size_t>(indexPath.row));
+}
+
+std::shared_ptr<ImagePickerCell> ImagePickerController::cellAtIndex(std::size_t index) const {
+  if (!grid_ || index >= assets_.size()) return nullptr;
+  return std::dynamic_pointer_cast<ImagePickerCell>(grid_->cellForItemAtIndexPath({0, static_cast<std::int64_t>(index)}));
+}
+
+bool ImagePickerController::isNearView(std::size_t index) const {
+  const Rect item = grid_->rectForItemAtIndexPath({0, static_cast<std::int64_t>(index)});
+  const Rect shown = grid_->bounds();
+  const double margin = shown.height() / 2;
+  return !item.isEmpty() && item.maxY() >= shown.minY() - margin && item.minY() <= shown.maxY() + margin;
+}
+
+void ImagePickerController::wantThumbnail(std::size_t index) {
+  std::erase(wanted_, index);
+  wanted_.push_front(index);
+  readThumbnails();
+}
+
+void ImagePickerController::readThumbnails() {
+  // A tapped photo is being read: it goes first, the grid's pictures wait for it.
+  if (busy_) return;
+  while (reading_ < kThumbnailReaders && !wanted_.empty()) {
+    const std::size_t index = wanted_.front();
+    wanted_.pop_front();
+    // A photo scrolled far out of view no longer wants its picture (its cell went to another).
+    if (!isNearView(index)) continue;
+    ++reading_;
+    std::weak_ptr<ImagePickerController> weak =
+        std::static_pointer_cast<ImagePickerController>(sharedViewController());
+    DispatchQueue::global()->async([weak, asset = assets_[index], pixels = thumbnailPixels_, index] {
+      auto thumbnail = asset.thumbnail(pixels);
+      DispatchQueue::main()->async([weak, thumbnail, index, key = asset.path.string()] {
+        auto self = weak.lock();
+        if (!self) return;
+        --self->reading_;
+        if (thumbnail) {
+          auto shown = thumbnail->withScale(2);
+          self->thumbnails_.insert(key, shown);
+          if (auto cell = self->cellAtIndex(index)) cell->setPicture(shown);
+        }
+        self->readThumbnails();
+      });
+    });
+  }
 }
 
 void ImagePickerController::pickAsset(std::size_t index) {
@@ -190,6 +243,7 @@ void ImagePickerController::pickAsset(std::size_t index) {
         self->message_->setText("无法读取这张照片");
         self->message_->setHidden(false);
         if (auto delegate = self->delegate()) delegate->imagePickerControllerDidFailReading(*self);
+        self->readThumbnails();
         return;
       }
       self->finish(info);

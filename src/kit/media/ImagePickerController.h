@@ -1,22 +1,25 @@
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/graphics/Image.h"
+#include "kit/media/ImagePickerCell.h"
 #include "kit/media/PhotoAlbum.h"
+#include "kit/media/ThumbnailCache.h"
+#include "kit/ui/CollectionView.h"
 #include "kit/ui/ViewController.h"
 
 namespace kit {
 
-class Button;
 class CaptureSession;
 class CaptureStillImageOutput;
 class ImagePickerController;
 class Label;
-class ScrollView;
 
 enum class ImagePickerSourceType { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbum = 2 };
 
@@ -47,12 +50,20 @@ class ImagePickerControllerDelegate {
 // grid. Editing crops the middle square. The listing, the decoding (thumbnails read no larger than
 // their cells), turning and cropping run off the main thread; the delegate hears on the main
 // queue. The presenter dismisses it. Main thread only.
-class ImagePickerController : public ViewController {
+// The grid holds cells only for the photos in view, whatever the size of the album: thumbnails
+// are read for those cells, the latest shown first, a few at a time, and kept in a cache bounded
+// by memory; a tapped photo is read ahead of every thumbnail still waiting.
+class ImagePickerController : public ViewController,
+                              public CollectionViewDataSource,
+                              public CollectionViewDelegate {
  public:
   static constexpr const char* kCancelTitle = "取消";
   static constexpr const char* kShutterTitle = "拍照";
   static constexpr double kBarHeight = 64;
   static constexpr int kColumns = 4;
+  // Thumbnails read at once; the rest wait for their cells to be still in view.
+  static constexpr int kThumbnailReaders = 2;
+  static constexpr std::size_t kThumbnailCacheBytes = 24u << 20;
 
   static bool isSourceTypeAvailable(ImagePickerSourceType type);
   static bool isSourceTypeAvailable(int type);
@@ -75,11 +86,20 @@ class ImagePickerController : public ViewController {
   void viewDidLoad() override;
   void viewWillDisappear(bool animated) override;
 
-  // What the grid offers (once listed), oldest first, and its cells (tag = index).
+  // What the grid offers (once listed), oldest first, and its cells in view (tag = index; null
+  // for a photo out of view).
   const std::vector<PhotoAsset>& assets() const { return assets_; }
   bool isListed() const { return listed_; }
-  std::shared_ptr<Button> cellAtIndex(std::size_t index) const;
+  std::shared_ptr<ImagePickerCell> cellAtIndex(std::size_t index) const;
+  const std::shared_ptr<CollectionView>& grid() const { return grid_; }
+  const ThumbnailCache& thumbnailCache() const { return thumbnails_; }
   const std::shared_ptr<Label>& messageLabel() const { return message_; }
+
+  std::int64_t numberOfItemsInSection(CollectionView& collectionView, std::int64_t section) override;
+  std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& collectionView,
+                                                             const IndexPath& indexPath) override;
+  double heightForItemAtIndexPath(CollectionView& collectionView, const IndexPath& indexPath, double itemWidth) override;
+  void didSelectItemAtIndexPath(CollectionView& collectionView, const IndexPath& indexPath) override;
 
   // Square middle of an upright picture.
   static ImagePtr squareCrop(const ImagePtr& image);
@@ -91,6 +111,9 @@ class ImagePickerController : public ViewController {
   void buildCamera();
   void showAssets(std::vector<PhotoAsset> assets);
   void pickAsset(std::size_t index);
+  void wantThumbnail(std::size_t index);
+  bool isNearView(std::size_t index) const;
+  void readThumbnails();
   void takePicture();
   void finish(const ImagePickingInfo& info);
   // What a pick hands over, made from the picture as read (any thread).
@@ -103,8 +126,11 @@ class ImagePickerController : public ViewController {
   std::vector<PhotoAsset> assets_;
   bool listed_ = false;
   bool busy_ = false;
-  std::shared_ptr<ScrollView> grid_;
-  std::vector<std::shared_ptr<Button>> cells_;
+  std::shared_ptr<CollectionView> grid_;
+  ThumbnailCache thumbnails_{kThumbnailCacheBytes};
+  std::deque<std::size_t> wanted_;  // latest wanted first
+  int reading_ = 0;
+  int thumbnailPixels_ = 0;
   std::shared_ptr<Label> message_;
   std::shared_ptr<CaptureSession> session_;
   std::shared_ptr<CaptureStillImageOutput> output_;

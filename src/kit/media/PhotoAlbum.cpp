@@ -31,7 +31,12 @@ std::string lower(std::string text) {
   return text;
 }
 
-bool isPhotoExtension(const std::string& ext) { return ext == ".jpg" || ext == ".jpeg" || ext == ".png"; }
+// What phones and desktops store pictures as; a file is read by its bytes whatever this says.
+bool isPhotoExtension(const std::string& ext) {
+  static constexpr std::string_view kPhotos[] = {".jpg", ".jpeg", ".jpe", ".png",  ".webp", ".heic", ".heif",
+                                                 ".hif", ".avif", ".tif", ".tiff", ".gif"};
+  return std::find(std::begin(kPhotos), std::end(kPhotos), ext) != std::end(kPhotos);
+}
 bool isVideoExtension(const std::string& ext) {
   return ext == ".mp4" || ext == ".mov" || ext == ".m4v" || ext == ".avi" || ext == ".mkv" || ext == ".webm";
 }
@@ -45,14 +50,14 @@ bool newerFirstLess(const PhotoAsset& a, const PhotoAsset& b) {
 
 ImagePtr PhotoAsset::image(int maxSide) const {
   if (isVideo) return nullptr;
-  return Image::fromFile(path.string(), 1, maxSide);
+  return Image::fromPhotoFile(path.string(), DecodeLimit{std::max(0, maxSide), 0});
 }
 
 ImagePtr PhotoAsset::thumbnail(int side) const {
   if (isVideo || side <= 0) return nullptr;
   // Read no larger than the square needs: a camera's photo decoded whole for a grid cell would
   // hold hundreds of megabytes and keep the cell grey for seconds.
-  auto picture = Image::fromFile(path.string(), 1, DecodeLimit{0, side});
+  auto picture = Image::fromPhotoFile(path.string(), DecodeLimit{0, side});
   if (!picture) return nullptr;
   const Size size = picture->size();
   if (size.isEmpty()) return nullptr;
@@ -156,7 +161,7 @@ std::optional<fs::path> writeEncoded(std::span<const std::uint8_t> bytes, const 
     std::snprintf(name, sizeof name, "%s_%04d.%s", stamp, n, extension);
     const fs::path file = folder / name;
     if (fs::exists(file, ec)) continue;
-    if (!Paths::writeAtomically(file, bytes, false)) return fail("cannot write " + file.string());
+    if (!Paths::writeAtomically(file, bytes, false, true)) return fail("cannot write " + file.string());
     return file;
   }
   return fail("no free file name in " + folder.string());

@@ -24,7 +24,7 @@ struct PhotoAsset {
 
   // The picture at scale 1, whatever its file name says ("x@2x.jpg" too); null for a video or an
   // unreadable file. Decodes; keep it off the main thread for big pictures. With `maxSide`, a
-  // JPEG or PNG is decoded no larger than needed to keep that many pixels on its longer side.
+  // picture of any format is read no larger than needed to keep that many pixels on its longer side.
   ImagePtr image(int maxSide = 0) const;
   // A square thumbnail `side` pixels wide: the picture covering it, centred. A big picture is
   // read straight to about the size the square needs, never whole.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -78,6 +79,25 @@ TEST_F(PhotoAlbumPngTest, KeepsTheBytesAsGivenOrSaysWhyNot) {
     ASSERT_EQ(PhotoAlbum::savedPhotos().size(), 1u);
     EXPECT_EQ(PhotoAlbum::savedPhotos()[0].image()->pixelWidth(), 3);
   }
+}
+
+// Other programs of the same person open the album's pictures: a saved photo gets what any new
+// file of theirs gets under their umask, not the private mode of the temporary it was written as.
+TEST_F(PhotoAlbumPngTest, SavedPhotosTakeTheModeTheUmaskGives) {
+  const Bytes png = Image::blank({3, 2}, Color(0.2, 0.4, 0.6, 1))->encodePNG();
+  const mode_t previous = ::umask(022);
+  for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+    SCOPED_TRACE(mask);
+    ::umask(mask);
+    for (const bool asPng : {true, false}) {
+      const auto file = asPng ? PhotoAlbum::writePNGData(png) : PhotoAlbum::writeImage(Image::blank({3, 2}, Color::white()));
+      ASSERT_TRUE(file);
+      struct stat info {};
+      ASSERT_EQ(::stat(file->c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << file->filename();
+    }
+  }
+  ::umask(previous);
 }
 
 }  // namespace
