@@ -39,7 +39,7 @@ struct RecordedRequest {
   std::optional<std::string> header(const std::string& name) const;  // case-insensitive
 
   // The record as JSON: file parts carry their size, not their bytes, and passwords, codes and
-  // tokens read "***".
+  // tokens and platform user ids read "***".
   nlohmann::json toJson() const;
 };
 
