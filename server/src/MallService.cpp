@@ -236,7 +236,7 @@ std::optional<MallService::Exchange> MallService::openExchange(const std::string
                                                                const std::string& count) const {
   auto row = store_.queryOne(
       "SELECT * FROM mall_exchange_list WHERE account_id = ? AND uuid = ? AND count = ? AND state = 'open'"
-      " ORDER BY seq LIMIT 1",
+      " ORDER BY seq DESC LIMIT 1",
       {accountId, uuid, count});
   if (!row) return std::nullopt;
   return exchangeFrom(*row);
@@ -315,10 +315,12 @@ nlohmann::json MallService::clickExchange(const Params& params) {
                            (now_ ? now_() : std::chrono::system_clock::now()).time_since_epoch())
                            .count();
   store_.transaction([&] {
-    // Given-up exchanges go. Done ones stay: a commit asked again names its own, however many
-    // exchanges came after it.
-    store_.execute("DELETE FROM mall_exchange_list WHERE account_id = ? AND state = 'open' AND opened_at <= ?",
-                   {id, std::to_string(now - kSideBySideMs)});
+    // Given-up exchanges go, and so does any open one of the same goods, however recent: the
+    // member opening it again (a second phone, a retried open) means to exchange once, and a
+    // commit that names no exchange must find only this one. Done ones stay: a commit asked
+    // again names its own, however many exchanges came after it.
+    store_.execute("DELETE FROM mall_exchange_list WHERE account_id = ? AND state = 'open' AND (opened_at <= ? OR uuid = ?)",
+                   {id, std::to_string(now - kSideBySideMs), item->uuid});
     return store_
         .execute(
             "INSERT INTO mall_exchange_list(account_id, exchange_key, uuid, count, code, state, address_id, opened_at)"

@@ -18,18 +18,20 @@ class StateStore;
 // clickExchange opens an exchange (and texts its code), sureOrder and payForOrder commit it. A
 // commit is one transaction over stock, balance, order and ledger.
 //
-// Each clickExchange opens an exchange of its own and hands out its id ("exchangeid"); one left
-// open over two seconds when the member opens the next was given up and is dropped. A commit that
+// Each clickExchange opens an exchange of its own and hands out its id ("exchangeid"); it
+// supersedes the member's open exchange of the same goods whatever the timing (two phones, a
+// retried open: the member means one exchange), and one of other goods left open over two seconds
+// was given up and is dropped. A commit that
 // names its exchange commits that one: a dropped or unknown exchange, or another goods or count,
 // is refused ("请重新兑换"), and the same exchange asked again once done (a double tap, a retry
 // after a lost reply) gets the same success and changes nothing. So when two phones of one member
 // exchange at once, the success goes to the phone whose exchange made the order and the other
 // is told to exchange again.
 //
-// Commits that name no exchange (earlier builds of the app) take the oldest open one of that
-// goods and count; exchanges started side by side each make their own order (or get their own
-// refusal), and one that finds none open while the member's latest exchange is that goods and
-// count, and done, counts as the same commit asked again.
+// Commits that name no exchange (earlier builds of the app) take the member's latest open one of
+// that goods and count, once: one that finds none open while the member's latest exchange is that
+// goods and count, and done, counts as the same commit asked again, so two such commits at once
+// make one order and one charge.
 class MallService {
  public:
   using Params = std::map<std::string, std::string>;
@@ -63,7 +65,7 @@ class MallService {
   nlohmann::json payForOrder(const Params& params);
 
   std::optional<Goods> goods(const std::string& uuid) const;
-  // The oldest open exchange of the member for that goods and count.
+  // The latest open exchange of the member for that goods and count.
   std::optional<Exchange> openExchange(const std::string& accountId, const std::string& uuid,
                                        const std::string& count) const;
   // The member's latest exchange, open or done.

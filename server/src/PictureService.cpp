@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "JpegComment.h"
@@ -191,6 +193,29 @@ std::string drawnFor(const std::string& file, int width, int height) {
   return dot == std::string::npos ? file + size : file.substr(0, dot) + size + file.substr(dot);
 }
 
+// The stored picture's size from its header, without decoding its pixels.
+std::optional<std::pair<int, int>> storedSize(const std::string& stored) {
+  startVips();
+  VipsImage* image = vips_image_new_from_buffer(stored.data(), stored.size(), "", nullptr);
+  if (!image) {
+    vips_error_clear();
+    return std::nullopt;
+  }
+  const std::pair<int, int> size{vips_image_get_width(image), vips_image_get_height(image)};
+  g_object_unref(image);
+  return size;
+}
+
+// The asked box shrunk, keeping its shape, until it fits in the stored picture: a bigger picture
+// would only be a blurred one, made at a cost any client could ask again and again.
+std::pair<int, int> withinStored(int width, int height, std::pair<int, int> stored) {
+  double factor = 1;
+  if (width > stored.first) factor = std::min(factor, double(stored.first) / width);
+  if (height > stored.second) factor = std::min(factor, double(stored.second) / height);
+  if (factor == 1) return {width, height};
+  return {width > 0 ? std::max(1, int(width * factor)) : 0, height > 0 ? std::max(1, int(height * factor)) : 0};
+}
+
 PictureService::Reply refusal(int status, const std::string& comment) {
   return {status, "application/json; charset=utf-8",
           nlohmann::json({{"code", "1"}, {"comment", comment}}).dump()};
@@ -217,18 +242,25 @@ PictureService::Reply PictureService::reply(const std::string& file, const Param
 
   const bool asksForDrawing = params.count("color") || params.count("pattern");
   if (!(drawnPictures_ && asksForDrawing)) {
-    const int width = params.count("w") ? spec->width : 0;
-    const int height = params.count("h") ? spec->height : 0;
-    const std::string key = file + "?" + std::to_string(width) + "x" + std::to_string(height);
-    if (auto bytes = cached(key)) return {200, contentTypeOf(file), *bytes};
+    int width = params.count("w") ? spec->width : 0;
+    int height = params.count("h") ? spec->height : 0;
+    const std::string askedKey = file + "?" + std::to_string(width) + "x" + std::to_string(height);
+    if (auto bytes = cached(askedKey)) return {200, contentTypeOf(file), *bytes};
     if (width > 0 && height > 0) {
       if (auto drawn = data_.photo(drawnFor(file, width, height))) return {200, contentTypeOf(file), std::move(*drawn)};
     }
     if (auto stored = data_.photo(file)) {
-      auto bytes = width == 0 && height == 0 ? std::move(stored) : fit(file, *stored, width, height);
+      if (const auto size = storedSize(*stored)) std::tie(width, height) = withinStored(width, height, *size);
+      const std::string key = file + "?" + std::to_string(width) + "x" + std::to_string(height);
+      if (auto bytes = cached(key)) {
+        keep(askedKey, bytes);
+        return {200, contentTypeOf(file), *bytes};
+      }
+      auto bytes = width == 0 && height == 0 ? std::move(stored) : scaled(file, *stored, width, height);
       if (!bytes) return refusal(500, "图片生成失败");
       auto kept = std::make_shared<const std::string>(std::move(*bytes));
       keep(key, kept);
+      if (askedKey != key) keep(askedKey, kept);
       return {200, contentTypeOf(file), *kept};
     }
     if (!drawnPictures_) return refusal(404, "图片不存在");
@@ -254,6 +286,28 @@ std::string PictureService::sized(const std::string& link, int width, int height
     }
   }
   return link.substr(0, query) + "?w=" + std::to_string(width) + "&h=" + std::to_string(height) + kept;
+}
+
+std::optional<std::string> PictureService::scaled(const std::string& file, const std::string& stored, int width,
+                                                  int height) {
+  // Decoded, the stored picture and the scaled one take about four bytes a pixel each.
+  const auto size = storedSize(stored).value_or(std::pair{1024, 1024});
+  const std::size_t cost = (std::size_t(size.first) * size.second + std::size_t(std::max(width, 1)) * std::max(height, 1)) * 4;
+  {
+    std::unique_lock lock(budgetMutex_);
+    // One scaling always runs, however large: it alone is within what the server can spare.
+    budgetFreed_.wait(lock, [&] { return scalings_ < kScalings && (scalings_ == 0 || scalingBytes_ + cost <= kScalingBytes); });
+    ++scalings_;
+    scalingBytes_ += cost;
+  }
+  auto bytes = fit(file, stored, width, height);
+  {
+    std::lock_guard lock(budgetMutex_);
+    --scalings_;
+    scalingBytes_ -= cost;
+  }
+  budgetFreed_.notify_all();
+  return bytes;
 }
 
 std::size_t PictureService::cachedBytes() const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <optional>
 #include <list>
 #include <map>
 #include <memory>
@@ -28,11 +30,17 @@ namespace filmframe::server {
 // or a link asking for a "color" or "pattern", is drawn. In the catalogue a person browses, such a
 // link finds nothing (404), so a test pattern never reaches a screen.
 //
+// A picture is never served larger than stored: a bigger box is shrunk, keeping its shape, until
+// it fits. At most kScalings pictures are scaled at once, and only while the pixels they hold stay
+// within kScalingBytes; other requests wait their turn.
+//
 // Made pictures are kept in memory (least recently used first out, kCacheBytes in all), so a page
 // of posters costs one scaling each. Thread-safe: the server's workers share one service.
 class PictureService {
  public:
   static constexpr std::size_t kCacheBytes = std::size_t{48} << 20;
+  static constexpr int kScalings = 2;
+  static constexpr std::size_t kScalingBytes = std::size_t{64} << 20;
 
   struct Reply {
     int status = 200;
@@ -53,6 +61,8 @@ class PictureService {
   static std::string sized(const std::string& link, int width, int height);
 
  private:
+  // fit() within the scaling budget.
+  std::optional<std::string> scaled(const std::string& file, const std::string& stored, int width, int height);
   std::shared_ptr<const std::string> cached(const std::string& key);
   void keep(const std::string& key, std::shared_ptr<const std::string> bytes);
 
@@ -65,6 +75,11 @@ class PictureService {
   std::list<std::pair<std::string, std::shared_ptr<const std::string>>> order_;
   std::unordered_map<std::string, decltype(order_)::iterator> index_;
   std::size_t cacheBytes_ = 0;
+
+  std::mutex budgetMutex_;
+  std::condition_variable budgetFreed_;
+  int scalings_ = 0;
+  std::size_t scalingBytes_ = 0;
 };
 
 }  // namespace filmframe::server

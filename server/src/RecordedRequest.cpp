@@ -16,14 +16,15 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
          });
 }
 
-// Parameters that prove who someone is: passwords, SMS and exchange codes, platform tokens.
+// Parameters that prove who someone is: passwords, SMS and exchange codes, platform tokens, and a
+// platform's user id, which a platform login takes as its credential.
 bool isSecret(const std::string& key) {
   std::string lower = key;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   for (const char* part : {"password", "psw", "pwd", "token"}) {
     if (lower.find(part) != std::string::npos) return true;
   }
-  return lower == "yzm" || lower == "code";
+  return lower == "yzm" || lower == "code" || lower == "open_id" || lower == "openid";
 }
 
 constexpr const char* kMasked = "***";

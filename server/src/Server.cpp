@@ -1,28 +1,20 @@
 #include "filmframe/server/Server.h"
 
-#include <arpa/inet.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 #include <atomic>
-#include <condition_variable>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
-#include <thread>
 
 #include "AccountService.h"
 #include "ClientQuota.h"
-#include "ConnectionWatch.h"
 #include "ContentService.h"
 #include "DataFolder.h"
 #include "FaultTable.h"
-#include "HttpServer.h"
+#include "HttpListener.h"
 #include "JsonText.h"
 #include "MallService.h"
+#include "MultipartForm.h"
 #include "MemberService.h"
 #include "OrderService.h"
 #include "PictureService.h"
@@ -45,8 +37,6 @@ constexpr const char* kHost = "127.0.0.1";
 // from their headers, before a byte of the body is read.
 constexpr std::size_t kFormLimit = std::size_t{2} << 20;
 constexpr std::size_t kUploadLimit = std::size_t{16} << 20;
-// While connections wait for a worker, one that has not brought its request head by then is cut.
-constexpr auto kCrowdedRequestTime = std::chrono::milliseconds(1000);
 // The window of the per-address quotas of codes and new accounts.
 constexpr auto kQuotaWindow = std::chrono::seconds(600);
 
@@ -54,42 +44,22 @@ std::size_t bodyLimit(const std::string& path) {
   return path == "/user/updateAvatar" || UploadService::handles(path) ? kUploadLimit : kFormLimit;
 }
 
-// The Content-Length a request announced, if it named one that is a number.
-std::optional<std::size_t> announcedLength(const httplib::Request& request) {
-  if (!request.has_header("Content-Length")) return std::nullopt;
-  const std::string text = request.get_header_value("Content-Length");
-  if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) {
-    return std::nullopt;
-  }
-  return std::stoull(text);
-}
+using Reply = ServerReply;
 
-struct Reply {
-  int status = 200;
-  std::string contentType = kJson;
-  std::string body;
-};
+Reply plainReply(int status, std::string contentType, std::string body) {
+  Reply reply;
+  reply.status = status;
+  reply.contentType = std::move(contentType);
+  reply.body = std::move(body);
+  return reply;
+}
 
 std::string dumpJson(const nlohmann::json& value) {
   // Texts that came from a request may hold broken UTF-8; they must not stop the reply.
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-Reply jsonReply(nlohmann::json value, int status = 200) { return {status, kJson, dumpJson(value)}; }
-
-// Methods whose body httplib hands to a handler; it reads none for the others.
-bool carriesBody(const std::string& method) {
-  return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
-}
-
-// A body refused (413: over its route's cap, 400: broken off): the connection closes with the
-// reply, so the rest of the body is never read as a request.
-void refuseBody(httplib::Response& response, int status) {
-  response.status = status;
-  response.set_header("Connection", "close");
-  response.set_content(dumpJson({{"code", "1"}, {"comment", status == 413 ? "请求内容过大" : "请求内容不完整"}}), kJson);
-  HttpServer::closeAfterReply();
-}
+Reply jsonReply(nlohmann::json value, int status = 200) { return plainReply(status, kJson, dumpJson(value)); }
 
 bool startsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
@@ -111,59 +81,6 @@ std::optional<long long> parseInteger(const std::string& text) {
     value = value * 10 + (c - '0');
   }
   return value;
-}
-
-std::string addressText(const sockaddr_in& address) {
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-  return text;
-}
-
-// httplib gives a handler no access to its connection, so the socket is found among the
-// process's descriptors by its two ends and shut down: the client sees the connection close
-// before any byte of a reply. httplib's own write afterwards fails quietly (its server ignores
-// SIGPIPE) and it closes the descriptor as usual.
-bool dropConnection(const httplib::Request& request) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-    const auto fd = parseInteger(entry.path().filename().string());
-    if (!fd) continue;
-    sockaddr_in local{};
-    sockaddr_in peer{};
-    socklen_t localSize = sizeof local;
-    socklen_t peerSize = sizeof peer;
-    const int socket = static_cast<int>(*fd);
-    if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
-        local.sin_family != AF_INET || ntohs(local.sin_port) != request.local_port) {
-      continue;
-    }
-    if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
-        ntohs(peer.sin_port) != request.remote_port || addressText(peer) != request.remote_addr) {
-      continue;
-    }
-    return shutdown(socket, SHUT_RDWR) == 0;
-  }
-  return false;
-}
-
-// Every connection accepted on `port` (sockets with a peer), shut down so that workers waiting
-// on idle keep-alive connections let go at once.
-void dropConnectionsOn(int port) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-    const auto fd = parseInteger(entry.path().filename().string());
-    if (!fd) continue;
-    const int socket = static_cast<int>(*fd);
-    sockaddr_in local{};
-    sockaddr_in peer{};
-    socklen_t localSize = sizeof local;
-    socklen_t peerSize = sizeof peer;
-    if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localSize) == 0 &&
-        local.sin_family == AF_INET && ntohs(local.sin_port) == port &&
-        getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0) {
-      shutdown(socket, SHUT_RDWR);
-    }
-  }
 }
 
 std::optional<Fault> faultFromParams(const std::map<std::string, std::string>& params,
@@ -219,6 +136,7 @@ struct Server::Impl {
         data(options.dataDir),
         pictures(data),
         codeQuota(options.codesPerAddress, kQuotaWindow, options.clock),
+        numberQuota(options.codesPerNumber, kQuotaWindow, options.clock),
         accountQuota(options.accountsPerAddress, kQuotaWindow, options.clock) {
     openState();
   }
@@ -253,16 +171,18 @@ struct Server::Impl {
     return "http://" + std::string(kHost) + ":" + std::to_string(port);
   }
 
-  void handle(const httplib::Request& request, httplib::Response& response);
-  void handleControl(const httplib::Request& request, httplib::Response& response);
-  RecordedRequest record(const httplib::Request& request) const;
+  Reply handle(const ServerRequest& request);
+  void handleControl(const ServerRequest& request, Reply& response);
+  // Nothing when a multipart body is broken.
+  std::optional<RecordedRequest> record(const ServerRequest& request) const;
+  // The request's answer once its fault's delay has passed.
+  Reply answer(const ServerRequest& request, const std::map<std::string, std::string>& params,
+               const std::vector<RecordedFile>& files, const std::optional<Fault>& fault);
   Reply normalReply(const std::string& path, const std::map<std::string, std::string>& params,
                     const std::vector<RecordedFile>& files, const std::string& address);
   // An account or member path's reply, within the address's quota of codes and new accounts.
   nlohmann::json accountReply(const std::string& path, const std::map<std::string, std::string>& params,
                               const std::vector<RecordedFile>& files, const std::string& address);
-  // False when the server stops during the wait.
-  bool sleepUnlessStopping(std::chrono::milliseconds delay);
 
   Options options;
   DataFolder data;
@@ -280,54 +200,43 @@ struct Server::Impl {
   std::unique_ptr<MallService> mall;
   ContentService content;
   ClientQuota codeQuota;
+  ClientQuota numberQuota;
   ClientQuota accountQuota;
 
   mutable std::mutex repliesMutex;
   std::map<std::string, nlohmann::json> replies;
 
-  std::unique_ptr<httplib::Server> http;
-  std::unique_ptr<ConnectionWatch> watch;
-  std::thread thread;
+  std::unique_ptr<HttpListener> http;
   std::atomic<int> port{0};
 
-  std::mutex stopMutex;
-  std::condition_variable stopSignal;
-  bool stopping = false;
 };
 
-RecordedRequest Server::Impl::record(const httplib::Request& request) const {
+std::optional<RecordedRequest> Server::Impl::record(const ServerRequest& request) const {
   RecordedRequest recorded;
   recorded.method = request.method;
   recorded.path = request.path;
   recorded.target = request.target;
   recorded.query = formEncodedMap(queryOf(request.target));
-  recorded.body = request.body;
   recorded.time = std::chrono::system_clock::now();
-  for (const auto& [key, value] : request.headers) {
-    // httplib files the connection's two ends among the headers; the client sent none of them.
-    if (key == "LOCAL_ADDR" || key == "LOCAL_PORT" || key == "REMOTE_ADDR" ||
-        key == "REMOTE_PORT") {
-      continue;
-    }
-    recorded.headers.emplace_back(key, value);
-  }
-  const std::string contentType = request.get_header_value("Content-Type");
+  recorded.headers = request.headers;
+  const std::string contentType = request.header("Content-Type").value_or("");
   if (startsWith(contentType, "application/x-www-form-urlencoded")) {
     recorded.form = formEncodedMap(request.body);
   }
-  for (const auto& [name, part] : request.files) {
-    if (part.filename.empty()) {
-      recorded.form[name] = part.content;
-    } else {
-      recorded.files.push_back({part.name, part.filename, part.content_type, part.content});
+  if (const auto boundary = MultipartForm::boundaryOf(contentType)) {
+    auto parts = MultipartForm::parse(request.body, *boundary);
+    if (!parts) return std::nullopt;
+    for (auto& part : *parts) {
+      if (part.filename.empty()) {
+        recorded.form[part.name] = std::move(part.content);
+      } else {
+        recorded.files.push_back({part.name, part.filename, part.contentType, std::move(part.content)});
+      }
     }
+  } else {
+    recorded.body = request.body;
   }
   return recorded;
-}
-
-bool Server::Impl::sleepUnlessStopping(std::chrono::milliseconds delay) {
-  std::unique_lock lock(stopMutex);
-  return !stopSignal.wait_for(lock, delay, [&] { return stopping; });
 }
 
 nlohmann::json Server::Impl::accountReply(const std::string& path,
@@ -341,13 +250,26 @@ nlohmann::json Server::Impl::accountReply(const std::string& path,
     // A platform account already known logs in whatever the quota.
     quota = &accountQuota;
   }
-  if (quota && !quota->take(address)) return failure("操作过于频繁，请稍后再试");
+  // A code's number has its own share, taken first: a client asking one number's codes again and
+  // again spends that number's, not the address every client on the machine shares.
+  const std::string mobile = quota == &codeQuota ? param(params, "mobile") : std::string();
+  const auto busy = failure("操作过于频繁，请稍后再试");
+  if (!mobile.empty() && !numberQuota.take(mobile)) return busy;
+  if (quota && !quota->take(address)) {
+    if (!mobile.empty()) numberQuota.giveBack(mobile);
+    return busy;
+  }
+  const unsigned refusedBefore = StateStore::refusedWritesOnThisThread();
   nlohmann::json reply = AccountService::handles(path) ? accounts->reply(path, params, files)
                                                        : members->reply(path, params);
+  if (StateStore::refusedWritesOnThisThread() != refusedBefore) reply = writeRefused();
   // Only a code sent or an account made counts.
   const bool counted = reply.value("code", "") == "0" &&
                        (path != "/user/thirdLogin" || reply.value("isFirst", 0) == 1);
-  if (quota && !counted) quota->giveBack(address);
+  if (quota && !counted) {
+    quota->giveBack(address);
+    if (!mobile.empty()) numberQuota.giveBack(mobile);
+  }
   return reply;
 }
 
@@ -376,29 +298,29 @@ Reply Server::Impl::normalReply(const std::string& path,
   if (ContentService::handles(path)) return jsonReply(content.reply(path, params, base));
   if (UploadService::handles(path)) return jsonReply(uploads->reply(params, files));
   if (startsWith(path, "/avatar/")) {
-    if (auto picture = accounts->avatar(path)) return {200, picture->contentType, picture->bytes};
+    if (auto picture = accounts->avatar(path)) return plainReply(200, picture->contentType, picture->bytes);
     return jsonReply({{"code", "1"}, {"comment", "图片不存在"}}, 404);
   }
   if (startsWith(path, "/pic/")) {
     auto picture = pictures.reply(path.substr(5), params);
-    return {picture.status, std::move(picture.contentType), std::move(picture.body)};
+    return plainReply(picture.status, std::move(picture.contentType), std::move(picture.body));
   }
   if (TemplatePictures::handles(path)) {
     auto templates = data.route("/set/templateGeneral", {});
     auto bytes = TemplatePictures::draw(
         path, templates.body.is_object() ? templates.body.value("allRecord", nlohmann::json()) : nlohmann::json());
     if (!bytes) return jsonReply({{"code", "1"}, {"comment", "图片不存在"}}, 404);
-    return {200, "image/png", std::move(*bytes)};
+    return plainReply(200, "image/png", std::move(*bytes));
   }
   if (startsWith(path, "/web/")) {
     if (auto file = data.webFile(path.substr(5), base)) {
-      if (!ContentService::isTrailerPage(path)) return {200, file->contentType, std::move(file->bytes)};
+      if (!ContentService::isTrailerPage(path)) return plainReply(200, file->contentType, std::move(file->bytes));
       if (auto page = ContentService::trailerPage(std::move(file->bytes), params)) {
-        return {200, file->contentType, std::move(*page)};
+        return plainReply(200, file->contentType, std::move(*page));
       }
     }
-    return {404, "text/html; charset=utf-8",
-            "<html><head><title>404</title></head><body>页面不存在</body></html>"};
+    return plainReply(404, "text/html; charset=utf-8",
+                      "<html><head><title>404</title></head><body>页面不存在</body></html>");
   }
   auto route = data.route(path, params);
   switch (route.outcome) {
@@ -410,118 +332,95 @@ Reply Server::Impl::normalReply(const std::string& path,
     case DataFolder::Outcome::Missing:
       break;
   }
-  if (auto page = data.routePage(path, base)) return {200, page->contentType, std::move(page->bytes)};
+  if (auto page = data.routePage(path, base)) return plainReply(200, page->contentType, std::move(page->bytes));
   return jsonReply({{"code", "1"}, {"comment", "接口不存在"}}, 404);
 }
 
-void Server::Impl::handle(const httplib::Request& request, httplib::Response& response) {
+Reply Server::Impl::handle(const ServerRequest& request) {
   std::shared_lock stateLock(stateMutex);
   if (startsWith(request.path, kControlPrefix) && options.control) {
-    handleControl(request, response);
-    return;
+    Reply reply;
+    handleControl(request, reply);
+    return reply;
   }
-  RecordedRequest recorded = record(request);
-  std::map<std::string, std::string> params = recorded.query;
-  for (const auto& [key, value] : recorded.form) params[key] = value;
-  std::vector<RecordedFile> files = recorded.files;
-  // The log keeps what shows what a client sent, not a copy of every upload.
-  const std::size_t keep = options.recordedBodyLimit;
-  if (recorded.body.size() > keep) recorded.body.resize(keep);
-  for (auto& [key, value] : recorded.form) {
-    if (value.size() > keep) value.resize(keep);
+  std::optional<RecordedRequest> recorded = record(request);
+  if (!recorded) {
+    Reply refused = jsonReply({{"code", "1"}, {"comment", "请求内容不完整"}}, 400);
+    refused.close = true;
+    return refused;
   }
-  for (auto& file : recorded.files) {
-    if (file.bytes.size() > keep) file.bytes.resize(keep);
-  }
-  log.add(std::move(recorded));
+  std::map<std::string, std::string> params = recorded->query;
+  for (const auto& [key, value] : recorded->form) params[key] = value;
+  std::vector<RecordedFile> files = recorded->files;
+  log.add(std::move(*recorded), options.recordedBodyLimit);
 
+  const std::optional<Fault> fault = faults.take(request.path, params);
+  if (fault && fault->delay.count() > 0) {
+    Reply later;
+    later.wait = fault->delay;
+    // The request and its parameters go with the wait: the connection reads nothing meanwhile.
+    later.later = [this, request, params = std::move(params), files = std::move(files), fault] {
+      std::shared_lock lock(stateMutex);
+      return answer(request, params, files, fault);
+    };
+    return later;
+  }
+  return answer(request, params, files, fault);
+}
+
+Reply Server::Impl::answer(const ServerRequest& request, const std::map<std::string, std::string>& params,
+                           const std::vector<RecordedFile>& files, const std::optional<Fault>& fault) {
   // While a lost reply is to be staged, no connection is kept for another request: a client
   // that reuses connections (libcurl does) would resend a request whose reused connection closed
   // before any byte, and never meet the loss.
-  if (faults.awaits(Fault::Action::CloseAfter)) response.set_header("Connection", "close");
-  const std::optional<Fault> fault = faults.take(request.path, params);
-  if (fault && fault->delay.count() > 0 && !sleepUnlessStopping(fault->delay)) {
-    response.status = 503;
-    return;
-  }
-  if (fault && fault->action == Fault::Action::Close) {
-    if (!dropConnection(request)) {
-      std::cerr << "filmframe-server: could not drop the connection of " << request.path << "\n";
+  const bool closing = faults.awaits(Fault::Action::CloseAfter);
+  Reply reply = [&] {
+    if (fault && fault->action == Fault::Action::Close) {
+      Reply dropped;
+      dropped.delivery = Reply::Delivery::Drop;
+      return dropped;
     }
-    response.status = 500;
-    return;
-  }
-  if (fault && fault->action == Fault::Action::NotJson) {
-    response.status = fault->status ? fault->status : 200;
-    response.set_content(fault->body.empty() ? "<html>this is not JSON {\"code\":" : fault->body,
-                         kJson);
-    return;
-  }
-  if (fault && fault->action == Fault::Action::Reply && fault->status) {
-    response.status = fault->status;
-    response.set_content(
-        fault->body.empty() ? "injected status " + std::to_string(fault->status) : fault->body,
-        "text/plain; charset=utf-8");
-    if (!fault->location.empty()) response.set_header("Location", fault->location);
-    return;
-  }
-
-  if (fault && fault->action == Fault::Action::Endless) {
-    // The opening of an array, then whitespace for ever: a reply that never completes.
-    response.status = fault->status ? fault->status : 200;
-    auto chunk = std::make_shared<const std::string>(std::size_t{64} << 10, ' ');
-    response.set_chunked_content_provider(kJson, [this, chunk, opened = false](std::size_t, httplib::DataSink& sink) mutable {
-      {
-        std::lock_guard lock(stopMutex);
-        if (stopping) return false;
-      }
-      if (!opened && !sink.write("[", 1)) return false;
-      opened = true;
-      return sink.write(chunk->data(), chunk->size());
-    });
-    return;
-  }
-  Reply reply = normalReply(request.path, params, files, request.remote_addr);
-  if (fault && fault->action == Fault::Action::CloseAfter) {
-    if (!dropConnection(request)) {
-      std::cerr << "filmframe-server: could not drop the connection of " << request.path << "\n";
+    if (fault && fault->action == Fault::Action::NotJson) {
+      return plainReply(fault->status ? fault->status : 200, kJson,
+                        fault->body.empty() ? "<html>this is not JSON {\"code\":" : fault->body);
     }
-    response.status = 500;
-    return;
-  }
-  if (fault && fault->action == Fault::Action::Truncated) {
-    // The headers promise the whole reply; half of it goes out, then the connection closes.
-    response.status = fault->status ? fault->status : reply.status;
-    auto body = std::make_shared<std::string>(std::move(reply.body));
-    if (body->size() < 2) body->append(2 - body->size(), ' ');
-    const std::size_t half = body->size() / 2;
-    response.set_content_provider(
-        body->size(), reply.contentType,
-        [body, half](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-          if (offset >= half) return false;
-          sink.write(body->data() + offset, half - offset);
-          return true;
-        });
-    return;
-  }
-  response.status = reply.status;
-  response.set_content(std::move(reply.body), reply.contentType);
+    if (fault && fault->action == Fault::Action::Reply && fault->status) {
+      Reply injected = plainReply(fault->status,  "text/plain; charset=utf-8",
+          fault->body.empty() ? "injected status " + std::to_string(fault->status) : fault->body);
+      if (!fault->location.empty()) injected.headers.emplace_back("Location", fault->location);
+      return injected;
+    }
+    if (fault && fault->action == Fault::Action::Endless) {
+      Reply endless = plainReply(fault->status ? fault->status : 200, kJson, {});
+      endless.delivery = Reply::Delivery::Endless;
+      return endless;
+    }
+    const unsigned refusedBefore = StateStore::refusedWritesOnThisThread();
+    Reply normal = normalReply(request.path, params, files, request.remoteAddress);
+    if (StateStore::refusedWritesOnThisThread() != refusedBefore) normal = jsonReply(writeRefused());
+    if (fault && fault->action == Fault::Action::CloseAfter) normal.delivery = Reply::Delivery::Drop;
+    if (fault && fault->action == Fault::Action::Truncated) {
+      if (fault->status) normal.status = fault->status;
+      if (normal.body.size() < 2) normal.body.append(2 - normal.body.size(), ' ');
+      normal.delivery = Reply::Delivery::Truncated;
+    }
+    return normal;
+  }();
+  if (closing) reply.close = true;
+  return reply;
 }
 
-void Server::Impl::handleControl(const httplib::Request& request, httplib::Response& response) {
+void Server::Impl::handleControl(const ServerRequest& request, Reply& response) {
   const std::string command = request.path.substr(std::string(kControlPrefix).size());
   std::map<std::string, std::string> params = formEncodedMap(queryOf(request.target));
-  if (startsWith(request.get_header_value("Content-Type"), "application/x-www-form-urlencoded")) {
+  if (startsWith(request.header("Content-Type").value_or(""), "application/x-www-form-urlencoded")) {
     for (auto& [key, value] : formEncodedMap(request.body)) params[key] = std::move(value);
   }
   auto get = [&](const char* key) {
     auto it = params.find(key);
     return it == params.end() ? std::string() : it->second;
   };
-  auto send = [&](const nlohmann::json& value, int status = 200) {
-    response.status = status;
-    response.set_content(dumpJson(value), kJson);
-  };
+  auto send = [&](const nlohmann::json& value, int status = 200) { response = jsonReply(value, status); };
   auto refuse = [&](const std::string& error) { send({{"error", error}}, 400); };
 
   if (command == "requests") {
@@ -631,129 +530,31 @@ bool Server::start() {
     return false;
   }
 
-  impl.watch = std::make_unique<ConnectionWatch>(impl.options.requestTime, kCrowdedRequestTime);
-  auto http = std::make_unique<HttpServer>(impl.options.sendStall, [watch = impl.watch.get()] { return watch->crowded(); });
-  // Every idle keep-alive connection holds a worker, and an injected delay holds one too.
-  http->new_task_queue = [watch = impl.watch.get()] { return watch->makePool(16); };
-  http->set_keep_alive_timeout(2);
-  // httplib's default also sets SO_REUSEPORT, which lets a second server share a busy port and
-  // take half of its connections; a port in use must make start() fail instead. Accepted sockets
-  // take TCP_NODELAY from the listening one: without it a reply's body waits for the client's
-  // delayed acknowledgement of its headers, 40 ms on every request of a kept-alive connection.
-  http->set_socket_options([](socket_t socket) {
-    int yes = 1;
-    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-  });
-  http->set_tcp_nodelay(true);
-  http->set_keep_alive_max_count(1000);
-  http->set_payload_max_length(kUploadLimit);
-  // Too large by its headers: refused before the body is read. A client that asks first
-  // (libcurl does for large bodies) is told not to send it at all.
-  const auto tooLarge = [](const httplib::Request& request) {
-    const auto length = announcedLength(request);
-    return length && *length > bodyLimit(request.path);
-  };
-  http->set_expect_100_continue_handler([tooLarge](const httplib::Request& request, httplib::Response& response) {
-    if (!tooLarge(request)) return 100;
-    response.status = 413;
-    response.set_header("Connection", "close");
-    HttpServer::closeAfterReply();
-    return 413;
-  });
-  http->setHeadCheck([tooLarge](const httplib::Request& request, httplib::Response& response) {
-    if (tooLarge(request)) {
-      refuseBody(response, 413);
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    // httplib never reads the body of a GET: the connection ends with the reply, so those bytes
-    // are not taken for another request.
-    if (!carriesBody(request.method) &&
-        (request.has_header("Transfer-Encoding") || announcedLength(request).value_or(0) > 0)) {
-      HttpServer::closeAfterReply();
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  auto handler = [&impl](const httplib::Request& request, httplib::Response& response) {
-    impl.watch->requestStarted(request.remote_addr, request.remote_port);
-    try {
-      impl.handle(request, response);
-    } catch (const std::exception& e) {
-      std::cerr << "filmframe-server: " << request.path << " failed: " << e.what() << "\n";
-      response.status = 500;
-      response.set_content(dumpJson({{"code", "1"}, {"comment", "服务器错误"}}), kJson);
-    }
-  };
-  // The body is read here, up to its route's cap as it arrives, then the request is handled as
-  // one whose body came with it.
-  auto bodyHandler = [handler](const httplib::Request& request, httplib::Response& response,
-                               const httplib::ContentReader& reader) {
-    httplib::Request whole = HttpServer::withLongTarget(request).value_or(request);
-    if (const int refusal = HttpServer::readBody(whole, reader, bodyLimit(request.path))) {
-      refuseBody(response, refusal);
-      return;
-    }
-    handler(whole, response);
-  };
-  http->Get(".*", [handler](const httplib::Request& request, httplib::Response& response) {
-    if (auto whole = HttpServer::withLongTarget(request)) return handler(*whole, response);
-    handler(request, response);
-  });
-  http->Post(".*", bodyHandler);
-  http->Put(".*", bodyHandler);
-  http->Patch(".*", bodyHandler);
-  http->Delete(".*", bodyHandler);
-  // Called once a reply went out, whether a handler made it or httplib did.
-  http->set_logger([&impl, log = impl.options.logRequests](const httplib::Request& request,
-                                                          const httplib::Response& response) {
-    impl.watch->replySent(request.remote_addr, request.remote_port);
+  HttpListener::Limits limits;
+  limits.bodyBytes = bodyLimit;
+  limits.requestTime = impl.options.requestTime;
+  limits.sendStall = impl.options.sendStall;
+  auto http = std::make_unique<HttpListener>(limits, [&impl, log = impl.options.logRequests](ServerRequest& request) {
+    Reply reply = impl.handle(request);
     // Method, path and status only: queries and forms carry passwords.
-    if (log) std::cerr << request.method << " " << request.path << " " << response.status << "\n";
+    if (log) std::cerr << request.method << " " << request.path << " " << reply.status << "\n";
+    return reply;
   });
-
-  int port = impl.options.port;
-  if (port == 0) {
-    port = http->bind_to_any_port(kHost);
-  } else if (!http->bind_to_port(kHost, port)) {
-    port = -1;
-  }
+  const int port = http->start(kHost, impl.options.port);
   if (port <= 0) {
     std::cerr << "filmframe-server: cannot listen on " << kHost << ":" << impl.options.port << "\n";
     return false;
   }
-
-  {
-    std::lock_guard lock(impl.stopMutex);
-    impl.stopping = false;
-  }
   impl.port = port;
-  impl.watch->start(port);
   impl.http = std::move(http);
-  impl.thread = std::thread([&impl] { impl.http->listen_after_bind(); });
-  // httplib's stop() does nothing until its accept loop runs, so a stop() right after start()
-  // must find it running.
-  for (int i = 0; i < 2000 && !impl.http->is_running(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
   return true;
 }
 
 void Server::stop() {
   Impl& impl = *impl_;
   if (!impl.http) return;
-  {
-    std::lock_guard lock(impl.stopMutex);
-    impl.stopping = true;
-  }
-  impl.stopSignal.notify_all();
-  // httplib ends a worker's wait on an idle keep-alive connection only at its time-out, so the
-  // connections are shut down first. While the listening socket still holds the port, every
-  // socket on it is one of this server's connections.
-  dropConnectionsOn(impl.port);
   impl.http->stop();
-  if (impl.thread.joinable()) impl.thread.join();
   impl.http.reset();
-  impl.watch.reset();
   impl.port = 0;
 }
 
@@ -763,11 +564,17 @@ bool Server::resetState() {
   std::unique_lock lock(impl.stateMutex);
   impl.openState();
   impl.codeQuota.clear();
+  impl.numberQuota.clear();
   impl.accountQuota.clear();
   return impl.state != nullptr;
 }
 
-bool Server::running() const { return impl_->http && impl_->http->is_running(); }
+bool Server::running() const { return impl_->http != nullptr; }
+
+Server::Load Server::load() const {
+  if (!impl_->http) return {};
+  return {impl_->http->connections(), impl_->http->requestsInHand()};
+}
 
 int Server::port() const { return impl_->port; }
 

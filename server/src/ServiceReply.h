@@ -20,6 +20,9 @@ inline nlohmann::json failure(const std::string& comment, const char* code = "1"
   return {{"code", code}, {"comment", comment}};
 }
 
+// The answer to any request whose write the store refused (see StateStore), whatever the route.
+inline nlohmann::json writeRefused() { return failure("保存失败，请稍后再试"); }
+
 inline nlohmann::json success(const std::string& comment) { return {{"code", "0"}, {"comment", comment}}; }
 
 }  // namespace filmframe::server

@@ -304,12 +304,21 @@ std::optional<StateStore::Row> StateStore::queryOne(const std::string& sql,
   return std::move(rows.front());
 }
 
+namespace {
+
+thread_local unsigned tRefusedWrites = 0;
+
+}  // namespace
+
+unsigned StateStore::refusedWritesOnThisThread() { return tRefusedWrites; }
+
 StateStore::Outcome StateStore::execute(const std::string& sql, const Args& args) {
   auto guard = lock();
   Outcome outcome;
   Statement statement(db_, sql);
   if (!statement.bind(args)) {
     outcome.message = statement.error();
+    ++tRefusedWrites;
     return outcome;
   }
   const int rc = sqlite3_step(statement.get());
@@ -319,6 +328,7 @@ StateStore::Outcome StateStore::execute(const std::string& sql, const Args& args
   } else {
     outcome.constraintFailed = (rc & 0xff) == SQLITE_CONSTRAINT;
     outcome.message = statement.error();
+    if (!outcome.constraintFailed) ++tRefusedWrites;
   }
   return outcome;
 }
@@ -346,7 +356,9 @@ bool StateStore::storeBlob(const std::string& sql, const Args& args, const std::
                         static_cast<int>(bytes.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
     return false;
   }
-  return sqlite3_step(statement.get()) == SQLITE_DONE;
+  const int rc = sqlite3_step(statement.get());
+  if (rc != SQLITE_DONE && (rc & 0xff) != SQLITE_CONSTRAINT) ++tRefusedWrites;
+  return rc == SQLITE_DONE;
 }
 
 std::optional<std::string> StateStore::loadBlob(const std::string& sql, const Args& args) const {

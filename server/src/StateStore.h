@@ -54,6 +54,11 @@ class StateStore {
   // BEGIN IMMEDIATE; `body` true commits, false (or a throw) rolls back.
   bool transaction(const std::function<bool()>& body);
 
+  // How many writes the store refused on the calling thread so far, for a reason other than a
+  // rule of the schema (a file deleted under the server, a full disk): a request that meets one
+  // must not be answered as if its change had been kept.
+  static unsigned refusedWritesOnThisThread();
+
   // Blobs (avatar pictures) go through their own calls: texts would stop at a NUL byte.
   bool storeBlob(const std::string& sql, const Args& args, const std::string& bytes);
   std::optional<std::string> loadBlob(const std::string& sql, const Args& args) const;

@@ -50,7 +50,11 @@ nlohmann::json UploadService::reply(const Params& params, const std::vector<Reco
     if (file.name == "img") pictures.push_back(&file);
   }
   if (pictures.empty()) return failure("没有上传图片");
+  std::vector<std::string> digests;
+  for (const RecordedFile* file : pictures) digests.push_back(sha256Hex(file->bytes));
   auto lock = store_.lock();
+  // An app killed while its upload was in flight sends it again; the repeat is the first one.
+  if (alreadyKept(param(params, "id"), movieid, digests)) return {{"code", "0"}, {"comment", "上传成功"}};
   // All parts or none: a half-kept upload would tell the sender a lie either way.
   const bool kept = store_.transaction([&] {
     if (!store_.execute("INSERT INTO uploads(account_id, movie_id, type, time) VALUES(?, ?, ?, ?)",
@@ -65,7 +69,7 @@ nlohmann::json UploadService::reply(const Params& params, const std::vector<Reco
       if (!store_.storeBlob("INSERT INTO upload_parts(upload_id, position, name, filename, content_type, size, "
                             "sha256, bytes) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
                             {uploadId, std::to_string(i), file.name, file.filename, file.contentType,
-                             std::to_string(file.bytes.size()), sha256Hex(file.bytes)},
+                             std::to_string(file.bytes.size()), digests[i]},
                             file.bytes)) {
         return false;
       }
@@ -74,6 +78,20 @@ nlohmann::json UploadService::reply(const Params& params, const std::vector<Reco
   });
   if (!kept) return failure("上传失败");
   return {{"code", "0"}, {"comment", "上传成功"}};
+}
+
+bool UploadService::alreadyKept(const std::string& account, const std::string& movie,
+                                const std::vector<std::string>& digests) const {
+  for (const auto& upload :
+       store_.query("SELECT id FROM uploads WHERE account_id = ? AND movie_id = ?", {account, movie})) {
+    std::vector<std::string> kept;
+    for (const auto& part : store_.query("SELECT sha256 FROM upload_parts WHERE upload_id = ? ORDER BY position",
+                                         {columnText(upload, "id")})) {
+      kept.push_back(columnText(part, "sha256"));
+    }
+    if (kept == digests) return true;
+  }
+  return false;
 }
 
 nlohmann::json UploadService::uploads() const {

@@ -13,7 +13,9 @@ class StateStore;
 
 // Compositions the app's users upload ("/movie/uploadTemplatePic"): each upload is kept with its
 // sender ("id"), movie, kind ("type") and its picture parts in the order they arrived. A movie the
-// catalogue does not know, or an upload without a picture, is refused and nothing is kept.
+// catalogue does not know, or an upload without a picture, is refused and nothing is kept. The
+// same pictures from the same member for the same movie are kept once: a repeat is answered as
+// the first was.
 class UploadService {
  public:
   using Params = std::map<std::string, std::string>;
@@ -29,6 +31,10 @@ class UploadService {
   nlohmann::json uploads() const;
 
  private:
+  // Whether the member already has an upload for the movie of exactly these pictures (their
+  // sha256, in order). Called with the store locked.
+  bool alreadyKept(const std::string& account, const std::string& movie, const std::vector<std::string>& digests) const;
+
   StateStore& store_;
 };
 

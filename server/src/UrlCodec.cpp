@@ -11,14 +11,12 @@ int hexValue(char c) {
   return -1;
 }
 
-}  // namespace
-
-std::string urlDecode(std::string_view text) {
+std::string decoded(std::string_view text, bool plusIsBlank) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '+') {
+    if (c == '+' && plusIsBlank) {
       out += ' ';
     } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
                hexValue(text[i + 2]) >= 0) {
@@ -30,6 +28,12 @@ std::string urlDecode(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string urlDecode(std::string_view text) { return decoded(text, true); }
+
+std::string pathDecode(std::string_view text) { return decoded(text, false); }
 
 std::vector<std::pair<std::string, std::string>> parseFormEncoded(std::string_view text) {
   std::vector<std::pair<std::string, std::string>> items;

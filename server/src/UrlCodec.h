@@ -12,6 +12,9 @@ namespace filmframe::server {
 // blank. A broken escape is kept as it is.
 std::string urlDecode(std::string_view text);
 
+// A URL path's "%XX" escapes decoded; a "+" stays a plus there.
+std::string pathDecode(std::string_view text);
+
 // "a=1&b=x+y" → {("a", "1"), ("b", "x y")}, in order; a key without "=" gets the empty value.
 std::vector<std::pair<std::string, std::string>> parseFormEncoded(std::string_view text);
 

@@ -32,8 +32,9 @@ class WJNetworkManager {
   // method has returned); the monitor starts when it is posted.
   static constexpr const char* kApplicationDidFinishLaunchingNotification =
       "UIApplicationDidFinishLaunchingNotification";
-  // The largest API reply body; a larger one is cut off and fails as too large.
-  static constexpr std::size_t kMaximumReplySize = std::size_t{32} << 20;
+  // The largest API reply body; a larger one is cut off and fails as too large. The largest
+  // reply the API sends is a few hundred kilobytes.
+  static constexpr std::size_t kMaximumReplySize = std::size_t{4} << 20;
   // Overrides the built-in base URL at run time (development, tests).
   static constexpr const char* kApiBaseEnvironmentVariable = "FILMFRAME_API_BASE";
 

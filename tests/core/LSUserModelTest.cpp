@@ -200,8 +200,8 @@ TEST_F(TransportFailureTest, ADroppedConnectionArrivesUnchanged) {
   EXPECT_NE(outcome.error->domain, "无服务");
 }
 
-// No reply is buffered without bound: API replies stop at 32 MB, pictures at 64 MB, and the
-// request fails as too large, worded like any other transport failure.
+// No reply is buffered without bound: API replies stop at a few MB, pictures at a cap of their
+// own, and the request fails as too large, worded like any other transport failure.
 TEST_F(TransportFailureTest, AReplyThatNeverEndsIsCutOffAtItsCap) {
   using kit::HttpError;
   server().setFault("/main/layer", Fault{.action = Fault::Action::Endless});

@@ -95,10 +95,11 @@ TEST_F(MallPicturesTest, APictureLargerThanAnyPhotoIsNotReadWholeWhileALargeData
   httplib::Client client("127.0.0.1", server().port());
   auto drawn = client.Get("/pic/goods.jpg?w=200&h=200&color=e84438");
   ASSERT_TRUE(drawn);
-  // A detail reply over the pictures' limit (padded, still well under the data replies' own).
+  // A detail reply of a few megabytes (padded, still under the data replies' cap), beside a
+  // picture held to a cap of its own.
   auto detail = client.Get("/found/goodDetail?uuid=g102");
   ASSERT_TRUE(detail);
-  const std::string padding(std::size_t{20} << 20, 'x');
+  const std::string padding(std::size_t{3} << 20, 'x');
   struct Case {
     const char* name;
     std::size_t trailing;  // bytes after the picture's end: decoders stop before them

@@ -299,15 +299,18 @@ TEST_F(GuardTest, SlowClientsAreCutAndANormalClientIsServedBesideThem) {
   EXPECT_EQ(cut, static_cast<int>(slow.size()));
 }
 
-TEST_F(GuardTest, ParallelExchangesEachMakeTheirOwnOrderOrAreRefused) {
-  // 10002 holds 1280 points: eight coupons at 60 leave 800, enough for one more at 500.
+TEST_F(GuardTest, ParallelExchangesOfOneMemberChargeOnlyForTheOrdersTheyMake) {
+  // Eight phones of 10002 (1280 points) open and commit the same goods at once, naming no
+  // exchange. A later open supersedes an earlier one, so how many orders come out depends on the
+  // interleaving; what never changes: each order is paid once, nothing is paid without an order,
+  // and the balance never goes below zero.
   struct Case {
     const char* uuid;
-    int successes;
+    long long points;
   };
-  for (const auto& c : {Case{"g104", 8}, Case{"g106", 1}}) {
+  for (const auto& c : {Case{"g104", 60}, Case{"g106", 500}}) {
     SCOPED_TRACE(c.uuid);
-    const auto ordersBefore = (*server().mall("10002"))["orders"].size();
+    const auto before = *server().mall("10002");
     const httplib::Params params = {{"id", "10002"}, {"uuid", c.uuid}, {"count", "1"}};
     std::vector<std::future<std::string>> exchanges;
     for (int i = 0; i < 8; ++i) {
@@ -322,15 +325,57 @@ TEST_F(GuardTest, ParallelExchangesEachMakeTheirOwnOrderOrAreRefused) {
     }
     std::multiset<std::string> comments;
     for (auto& exchange : exchanges) comments.insert(exchange.get());
-    EXPECT_EQ(comments.count("兑换成功"), static_cast<std::size_t>(c.successes));
-    EXPECT_EQ(comments.count("积分不足"), static_cast<std::size_t>(8 - c.successes));
-    EXPECT_EQ((*server().mall("10002"))["orders"].size() - ordersBefore, static_cast<std::size_t>(c.successes))
-        << "one order for each success";
-    if (c.successes == 8) {
-      // The last commit asked again (its reply lost) is that order's success, and makes none.
-      EXPECT_EQ(getJson("/found/sureOrder", params)["comment"], "兑换成功");
-      EXPECT_EQ((*server().mall("10002"))["orders"].size() - ordersBefore, 8u);
-    }
+    EXPECT_EQ(comments.count("兑换成功") + comments.count("积分不足") + comments.count("请重新兑换"), 8u);
+    const auto after = *server().mall("10002");
+    const auto made = static_cast<long long>(after["orders"].size() - before["orders"].size());
+    EXPECT_GE(made, 1);
+    EXPECT_LE(made, static_cast<long long>(comments.count("兑换成功")));
+    const long long balance = std::stoll(after["integral"].get<std::string>());
+    EXPECT_EQ(std::stoll(before["integral"].get<std::string>()) - balance, made * c.points) << "each order paid once";
+    EXPECT_GE(balance, 0);
+    // The last commit asked again (its reply lost) is that order's success, and makes none.
+    EXPECT_EQ(getJson("/found/sureOrder", params)["comment"], "兑换成功");
+    EXPECT_EQ((*server().mall("10002"))["orders"].size(), after["orders"].size());
+  }
+}
+
+TEST_F(GuardTest, AMemberWhoOpensAnExchangeTwiceIsChargedOnce) {
+  // Two phones (or a retried open), then two commits at the same moment that name no exchange,
+  // as earlier builds send them: one order, one charge, both told of that order's success.
+  const httplib::Params params = {{"id", "10002"}, {"uuid", "g104"}, {"count", "1"}};
+  const auto before = *server().mall("10002");
+  ASSERT_EQ(getJson("/found/clickExchange", params)["code"], "0");
+  ASSERT_EQ(getJson("/found/clickExchange", params)["code"], "0");
+  std::vector<std::future<std::string>> commits;
+  for (int i = 0; i < 2; ++i) {
+    commits.push_back(std::async(std::launch::async, [&] {
+      httplib::Client own("127.0.0.1", server().port());
+      auto committed = own.Get("/found/sureOrder", params, {});
+      return committed ? nlohmann::json::parse(committed->body).value("comment", "") : std::string("no reply");
+    }));
+  }
+  for (auto& commit : commits) EXPECT_EQ(commit.get(), "兑换成功");
+  const auto after = *server().mall("10002");
+  EXPECT_EQ(after["orders"].size(), before["orders"].size() + 1);
+  EXPECT_EQ(std::stoll(before["integral"].get<std::string>()) - std::stoll(after["integral"].get<std::string>()), 60);
+}
+
+TEST_F(GuardTest, OfTwoPhonesOpeningAnExchangeTheLaterOneCommitsWhateverTheTiming) {
+  for (const auto gap : {0s, 1s, 4s}) {
+    SCOPED_TRACE(gap.count());
+    const httplib::Params params = {{"id", "10002"}, {"uuid", "g104"}, {"count", "1"}};
+    const auto ordersBefore = (*server().mall("10002"))["orders"].size();
+    const std::string first = getJson("/found/clickExchange", params)["exchangeid"];
+    passTime(gap);
+    const std::string second = getJson("/found/clickExchange", params)["exchangeid"];
+    auto named = [&](const std::string& id) {
+      auto withId = params;
+      withId.emplace("exchangeid", id);
+      return getJson("/found/sureOrder", withId).value("comment", "");
+    };
+    EXPECT_EQ(named(first), "请重新兑换");
+    EXPECT_EQ(named(second), "兑换成功");
+    EXPECT_EQ((*server().mall("10002"))["orders"].size() - ordersBefore, 1u);
   }
 }
 
@@ -370,6 +415,27 @@ TEST_F(GuardTest, OneAddressGetsAFewCodesAndAccountsInTenMinutes) {
   passTime(10min + 1s);
   EXPECT_EQ(comment("/user/sendYzm", {{"mobile", "13611113004"}}), "验证码已发送");
   EXPECT_EQ(comment("/user/regist", {{"mobile", "13611113004"}, {"password", "p"}}), "注册成功");
+}
+
+TEST_F(GuardTest, ANumberSpendsItsOwnShareOfCodesBeforeTheAddresss) {
+  startWith({.codesPerNumber = 2, .codesPerAddress = 3});
+  struct Step {
+    const char* mobile;
+    const char* comment;
+  };
+  // A minute apart: a number gets one code a minute whatever its share.
+  const Step steps[] = {
+      {"13611115001", "验证码已发送"},
+      {"13611115001", "验证码已发送"},
+      {"13611115001", "操作过于频繁，请稍后再试"},  // the number's two are spent
+      {"13611115002", "验证码已发送"},              // the refusal above took none of the address's
+      {"13611115003", "操作过于频繁，请稍后再试"},  // the address's three are spent
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.mobile);
+    EXPECT_EQ(comment("/user/sendYzm", {{"mobile", step.mobile}}), step.comment);
+    passTime(61s);
+  }
 }
 
 TEST_F(GuardTest, CodesPastAllUseAreDropped) {

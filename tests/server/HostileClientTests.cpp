@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <future>
@@ -113,8 +114,21 @@ TEST_F(HostileClientTest, AChunkedBodyIsRefusedAtItsRoutesCapWhileItArrives) {
   EXPECT_EQ(statusLine(client.readAll()), "HTTP/1.1 413 Payload Too Large");
 }
 
-TEST_F(HostileClientTest, ReadersThatNeverReadCannotHoldTheWorkersFromANormalClient) {
-  // A 4 MB avatar, asked for again and again by clients that read none of it.
+// Until `condition` holds, or `limit` passes (then false).
+template <typename Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds limit = 30s) {
+  const auto deadline = Clock::now() + limit;
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+TEST_F(HostileClientTest, ReadersThatNeverReadHoldNoWorkerAndAreCutInTheEnd) {
+  // Long enough a stall that the readers are still there when counted.
+  startWith({.dataDir = Server::fixtureDataDir(), .sendStall = 3s});
+  // A 4 MB avatar, asked for by clients that read none of it.
   std::string picture = "\xFF\xD8\xFF\xE0";
   picture.resize(std::size_t{4} << 20, 'p');
   httplib::MultipartFormDataItems parts = {
@@ -125,47 +139,73 @@ TEST_F(HostileClientTest, ReadersThatNeverReadCannotHoldTheWorkersFromANormalCli
   ASSERT_NE(avatar.find("/avatar/10001-"), std::string::npos) << uploaded->body;
   const std::string request = "GET " + avatar.substr(avatar.find("/avatar/")) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 
-  std::atomic<bool> done{false};
-  std::atomic<int> opened{0};
-  // Twenty of them at all times: one the server gives up on is replaced by a new one.
-  std::thread stallers([&] {
-    std::vector<std::unique_ptr<Socket>> stalled;
-    while (!done && opened < 400) {
-      std::erase_if(stalled, [](const auto& socket) { return socket->cut(); });
-      while (stalled.size() < 20) {
-        stalled.push_back(std::make_unique<Socket>(server().port(), 4096));
-        stalled.back()->send(request);
-        ++opened;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-  });
-  while (opened < 20) std::this_thread::sleep_for(5ms);
-  std::this_thread::sleep_for(300ms);  // every worker they can take is taken
+  std::vector<std::unique_ptr<Socket>> stalled;
+  for (int i = 0; i < 24; ++i) {
+    stalled.push_back(std::make_unique<Socket>(server().port(), 4096));
+    ASSERT_TRUE(stalled.back()->send(request));
+  }
+  // Every one of them answered in part (its reply waits on its reader), and no worker held.
+  ASSERT_TRUE(waitUntil([&] { return server().requests().size() >= 24 + 1 && server().load().requestsInHand == 0; }))
+      << server().load().requestsInHand << " requests in hand";
+  EXPECT_GE(server().load().connections, 24u) << "the stalled readers are still connected";
 
-  // Each request of the normal client is answered, and soon: the stalled writers are cut in a
-  // fraction of a second once others wait (without that, each holds its worker for seconds).
-  // An instrumented build on a busy machine answers several times slower; the bound still tells
-  // a pool held for good (every answer later than the last) from one that keeps answering.
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr auto kAnswerBound = 20000ms;
-#else
-  constexpr auto kAnswerBound = 2500ms;
-#endif
-  std::vector<std::chrono::milliseconds> times;
-  for (int i = 0; i < 10; ++i) {
+  // Beside them a normal client is answered every time.
+  for (int i = 0; i < 20; ++i) {
     httplib::Client normal("127.0.0.1", server().port());
-    // Waits past the bound, so that a late answer is measured as late instead of lost.
-    normal.set_read_timeout(2 * kAnswerBound);
-    const auto start = Clock::now();
+    normal.set_read_timeout(60, 0);
     auto reply = normal.Get("/set/isSign?id=10001");
-    times.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start));
     ASSERT_TRUE(reply) << i;
     EXPECT_EQ(reply->status, 200);
   }
-  done = true;
-  stallers.join();
-  for (const auto& time : times) EXPECT_LT(time, kAnswerBound);
+  // A reply that makes no progress is given up: each stalled reader is cut.
+  EXPECT_TRUE(waitUntil([&] {
+    return std::all_of(stalled.begin(), stalled.end(), [](const auto& socket) { return socket->cut(); });
+  }));
+}
+
+TEST_F(HostileClientTest, IdleKeptAliveConnectionsHoldNoWorker) {
+  // Each asks once and keeps its connection; none of them may keep a normal client waiting.
+  std::vector<std::unique_ptr<Socket>> idle;
+  for (int i = 0; i < 64; ++i) {
+    idle.push_back(std::make_unique<Socket>(server().port()));
+    ASSERT_TRUE(idle.back()->send("GET /set/isSign?id=10001 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  }
+  ASSERT_TRUE(waitUntil([&] {
+    return std::all_of(idle.begin(), idle.end(), [](const auto& socket) { return socket->replied(); });
+  }));
+  EXPECT_EQ(server().load().requestsInHand, 0u);
+  EXPECT_GE(server().load().connections, 64u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(getJson("/set/isSign", {{"id", "10001"}})["code"], "0") << i;
+  for (const auto& socket : idle) EXPECT_FALSE(socket->cut()) << "kept alive";
+}
+
+TEST_F(HostileClientTest, BrokenOrOversizedHeadsAreAnsweredAtOnceAndTheConnectionCloses) {
+  // A request time far past the client's own wait: a refusal given only when it ran out would
+  // never be seen.
+  startWith({.dataDir = Server::fixtureDataDir(), .requestTime = 600s});
+  const std::string start = "POST /user/login HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  struct Case {
+    const char* name;
+    std::string request;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"a length in hex", start + "Content-Length: 0x10\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"a negative length", start + "Content-Length: -1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"a length of 20 digits", start + "Content-Length: 99999999999999999999\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"two lengths that differ", start + "Content-Length: 1\r\nContent-Length: 2\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"a head of 70 KB", start + "X-Filler: " + std::string(70 * 1024, 'x') + "\r\n\r\n",
+       "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"a request line of 70 KB", "GET /set/isSign?id=" + std::string(70 * 1024, '1') + " HTTP/1.1\r\n\r\n",
+       "HTTP/1.1 431 Request Header Fields Too Large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto raw = rawSend(server().port(), c.request, 60s);
+    EXPECT_EQ(statusLine(raw.bytes), c.status);
+    EXPECT_TRUE(raw.closedByServer);
+  }
+  EXPECT_TRUE(server().requests("/user/login").empty()) << "none of them was handled";
 }
 
 TEST_F(HostileClientTest, AClientThatHalfClosesAfterItsRequestIsAnswered) {

@@ -73,8 +73,11 @@ TEST_F(PictureServiceTest, APhotoComesAtTheAskedSizeCroppedNotStretched) {
       {"/pic/checks.png?w=160", 160, 80, 8},
       {"/pic/checks.png?h=40", 80, 40, 4},
       {"/pic/checks.png", 320, 160, 16},
-      // Larger than stored.
-      {"/pic/checks.png?w=480&h=480", 480, 480, 48},
+      // Larger than stored: the asked shape, never more pixels than stored (an upscaled picture
+      // shows nothing more, and costs memory any client could ask for).
+      {"/pic/checks.png?w=480&h=480", 160, 160, 16},
+      {"/pic/checks.png?w=640&h=160", 320, 80, 16},
+      {"/pic/checks.png?w=960", 320, 160, 16},
       {"/pic/checks.jpg?w=75&h=50", 75, 50, 5},
   };
   for (const auto& c : cases) {

@@ -141,17 +141,17 @@ TEST_F(RecordingTest, ControlPathsDriveTheRecordingOverHttpAndAreNotRecorded) {
   EXPECT_TRUE(server().requests().empty());
 }
 
-TEST_F(RecordingTest, TheRecordOverHttpMasksPasswordsCodesAndTokens) {
+TEST_F(RecordingTest, TheRecordOverHttpMasksPasswordsCodesTokensAndPlatformIds) {
   ASSERT_TRUE(client().Get("/user/login?mobile=13800138000&password=secret-one"));
   ASSERT_TRUE(client().Post("/user/regist", "mobile=13611112222&password=secret-two&yzm=135791",
                             "application/x-www-form-urlencoded"));
-  ASSERT_TRUE(client().Get("/user/thirdLogin?type=2&open_id=o&access_token=secret-three"));
+  ASSERT_TRUE(client().Get("/user/thirdLogin?type=2&open_id=secret-four&access_token=secret-three"));
   ASSERT_TRUE(client().Get("/found/sureOrder?id=10001&uuid=g104&count=1&code=864213"));
   for (const char* listing : {"/__control/requests", "/__control/wait?path=/user/regist"}) {
     SCOPED_TRACE(listing);
     auto listed = client().Get(listing);
     ASSERT_TRUE(listed);
-    for (const char* secret : {"secret-one", "secret-two", "135791", "secret-three", "864213"}) {
+    for (const char* secret : {"secret-one", "secret-two", "135791", "secret-three", "secret-four", "864213"}) {
       EXPECT_EQ(listed->body.find(secret), std::string::npos) << secret << " in " << listed->body;
     }
   }

@@ -348,35 +348,51 @@ TEST(StateFile, EveryWriteTheStoreRefusesIsAnsweredAsAFailure) {
   };
   // A login a moment ago lets the password change go without a code.
   ASSERT_EQ(get("/user/login", {{"mobile", "13800138000"}, {"password", "123456"}})["code"], "0");
+  // Exchanges opened, an order shipped and an address known, for the writes that follow them.
+  ASSERT_EQ(get("/found/clickExchange", {{"id", "10001"}, {"uuid", "g101"}, {"count", "1"}})["code"], "0");
+  ASSERT_EQ(get("/found/clickExchange", {{"id", "10001"}, {"uuid", "g102"}, {"count", "1"}})["code"], "0");
+  const std::string shipped = "d4a5b6c7-0004-4f70-a182-goods0000004";
+  ASSERT_TRUE(server.shipOrder(shipped));
   const auto before = *server.account("13800138000");
+  const auto mallBefore = *server.mall("10001");
+  const std::string address = mallBefore["addresses"][0]["id"];
   // Deleted under the running server (a full disk does the same): it reads, and refuses writes.
   std::filesystem::remove(file);
 
   struct Case {
     const char* path;
     httplib::Params params;
-    const char* comment;
   };
   const Case cases[] = {
-      {"/user/updateNick", {{"id", "10001"}, {"nick", "新名"}}, "保存失败"},
-      {"/user/updateSex", {{"id", "10001"}, {"sex", "1"}}, "保存失败"},
-      {"/user/updateBirthday", {{"id", "10001"}, {"birthday", "1990-01-02"}}, "保存失败"},
-      {"/user/putTMuser", {{"id", "10001"}, {"nick", "新名"}, {"sex", "女"}}, "保存失败"},
-      {"/set/feedback", {{"id", "10001"}, {"feedback", "好"}, {"contack", "qq"}}, "反馈失败，请稍后再试"},
-      {"/user/unbundlingThird", {{"uid", "10001"}, {"type", "1"}}, "解绑失败"},
-      {"/user/sendYzm", {{"mobile", "13744440001"}}, "验证码发送失败，请稍后再试"},
-      {"/set/sign", {{"id", "10001"}}, "签到失败，请稍后再试"},
-      {"/user/forgetPw", {{"mobile", "13800138000"}, {"password", "changed"}}, "密码修改失败"},
-      {"/user/login", {{"mobile", "13800138000"}, {"password", "wrong"}}, "登录失败，请稍后再试"},
-      {"/user/thirdLogin", {{"type", "2"}, {"open_id", "qq-new"}, {"uid", "10001"}}, "绑定失败"},
+      {"/user/updateNick", {{"id", "10001"}, {"nick", "新名"}}},
+      {"/user/updateSex", {{"id", "10001"}, {"sex", "1"}}},
+      {"/user/updateBirthday", {{"id", "10001"}, {"birthday", "1990-01-02"}}},
+      {"/user/putTMuser", {{"id", "10001"}, {"nick", "新名"}, {"sex", "女"}}},
+      {"/set/feedback", {{"id", "10001"}, {"feedback", "好"}, {"contack", "qq"}}},
+      {"/user/unbundlingThird", {{"uid", "10001"}, {"type", "1"}}},
+      {"/user/sendYzm", {{"mobile", "13744440001"}}},
+      {"/set/sign", {{"id", "10001"}}},
+      {"/user/forgetPw", {{"mobile", "13800138000"}, {"password", "changed"}}},
+      {"/user/login", {{"mobile", "13800138000"}, {"password", "wrong"}}},
+      {"/user/thirdLogin", {{"type", "2"}, {"open_id", "qq-new"}, {"uid", "10001"}}},
+      {"/found/clickExchange", {{"id", "10001"}, {"uuid", "g101"}, {"count", "1"}}},
+      {"/found/sureOrder", {{"id", "10001"}, {"uuid", "g101"}, {"count", "1"}}},
+      {"/found/payForOrder", {{"id", "10001"}, {"uuid", "g102"}, {"count", "1"}, {"addressid", address}}},
+      {"/set/saveOrUpdateCollectAddress",
+       {{"uid", "10001"}, {"addid", address}, {"name", "张三"}, {"mobile", "13511112222"}, {"tel", ""},
+        {"email", "zs@example.com"}, {"province", "广东省 广州市 天河区"}, {"city", "广东省 广州市 天河区"}, {"address", "体育西路1号"}}},
+      {"/set/setGeneralAddress", {{"uid", "10001"}, {"addid", address}}},
+      {"/set/deleteAddress", {{"addid", address}}},
+      {"/set/confirmReceipt", {{"uuid", shipped}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     const auto reply = get(c.path, c.params);
     EXPECT_EQ(reply["code"], "1") << reply.dump();
-    EXPECT_EQ(reply["comment"], c.comment);
+    EXPECT_EQ(reply["comment"], "保存失败，请稍后再试") << "the same words on every route";
   }
   EXPECT_EQ(*server.account("13800138000"), before) << "nothing changed";
+  EXPECT_EQ(*server.mall("10001"), mallBefore) << "no order, charge or address change";
   EXPECT_FALSE(server.smsCode("13744440001")) << "no code went out";
   EXPECT_TRUE(server.passwordIs("13800138000", "123456"));
 }

@@ -13,8 +13,9 @@ constexpr const char* kSecondSha = "16367aacb67a4a017c8da8ab95682ccb390863780f71
 
 class UploadTest : public ServerTest {
  protected:
-  nlohmann::json upload(const std::string& movieid, const std::vector<std::string>& pictures) {
-    httplib::MultipartFormDataItems items = {{"id", "10001", "", ""}, {"movieid", movieid, "", ""},
+  nlohmann::json upload(const std::string& movieid, const std::vector<std::string>& pictures,
+                        const std::string& member = "10001") {
+    httplib::MultipartFormDataItems items = {{"id", member, "", ""}, {"movieid", movieid, "", ""},
                                              {"type", "0", "", ""}};
     for (std::size_t i = 0; i < pictures.size(); ++i) {
       items.push_back({"img", pictures[i], std::to_string(i) + ".jpg", "jpg"});
@@ -62,6 +63,32 @@ TEST_F(UploadTest, RefusesUnknownMoviesAndEmptyUploadsAndKeepsNothing) {
     EXPECT_EQ(upload(c.movieid, c.pictures).value("code", ""), "1");
   }
   EXPECT_TRUE(server().uploads().empty());
+}
+
+TEST_F(UploadTest, ARepeatedUploadIsKeptOnceAndAnsweredAsTheFirst) {
+  // An app killed mid-upload sends the same save again; a different member, movie or picture is
+  // an upload of its own.
+  ASSERT_EQ(upload("1001", {"first", "second"}).value("code", ""), "0");
+  struct Case {
+    const char* name;
+    const char* member;
+    const char* movieid;
+    std::vector<std::string> pictures;
+    std::size_t kept;  // uploads kept after it
+  };
+  const Case cases[] = {
+      {"the same again", "10001", "1001", {"first", "second"}, 1},
+      {"and again", "10001", "1001", {"first", "second"}, 1},
+      {"another member", "10002", "1001", {"first", "second"}, 2},
+      {"another movie", "10001", "1002", {"first", "second"}, 3},
+      {"one picture fewer", "10001", "1001", {"first"}, 4},
+      {"other bytes", "10001", "1001", {"first", "third"}, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(upload(c.movieid, c.pictures, c.member), (nlohmann::json{{"code", "0"}, {"comment", "上传成功"}}));
+    EXPECT_EQ(server().uploads().size(), c.kept);
+  }
 }
 
 }  // namespace

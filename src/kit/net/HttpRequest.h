@@ -37,8 +37,9 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
 
   // Like the phone platform's: a request fails once no byte has moved for this long.
   static constexpr Clock::Duration kDefaultTimeout = std::chrono::seconds(60);
-  // The largest body a reply may have unless the request says otherwise (pictures, pages).
-  static constexpr std::size_t kDefaultMaximumBodySize = std::size_t{64} << 20;
+  // The largest body a reply may have unless the request says otherwise (pictures keep a cap of
+  // their own): far above any API reply or page, far below what a phone can spare.
+  static constexpr std::size_t kDefaultMaximumBodySize = std::size_t{4} << 20;
 
   static std::shared_ptr<HttpRequest> create(std::string method, std::string url);
   HttpRequest(const HttpRequest&) = delete;

@@ -88,6 +88,7 @@ void WebView::start(const std::string& url, WebViewNavigationType type) {
   if (auto d = navigationDelegate(); d && !d->webViewShouldStartLoad(*this, url, type)) return;
   stopLoading();
   HttpClient client;
+  client.setMaximumBodySize(kMaximumPageSize);
   auto request = client.makeRequest("GET", url);
   std::weak_ptr<View> weak = sharedView();
   request->setCompletion(
@@ -158,6 +159,7 @@ void WebView::fetchStyleSheets(const std::vector<std::string>& missing) {
       continue;
     }
     HttpClient client;
+    client.setMaximumBodySize(kMaximumPageSize);
     auto request = client.makeRequest("GET", sheetUrl);
     auto done = [weak, sheetUrl](const std::shared_ptr<HttpRequest>& r, std::string text) {
       auto self = std::static_pointer_cast<WebView>(weak.lock());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ class WebView : public ScrollView {
  public:
   // Style sheets importing style sheets: how deep the chain is followed.
   static constexpr int kStyleSheetRounds = 3;
+  // A page or style sheet may be larger than an API reply (the client's default cap).
+  static constexpr std::size_t kMaximumPageSize = std::size_t{16} << 20;
 
   WebView();
   explicit WebView(const Rect& frame);

@@ -7,6 +7,7 @@
 #include "kit/foundation/Log.h"
 #include "kit/graphics/NamedImage.h"
 #include "kit/net/HttpClient.h"
+#include "kit/net/ImageCache.h"
 #include "kit/services/SocialService.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/Screen.h"
@@ -78,6 +79,7 @@ void post(const PageShare& share, kit::SocialPlatform platform, kit::ImagePtr pi
 void loadPictureThenPost(PageShare share, kit::SocialPlatform platform) {
   kit::StatusOverlay::showErrorWithStatus(D3WebController::kPictureLoadingText);
   kit::HttpClient client;
+  client.setMaximumBodySize(kit::ImageCache::kMaximumDownloadSize);
   auto request = client.makeRequest("GET", share.pictureUrl);
   request->setCompletion(
       [share, platform](const std::shared_ptr<kit::HttpRequest>& r, const kit::Value&) {

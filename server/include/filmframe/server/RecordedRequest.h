@@ -38,8 +38,8 @@ struct RecordedRequest {
   const RecordedFile* file(const std::string& name) const;
   std::optional<std::string> header(const std::string& name) const;  // case-insensitive
 
-  // The record as JSON: file parts carry their size, not their bytes, and passwords, codes and
-  // tokens read "***".
+  // The record as JSON: file parts carry their size, not their bytes, and passwords, codes,
+  // tokens and platform user ids read "***".
   nlohmann::json toJson() const;
 };
 

@@ -52,10 +52,12 @@ class Server {
     // A reply that makes no progress (the client reads none of it) for this long is given up;
     // while connections wait for a worker, or half the workers wait on such clients, a tenth of it.
     std::chrono::milliseconds sendStall{2000};
-    // How many SMS codes, and how many new accounts (registrations and first social logins), one
-    // client address gets within ten minutes. Generous: tests and scripts make many from the one
-    // loopback address.
-    int codesPerAddress = 30;
+    // How many SMS codes one phone number gets within ten minutes, and how many codes and new
+    // accounts (registrations and first social logins) one client address gets. The address's
+    // share is generous: every client of a loopback server shares 127.0.0.1, and tests and
+    // scripts make many there; the number's share is what stops one client asking again and again.
+    int codesPerNumber = 5;
+    int codesPerAddress = 100;
     int accountsPerAddress = 20;
     // The bytes of each request body (and of each text or file part) the request log keeps.
     std::size_t recordedBodyLimit = 4096;
@@ -86,6 +88,14 @@ class Server {
   // as a fresh server would start: for a test that must not meet what an earlier one changed.
   // Only a ":memory:" state is reset (false otherwise); requests in progress finish first.
   bool resetState();
+
+  // What clients hold of the server right now: open connections, and requests a worker is
+  // handling (a connection that idles, trickles or does not read its reply holds none).
+  struct Load {
+    std::size_t connections = 0;
+    std::size_t requestsInHand = 0;
+  };
+  Load load() const;
 
   int port() const;             // 0 before start()
   std::string baseUrl() const;  // "http://127.0.0.1:PORT"
