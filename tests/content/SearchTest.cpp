@@ -74,8 +74,6 @@ TEST_F(SearchTest, AKeyWithQueryCharactersGoesOutWholeAndNothingFoundSaysSo) {
   EXPECT_EQ(toast->titleLbl()->text(), "抱歉，没有搜索到符合条件的电影！");
   // Whole and in the middle of the screen, over the list.
   contenttest::allowPaleCaptions(app);
-  app.allow("low contrast", toast->titleLbl()->text(), "SearchViewController",
-            "every toast is white on #cccccc as the shared toast is designed");
   EXPECT_EQ(app.checkReport(), "");
 }
 

@@ -212,7 +212,9 @@ TEST_F(PictureServiceTest, DrawnWordsMoveAndScaleWithTheCropAndCutOnesReachPastT
       {"/pic/words.jpg?w=50&h=50", 50, 50, "-45,20,30,10;-5,20,20,10;25,5,15,10"},
       // No crop: only scaled.
       {"/pic/words.jpg?w=100", 100, 50, "5,20,30,10;45,20,20,10;75,5,15,10"},
-      {"/pic/words.jpg?w=400&h=200", 400, 200, "20,80,120,40;180,80,80,40;300,20,60,40"},
+      {"/pic/words.jpg?w=160&h=80", 160, 80, "8,32,48,16;72,32,32,16;120,8,24,16"},
+      // Never larger than stored: the words stay where the stored picture has them.
+      {"/pic/words.jpg?w=400&h=200", 200, 100, "10,40,60,20;90,40,40,20;150,10,30,20"},
       {"/pic/words.jpg", 200, 100, "10,40,60,20;90,40,40,20;150,10,30,20"},
   };
   for (const auto& c : cases) {

@@ -155,7 +155,7 @@ TEST_F(SharedAlertTest, TheToastIsGreyWhiteAndGoneAfterTwoSeconds) {
   auto toast = alertView::sharedAlert();
   ASSERT_TRUE(toast);
   EXPECT_TRUE(onScreen(toast));
-  EXPECT_EQ(toast->backgroundColor(), MTDLib::colorWithHexString("cccccc", 1)) << "whatever colour is passed";
+  EXPECT_EQ(toast->backgroundColor(), MTDLib::colorWithHexString("666666", 1)) << "whatever colour is passed";
   EXPECT_EQ(toast->bounds().size, (kit::Size{200, 100}));
   EXPECT_EQ(inWindow(*toast).center(), inWindow(*root->view()).center());
   expectInTheMiddle(*toast);
@@ -296,7 +296,7 @@ TEST_F(SharedAlertTest, AToastsPendingHideLeavesALaterQuestionAlone) {
 TEST_F(SharedAlertTest, EveryFormIsDrawnInTheMiddleOfTheScreenBelowTheBar) {
   const kit::Rect visible = inWindow(*root->view());
   ASSERT_EQ(visible.y(), 64) << "the screen's view starts below the bar";
-  const kit::Color toastGrey = MTDLib::colorWithHexString("cccccc", 1);
+  const kit::Color toastGrey = MTDLib::colorWithHexString("666666", 1);
   const struct {
     const char* name;
     std::function<void()> show;

@@ -113,7 +113,9 @@ void showAlertNoButtnWithBackgroundColor(kit::ViewController& controller, std::o
                                          const std::string& title, const kit::Rect& frame) {
   auto& state = shared();
   if (stillShowing(state)) return;
-  auto toast = KNVAlertView::alertWithBackgroundColor(MTDLib::colorWithHexString("cccccc", 1.0), title, std::nullopt,
+  // White words need a dark box: the light grey once used here left every toast at 1.6:1, a message
+  // nobody could read in its two seconds. The grey is the one most callers ask for.
+  auto toast = KNVAlertView::alertWithBackgroundColor(MTDLib::colorWithHexString("666666", 1.0), title, std::nullopt,
                                                       std::nullopt, {}, {}, effectiveFrame(frame));
   state.alert = toast;
   state.showing = true;

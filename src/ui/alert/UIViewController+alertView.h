@@ -35,7 +35,7 @@ void showAlertWithBackgroundColor(kit::ViewController& controller, std::optional
 void showAlertOneButtnWithBackgroundColor(kit::ViewController& controller, std::optional<kit::Color> color,
                                           const std::string& title, std::optional<std::string> confirmTitle,
                                           KNVAlertView::Call confirmCall, const kit::Rect& frame);
-// The toast: a grey ("cccccc") box with a white title, no mask, hidden after 2 seconds whatever
+// The toast: a dark grey ("666666") box with a white title, no mask, hidden after 2 seconds whatever
 // colour is passed. The pending hide keeps the screen alive until then.
 void showAlertNoButtnWithBackgroundColor(kit::ViewController& controller, std::optional<kit::Color> color,
                                          const std::string& title, const kit::Rect& frame);
