@@ -11,6 +11,7 @@
 //   - the reference, same run: the bytes of the whole photo decoded once (8000 x 8000 x 4), and
 //     each peak as a ratio to it (what a road that decodes the photo whole cannot go below).
 #include "BenchMain.h"
+#include "ProcessMemory.h"
 
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
@@ -47,22 +48,8 @@ namespace {
 constexpr int kSide = 8000;
 constexpr double kMiB = 1024.0 * 1024.0;
 
-// A line of /proc/self/status in kB ("VmHWM", "VmRSS").
-double statusKb(const std::string& key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1));
-  }
-  return 0;
-}
-
-// Starts the high-water mark of resident memory afresh from the current size.
-bool resetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  return static_cast<bool>(clear.flush());
-}
+using benchmem::resetPeak;
+using benchmem::statusKb;
 
 struct Road {
   double peakMiB = 0, stallMs = 0;

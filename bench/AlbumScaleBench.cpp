@@ -13,6 +13,7 @@
 // Brief runs (FILMFRAME_BENCH_BRIEF=1, or a --benchmark_min_time below one second) make albums
 // of 500 and 2,000 photos without the 8000 x 8000 ones, to stay within seconds.
 #include "BenchMain.h"
+#include "ProcessMemory.h"
 
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
@@ -49,19 +50,8 @@ using Clock = std::chrono::steady_clock;
 
 bool gBrief = false;
 
-double statusKb(const std::string& key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1));
-  return 0;
-}
-
-bool resetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  return static_cast<bool>(clear.flush());
-}
+using benchmem::resetPeak;
+using benchmem::statusKb;
 
 // A picture with detail in every block, as a camera's has, written by libvips.
 bool writePhoto(const fs::path& file, int width, int height, const char* options) {
