@@ -250,7 +250,9 @@ TEST_P(SampleTemplatesTest, TypedCaptionsStayInTheirBoxAndReadOnTheFrame) {
     while (!composer->taiciTextView()->text().empty()) kit::Keyboard::shared().deleteBackward();
     for (std::size_t n = 0; n < characters.size(); ++n) {
       app.type(characters[n]);
-      if (n + 1 == 22) EXPECT_EQ(screenFaults(), none) << "two rows, typed";
+      if (n + 1 == 22) {
+        EXPECT_EQ(screenFaults(), none) << "two rows, typed";
+      }
     }
     EXPECT_EQ(screenFaults(), none) << "the longest, typed";
     kit::Keyboard::shared().pressReturn();
