@@ -210,8 +210,10 @@ void IntegralShopDetailViewController::viewDidLoad() {
   exchangeBtn_->titleLabel()->setFont(kit::Font::systemFont(12));
   exchangeBtn_->setTitleColor(kit::Color::white());
   exchangeBtn_->setTitleColor(kit::Color::white(), kit::ControlState::Disabled);
-  // Nothing to exchange until a record has arrived.
+  // Nothing to exchange until a record has arrived, and nothing to see either: without its
+  // picture the white title would stand on the white row.
   exchangeBtn_->setEnabled(false);
+  exchangeBtn_->setHidden(true);
   infoRow_->addSubview(exchangeBtn_);
   const double step = 27 * sx();
   const double stepHeight = 27 * sy();
@@ -376,6 +378,7 @@ void IntegralShopDetailViewController::applyExchangeRules() {
   exchangeBtn_->setBackgroundImage(kit::NamedImage::named(cannot ? "售罄-积分不足" : "兑换按钮"));
   exchangeBtn_->setBackgroundImage(kit::NamedImage::named(cannot ? "售罄-积分不足" : "兑换按钮"),
                                    kit::ControlState::Disabled);
+  exchangeBtn_->setHidden(false);
   exchangeBtn_->setEnabled(!short_ && mayExchange());
   exchangeBtn_->setTitle(short_ ? kNoPointsTitle : kExchangeTitle);
   if (number == 0) {
@@ -503,6 +506,7 @@ void IntegralShopDetailViewController::clickBtn(Tap tap) {
   exchangeBtn_->setBackgroundImage(kit::NamedImage::named(short_ ? "售罄-积分不足" : "兑换按钮"));
   exchangeBtn_->setBackgroundImage(kit::NamedImage::named(short_ ? "售罄-积分不足" : "兑换按钮"),
                                    kit::ControlState::Disabled);
+  exchangeBtn_->setHidden(false);
   exchangeBtn_->setEnabled(!short_ && mayExchange());
   exchangeBtn_->setTitle(short_ ? kNoPointsTitle : kExchangeTitle);
   if (tap != Tap::Exchange || exchangeBtn_->currentTitle() != kExchangeTitle || !mayExchange()) return;

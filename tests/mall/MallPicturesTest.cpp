@@ -91,6 +91,24 @@ TEST_F(MallPicturesTest, ExchangeButtonTurnsGreyWhenSoldOutOrTooDear) {
   }
 }
 
+// While the goods' record is on its way there is nothing to exchange, and no white "兑换" on the
+// white row either.
+TEST_F(MallPicturesTest, NoExchangeButtonIsDrawnBeforeTheGoodsArrive) {
+  server().setFault("/found/goodDetail", filmframe::server::Fault{.delay = std::chrono::milliseconds(1500)});
+  auto detail = std::make_shared<IntegralShopDetailViewController>();
+  detail->setUuid("g104");
+  showPushed(detail);
+  ASSERT_FALSE(detail->shopDetailModel()) << "the reply is still on its way";
+  std::vector<std::string> aboutTheButton;
+  for (const auto& finding : app.check()) {
+    if (finding.line().find("兑换") != std::string::npos) aboutTheButton.push_back(finding.line());
+  }
+  EXPECT_EQ(aboutTheButton, std::vector<std::string>{});
+  waitFor([&] { return detail->shopDetailModel() != nullptr; }, "the goods, late");
+  app.advance(1);
+  EXPECT_FALSE(detail->exchangeButton()->isHidden());
+}
+
 TEST_F(MallPicturesTest, APictureLargerThanAnyPhotoIsNotReadWholeWhileALargeDataReplyStillShows) {
   httplib::Client client("127.0.0.1", server().port());
   auto drawn = client.Get("/pic/goods.jpg?w=200&h=200&color=e84438");

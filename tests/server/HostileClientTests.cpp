@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ServerTestSupport.h"
+#include "kit/foundation/SanitizedBuild.h"
 
 namespace filmframe::server::testing {
 namespace {
@@ -126,8 +127,9 @@ bool waitUntil(Condition condition, std::chrono::milliseconds limit = 30s) {
 }
 
 TEST_F(HostileClientTest, ReadersThatNeverReadHoldNoWorkerAndAreCutInTheEnd) {
-  // Long enough a stall that the readers are still there when counted.
-  startWith({.dataDir = Server::fixtureDataDir(), .sendStall = 3s});
+  // Long enough a stall that the readers are still there when counted: a sanitized build takes
+  // several seconds to connect and answer two dozen of them.
+  startWith({.dataDir = Server::fixtureDataDir(), .sendStall = kit::kSanitizedBuild ? 15s : 3s});
   // A 4 MB avatar, asked for by clients that read none of it.
   std::string picture = "\xFF\xD8\xFF\xE0";
   picture.resize(std::size_t{4} << 20, 'p');
