@@ -263,6 +263,7 @@ BENCHMARK(BM_MemoryAfterBodiesAndPictureSizes)->Unit(benchmark::kMillisecond)->I
 }  // namespace
 
 int main(int argc, char** argv) {
+  gBrief = briefRun();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const std::string flag = "--benchmark_min_time=";
@@ -275,13 +276,13 @@ int main(int argc, char** argv) {
     for (int t = 0; t < 3; ++t) {
       std::printf("  %-15s %8.0f %8.0f %8.0f %8.0f\n", kTargets[t][0], gRate[t][0], gRate[t][1], gRate[t][2], gRate[t][3]);
     }
-    std::printf("normal client p99 beside 256 busy and 16 slow clients: %.1f ms (%.1fx its idle %.1f ms; target at most 50 ms)%s\n",
+    summary("normal client p99 beside 256 busy and 16 slow clients: %.1f ms (%.1fx its idle %.1f ms; target at most 50 ms)%s",
                 gLoadedP99, gIdleP99 > 0 ? gLoadedP99 / gIdleP99 : 0, gIdleP99, gLoadedP99 > 50 ? " ABOVE TARGET" : "");
-    std::printf("resident after %d requests with 2 MB bodies: %.0f MB, after %d picture sizes: %.0f MB (at rest %.0f MB; target at most 200 MB)%s\n",
+    summary("resident after %d requests with 2 MB bodies: %.0f MB, after %d picture sizes: %.0f MB (at rest %.0f MB; target at most 200 MB)%s",
                 scaled(10000), gBodiesMb, scaled(1000), gPicturesMb, gRestingMb,
                 std::max(gBodiesMb, gPicturesMb) > 200 ? " ABOVE TARGET" : "");
     const double kept = gRateBefore > 0 ? gRateAfter / gRateBefore : 0;
-    std::printf("start page throughput after them / before: %.2fx (%.0f against %.0f a second; target at least 0.90x)%s\n",
+    summary("start page throughput after them / before: %.2fx (%.0f against %.0f a second; target at least 0.90x)%s",
                 kept, gRateAfter, gRateBefore, kept < 0.9 ? " BELOW TARGET" : "");
   });
 }
