@@ -23,6 +23,20 @@ inline double contrastRatio(const kit::Color& a, const kit::Color& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// The contrast a text's ink pixel at (x, y) makes: `with` the text against `without` it, at the
+// pixel or the neighbour where they differ most (the text may sit a fraction of a pixel off).
+inline double inkContrastNear(const kit::Image& with, const kit::Image& without, int x, int y) {
+  double best = 0;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int px = x + dx, py = y + dy;
+      if (px < 0 || py < 0 || px >= with.pixelWidth() || py >= with.pixelHeight()) continue;
+      best = std::max(best, contrastRatio(with.getPixel(px, py), without.getPixel(px, py)));
+    }
+  }
+  return best;
+}
+
 // How well each of `texts` (views that draw text, inside `area`) reads where it is drawn,
 // measured on rendered pixels: a text's solid ink is found by drawing it alone, and at each ink
 // pixel `area` as the screen shows it (where it is clear, what lies beneath) drawn with the texts
@@ -48,14 +62,7 @@ inline std::vector<double> inkContrasts(kit::View& area, const std::vector<kit::
         if (alone->getPixel(x, y).a < 0.9) continue;
         const int ax = static_cast<int>(std::lround(origin.x * kScale)) + x;
         const int ay = static_cast<int>(std::lround(origin.y * kScale)) + y;
-        double best = 0;
-        for (int dy = -1; dy <= 1; ++dy) {
-          for (int dx = -1; dx <= 1; ++dx) {
-            const int px = ax + dx, py = ay + dy;
-            if (px < 0 || py < 0 || px >= with->pixelWidth() || py >= with->pixelHeight()) continue;
-            best = std::max(best, contrastRatio(with->getPixel(px, py), without->getPixel(px, py)));
-          }
-        }
+        const double best = inkContrastNear(*with, *without, ax, ay);
         if (best > 0) ratios.push_back(best);
       }
     }

@@ -186,14 +186,7 @@ std::vector<std::string> captionFaults(CommenMainFunc2ViewController& composer, 
     for (int x = 0; x < alone->pixelWidth(); ++x) {
       if (alone->getPixel(x, y).a < 0.9) continue;
       const int ax = static_cast<int>(std::lround(box.x() * kScale)) + x, ay = static_cast<int>(std::lround(box.y() * kScale)) + y;
-      double best = 0;
-      for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int px = ax + dx, py = ay + dy;
-          if (px < 0 || py < 0 || px >= with->pixelWidth() || py >= with->pixelHeight()) continue;
-          best = std::max(best, contrastRatio(with->getPixel(px, py), without->getPixel(px, py)));
-        }
-      }
+      const double best = studiotest::inkContrastNear(*with, *without, ax, ay);
       byPosition[caption.isVertical() ? x : y].push_back(best);
     }
   }
