@@ -8,16 +8,19 @@
 #include <functional>
 #include <typeinfo>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <httplib.h>
 
 #include "app/MainStoryboard.h"
+#include "content/PiankuViewController.h"
 #include "ui/base/BaseViewController.h"
 #include "core/StatusOverlayBridge.h"
 #include "core/WJUtility.h"
 #include "kit/ui/StatusOverlay.h"
+#include "kit/foundation/DateFormat.h"
 #include "kit/foundation/DispatchQueue.h"
 #include "kit/foundation/UserDefaults.h"
 #include "Harness.h"
@@ -80,6 +83,15 @@ class ContentTest : public testsupport::WholeAppTest {
   // The storyboard's first screen stack in the window.
   void showInitialScene() {
     app.setRoot(kit::Storyboard::storyboardWithName(MainStoryboard::kName)->instantiateInitialViewController());
+  }
+  // The film library pushed over the first screens as the app pushes it, today's advert already
+  // seen so that it covers nothing; its first page may still be on its way.
+  std::shared_ptr<PiankuViewController> pushFilmLibrary(std::optional<kit::Value> query) {
+    kit::UserDefaults::standard().setBool(kit::DateFormat::formatNow("yyyy-MM-dd"), true);
+    showInitialScene();
+    WJUtility::sharedInstance()->pushControllerWithIdentifier(PiankuViewController::kIdentifier, std::move(query));
+    app.advance(1);
+    return std::dynamic_pointer_cast<PiankuViewController>(app.topViewController());
   }
   // Replies that must leave a page's stored copy as it was: a refusal, a body that is not JSON,
   // a good code without its records. Each puts its reply on the path it is given.

@@ -52,12 +52,7 @@ class FailingPageTest : public contenttest::ContentTest {
          pagedScreen(
              library,
              [this] {
-               kit::UserDefaults::standard().setBool(kit::DateFormat::formatNow("yyyy-MM-dd"), true);
-               showInitialScene();
-               WJUtility::sharedInstance()->pushControllerWithIdentifier(PiankuViewController::kIdentifier,
-                                                                         kit::Value{{"type", "0"}});
-               app.advance(1);
-               library = std::dynamic_pointer_cast<PiankuViewController>(app.topViewController());
+               library = pushFilmLibrary(kit::Value{{"type", "0"}});
                ASSERT_TRUE(library);
              },
              &PiankuViewController::collectionView, &PiankuViewController::dataSorceArr,

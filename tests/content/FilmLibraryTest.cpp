@@ -25,12 +25,7 @@ namespace {
 class FilmLibraryTest : public contenttest::ContentTest {
  protected:
   std::shared_ptr<PiankuViewController> open(std::optional<kit::Value> query) {
-    // Today's advert has been seen: it does not cover the screens.
-    kit::UserDefaults::standard().setBool(kit::DateFormat::formatNow("yyyy-MM-dd"), true);
-    showInitialScene();
-    WJUtility::sharedInstance()->pushControllerWithIdentifier("PiankuViewController", std::move(query));
-    app.advance(1);
-    auto screen = std::dynamic_pointer_cast<PiankuViewController>(app.topViewController());
+    auto screen = pushFilmLibrary(std::move(query));
     EXPECT_TRUE(screen);
     if (screen) waitFor([&] { return screen->dataSorceArr().size() == 15; }, "the first page");
     return screen;
@@ -263,12 +258,7 @@ class FilmLibraryPagingTest : public FilmLibraryTest {
     return pagedScreen(
         screen,
         [this] {
-          kit::UserDefaults::standard().setBool(kit::DateFormat::formatNow("yyyy-MM-dd"), true);
-          showInitialScene();
-          WJUtility::sharedInstance()->pushControllerWithIdentifier(PiankuViewController::kIdentifier,
-                                                                    kit::Value{{"type", "0"}});
-          app.advance(1);
-          screen = std::dynamic_pointer_cast<PiankuViewController>(app.topViewController());
+          screen = pushFilmLibrary(kit::Value{{"type", "0"}});
           ASSERT_TRUE(screen);
         },
         &PiankuViewController::collectionView, &PiankuViewController::dataSorceArr,
