@@ -382,16 +382,8 @@ TEST_F(FunScreenTest, TheMoreMoviesCardNeverHidesTheShotNorReachesTheSavedPictur
     const std::size_t before = kit::PhotoAlbum::savedPhotos().size();
     auto screen = openLoaded();
     const kit::Rect area = onScreen(*screen->photoEditView());
-    const kit::Point middle = area.center();
     // Past the last of the three movies: the card comes up.
-    for (int i = 0; i < 3; ++i) {
-      auto& window = *app.window();
-      window.sendTouch(1, kit::TouchPhase::Began, middle);
-      window.sendTouch(1, kit::TouchPhase::Moved, {middle.x - 60, middle.y});
-      window.sendTouch(1, kit::TouchPhase::Moved, {middle.x - 150, middle.y});
-      window.sendTouch(1, kit::TouchPhase::Ended, {middle.x - 150, middle.y});
-      app.drain();
-    }
+    for (int i = 0; i < 3; ++i) swipeLeftAcross(area);
     auto whiteAt = [&](const kit::ImagePtr& picture, kit::Point p) {
       const kit::Color colour = picture->getPixel(static_cast<int>(p.x * 2), static_cast<int>(p.y * 2));
       return colour.red8() > 235 && colour.green8() > 235 && colour.blue8() > 235;
@@ -437,15 +429,7 @@ TEST_F(FunScreenTest, ASwipeAtTheShutterNeverBringsTheCardOverTheShot) {
     const std::size_t before = kit::PhotoAlbum::savedPhotos().size();
     auto screen = openLoaded();
     const kit::Rect area = onScreen(*screen->photoEditView());
-    auto swipeLeft = [&] {
-      const kit::Point middle = area.center();
-      auto& window = *app.window();
-      window.sendTouch(1, kit::TouchPhase::Began, middle);
-      window.sendTouch(1, kit::TouchPhase::Moved, {middle.x - 60, middle.y});
-      window.sendTouch(1, kit::TouchPhase::Moved, {middle.x - 150, middle.y});
-      window.sendTouch(1, kit::TouchPhase::Ended, {middle.x - 150, middle.y});
-      app.drain();
-    };
+    auto swipeLeft = [&] { swipeLeftAcross(area); };
     // To the last of the three movies, where one more swipe calls up the card.
     swipeLeft();
     swipeLeft();

@@ -76,6 +76,18 @@ class FunScreenTest : public StudioScreenTest {
     return settle([&] { return !screen.isTakePicing() && screen.photoImage()->image() != nullptr; });
   }
 
+  // A quick stroke leftwards from the middle of `area` (on the whole screen), as a thumb moves on
+  // to the next movie.
+  void swipeLeftAcross(const kit::Rect& area) {
+    const kit::Point middle = area.center();
+    auto& window = *app.window();
+    window.sendTouch(1, kit::TouchPhase::Began, middle);
+    window.sendTouch(1, kit::TouchPhase::Moved, {middle.x - 60, middle.y});
+    window.sendTouch(1, kit::TouchPhase::Moved, {middle.x - 150, middle.y});
+    window.sendTouch(1, kit::TouchPhase::Ended, {middle.x - 150, middle.y});
+    app.drain();
+  }
+
   // A view's frame on the whole screen.
   static kit::Rect onScreen(const kit::View& view) {
     return view.superview() ? view.superview()->convertRect(view.frame(), nullptr) : view.frame();
