@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <iterator>
+#include <list>
 #include <numbers>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/graphics/FontSystem.h"
@@ -69,7 +73,8 @@ TextLayout::TextLayout(const TextLayout& o)
       firstLineHeadIndent_(o.firstLineHeadIndent_),
       letterSpacing_(o.letterSpacing_),
       vertical_(o.vertical_),
-      runs_(o.runs_) {}
+      runs_(o.runs_),
+      impl_(o.impl_) {}
 
 TextLayout& TextLayout::operator=(const TextLayout& o) {
   if (this != &o) {
@@ -216,10 +221,84 @@ double widestLine(PangoLayout* layout, int count) {
 
 }  // namespace
 
-TextLayout::Impl& TextLayout::impl() const {
+// The texts this thread laid out last, by everything that shapes them (all but the colour). The
+// cells of a list come back with the titles they showed a moment ago as a person scrolls up and
+// down, and shaping a title again costs more than drawing it. Long texts (a synopsis) stay out: a
+// label keeps its own lines, and they would make the cache's memory grow with what was read.
+class TextLayout::ShapedTexts {
+ public:
+  static ShapedTexts& forThisThread() {
+    thread_local ShapedTexts texts;
+    return texts;
+  }
+
+  std::shared_ptr<const Impl> find(const TextLayout& layout) {
+    if (!cacheable(layout)) return nullptr;
+    const auto [first, last] = index_.equal_range(hashOf(layout));
+    for (auto it = first; it != last; ++it) {
+      if (!it->second->shape.laysOutLike(layout)) continue;
+      recent_.splice(recent_.begin(), recent_, it->second);
+      return it->second->impl;
+    }
+    return nullptr;
+  }
+
+  void keep(const TextLayout& layout, std::shared_ptr<const Impl> impl) {
+    if (!cacheable(layout)) return;
+    if (recent_.size() == kCapacity) {
+      const auto oldest = std::prev(recent_.end());
+      const auto [first, last] = index_.equal_range(oldest->hash);
+      for (auto it = first; it != last; ++it) {
+        if (it->second == oldest) {
+          index_.erase(it);
+          break;
+        }
+      }
+      recent_.pop_back();
+    }
+    TextLayout shape(layout);
+    shape.impl_.reset();  // the key holds no lines of its own, or every entry would keep itself
+    const std::size_t hash = hashOf(layout);
+    recent_.push_front(Entry{std::move(shape), hash, std::move(impl)});
+    index_.emplace(hash, recent_.begin());
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 256;
+  static constexpr std::size_t kLongestText = 256;  // bytes
+
+  struct Entry {
+    TextLayout shape;
+    std::size_t hash;
+    std::shared_ptr<const Impl> impl;
+  };
+
+  static bool cacheable(const TextLayout& layout) { return layout.text_.size() <= kLongestText; }
+
+  static std::size_t hashOf(const TextLayout& layout) {
+    std::size_t h = std::hash<std::string>{}(layout.text_);
+    const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<std::string>{}(layout.font_.family()));
+    mix(std::hash<double>{}(layout.font_.pointSize()));
+    mix(std::hash<double>{}(layout.maxWidth_));
+    mix(std::hash<double>{}(layout.maxHeight_));
+    mix(std::size_t(layout.numberOfLines_));
+    return h;
+  }
+
+  std::list<Entry> recent_;  // most recently used first
+  std::unordered_multimap<std::size_t, std::list<Entry>::iterator> index_;
+};
+
+const TextLayout::Impl& TextLayout::impl() const {
   if (impl_ && impl_->thread == std::this_thread::get_id()) return *impl_;
   // A layout belongs to the thread whose font map made it; elsewhere it is rebuilt.
-  impl_ = vertical_ ? layOutVertically() : layOutHorizontally();
+  ShapedTexts& shaped = ShapedTexts::forThisThread();
+  impl_ = shaped.find(*this);
+  if (!impl_) {
+    impl_ = vertical_ ? layOutVertically() : layOutHorizontally();
+    shaped.keep(*this, impl_);
+  }
   return *impl_;
 }
 

@@ -126,8 +126,9 @@ class TextLayout {
 
  private:
   struct Impl;
+  class ShapedTexts;
   void invalidate();
-  Impl& impl() const;
+  const Impl& impl() const;
   std::unique_ptr<Impl> layOutHorizontally() const;
   std::unique_ptr<Impl> layOutVertically() const;
 
@@ -141,7 +142,8 @@ class TextLayout {
   double lineSpacing_ = 0, firstLineHeadIndent_ = 0, letterSpacing_ = 0;
   bool vertical_ = false;
   std::vector<TextRun> runs_;
-  mutable std::unique_ptr<Impl> impl_;
+  // Laid-out lines never change once made, so copies made on the same thread share them.
+  mutable std::shared_ptr<const Impl> impl_;
 };
 
 // Installs the bundled fontconfig set (resources/fonts/fonts.conf, from FILMFRAME_RESOURCES or the
