@@ -30,6 +30,7 @@
 #include "camera/VuskaroViewController.h"
 #include "core/WJUtility.h"
 #include "kit/foundation/DispatchQueue.h"
+#include "kit/graphics/LargeDecodeThread.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/graphics/Image.h"
 #include "kit/media/CaptureDevice.h"
@@ -114,6 +115,8 @@ struct Stage {
                const std::function<std::shared_ptr<VuskaroViewController>()>& camera) {
     kit::DispatchQueue::waitForBackgroundWork();
     app.drain();
+    // From the app at rest: the memory that decodes a moment ago kept for the next ones has gone back.
+    app.runUntil([] { return kit::LargeDecodeThread::shared().isResting(); }, std::chrono::seconds(30));
     if (!resetPeak()) {
       state.SkipWithError("cannot reset the peak of resident memory (/proc/self/clear_refs)");
       return false;

@@ -33,6 +33,7 @@
 #include "camera/VuskaroViewController.h"
 #include "core/WJUtility.h"
 #include "kit/foundation/DispatchQueue.h"
+#include "kit/graphics/LargeDecodeThread.h"
 #include "kit/media/CaptureDevice.h"
 #include "kit/media/ImagePickerController.h"
 #include "kit/media/PhotoAlbum.h"
@@ -185,6 +186,8 @@ void AlbumOfPhotos(benchmark::State& state) {
     app.advance(0.5);
     kit::DispatchQueue::waitForBackgroundWork();
     app.drain();
+    // From the app at rest: the memory that decodes a moment ago kept for the next ones has gone back.
+    app.runUntil([] { return kit::LargeDecodeThread::shared().isResting(); }, std::chrono::seconds(30));
     if (!resetPeak()) {
       state.SkipWithError("cannot reset the peak of resident memory (/proc/self/clear_refs)");
       break;

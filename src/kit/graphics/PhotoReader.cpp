@@ -1,6 +1,5 @@
 #include "kit/graphics/PhotoReader.h"
 
-#include <malloc.h>
 #include <vips/vips.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 
 #include "kit/foundation/Log.h"
 #include "kit/graphics/DecodeBudget.h"
+#include "kit/graphics/LargeDecodeThread.h"
 
 namespace kit {
 
@@ -21,6 +21,9 @@ namespace {
 // gigabytes, and cairo takes no side beyond 32767.
 constexpr long long kMaxReadPixels = 1LL << 27;
 constexpr int kMaxReadSide = 32767;
+// Decodes that hold more than this (a progressive camera photo's coefficients) run one at a time
+// on the large-decode thread.
+constexpr std::size_t kLargeDecodeBytes = 16u << 20;
 
 bool startVips() {
   static bool started = [] {
@@ -34,12 +37,9 @@ bool startVips() {
     vips_cache_set_max(0);
     vips_cache_set_max_mem(0);
     // Decodes already run on several of the app's threads; each one's own pool stays small.
-    vips_concurrency_set(2);
-    // A decode's buffers of several megabytes (a progressive photo's coefficients, its rows) go
-    // back to the system when freed. Left to itself, malloc raises its mapping threshold after the
-    // first such free and keeps the next ones in each reading thread's heap: a grid of camera
-    // photos then holds a hundred megabytes more than it uses.
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    vips_concurrency_set(1);
+    // How the process keeps the memory of decodes is the large-decode thread's to set.
+    LargeDecodeThread::shared();
     return true;
   }();
   return started;
@@ -141,6 +141,100 @@ int writeRows(VipsRegion* region, VipsRect* area, void* state) {
   return 0;
 }
 
+// A JPEG opened shrunk by the largest eighth that keeps `outWidth` x `outHeight`, its decode
+// started on the calling thread: libvips would start it on one of its own workers, and a
+// progressive photo's coefficients would then live in whichever worker's heap, not in the one the
+// large-decode thread keeps warm. Null when it cannot be.
+VipsPtr loadJpegHere(const std::string& path, VipsImage* header, long long outWidth, long long outHeight) {
+  if (stringField(header, "vips-loader").rfind("jpegload", 0) != 0) return nullptr;
+  int shrink = 8;
+  while (shrink > 1 && ((header->Xsize + shrink - 1) / shrink < outWidth || (header->Ysize + shrink - 1) / shrink < outHeight))
+    shrink /= 2;
+  VipsPtr loaded(vips_image_new_from_file(path.c_str(), "shrink", shrink, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                          VIPS_FAIL_ON_TRUNCATED, nullptr));
+  if (!loaded) return nullptr;
+  VipsRegion* region = vips_region_new(loaded.get());
+  VipsRect first{0, 0, 1, 1};
+  const bool started = region && vips_region_prepare(region, &first) == 0;
+  if (region) g_object_unref(region);
+  return started ? std::move(loaded) : nullptr;
+}
+
+// Decodes the picture `header` opened, shrunk by `factor` to `outWidth` x `outHeight`, into `result`.
+// `onThisThread`: the decode's own work runs on the calling thread as far as libvips lets it.
+void decodeInto(PhotoReader::Result& result, VipsPtr header, const std::string& path, double factor,
+                long long outWidth, long long outHeight, std::size_t cost, bool onThisThread) {
+  const long long width = header->Xsize;
+  DecodeBudget::Hold hold(DecodeBudget::shared(), cost);
+  VipsPtr picture;
+  if (factor < 1) {
+    VipsImage* shrunk = nullptr;
+    // Kept in the file's own orientation, which the image carries; shrunk while it loads where the
+    // format allows (JPEG by eighths, WebP and HEIF at any size).
+    int failed;
+    if (VipsPtr loaded = onThisThread ? loadJpegHere(path, header.get(), outWidth, outHeight) : nullptr) {
+      failed = vips_thumbnail_image(loaded.get(), &shrunk, static_cast<int>(outWidth), "height",
+                                    static_cast<int>(outHeight), "no_rotate", TRUE, "size", VIPS_SIZE_DOWN, nullptr);
+    } else {
+      // The loader's options ride on the name, as this libvips takes them for a thumbnail.
+      const std::string withOptions = path + "[fail_on=truncated]";
+      failed = vips_thumbnail(withOptions.c_str(), &shrunk, static_cast<int>(outWidth), "height",
+                              static_cast<int>(outHeight), "no_rotate", TRUE, "size", VIPS_SIZE_DOWN, nullptr);
+    }
+    if (failed) {
+      result.error = takeVipsError();
+      return;
+    }
+    picture.reset(shrunk);
+  } else {
+    picture = std::move(header);
+  }
+  if (picture->Type != VIPS_INTERPRETATION_sRGB || picture->BandFmt != VIPS_FORMAT_UCHAR) {
+    VipsImage* converted = nullptr;
+    if (vips_colourspace(picture.get(), &converted, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
+      result.error = takeVipsError();
+      return;
+    }
+    picture.reset(converted);
+    if (picture->BandFmt != VIPS_FORMAT_UCHAR) {
+      VipsImage* cast = nullptr;
+      if (vips_cast_uchar(picture.get(), &cast, nullptr) != 0) {
+        result.error = takeVipsError();
+        return;
+      }
+      picture.reset(cast);
+    }
+  }
+  if (picture->Bands > 4) {
+    VipsImage* first = nullptr;
+    if (vips_extract_band(picture.get(), &first, 0, "n", 4, nullptr) != 0) {
+      result.error = takeVipsError();
+      return;
+    }
+    picture.reset(first);
+  }
+
+  Sink sink;
+  sink.bands = picture->Bands;
+  sink.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture->Xsize, picture->Ysize);
+  if (cairo_surface_status(sink.surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(sink.surface);
+    result.error = "out of memory";
+    return;
+  }
+  cairo_surface_flush(sink.surface);
+  if (vips_sink_disc(picture.get(), writeRows, &sink) != 0) {
+    cairo_surface_destroy(sink.surface);
+    result.error = takeVipsError();
+    return;
+  }
+  cairo_surface_mark_dirty(sink.surface);
+  result.surface = sink.surface;
+  // As the file says: a picture with an alpha channel keeps the flag even where it is all opaque.
+  result.hasAlpha = sink.bands == 2 || sink.bands == 4;
+  result.shrink = static_cast<double>(picture->Xsize) / static_cast<double>(width);
+}
+
 }  // namespace
 
 PhotoReader::Result PhotoReader::read(const std::string& path, DecodeLimit limit) {
@@ -178,68 +272,15 @@ PhotoReader::Result PhotoReader::read(const std::string& path, DecodeLimit limit
     return result;
   }
 
-  DecodeBudget::Hold hold(DecodeBudget::shared(), decodeCost(header.get(), loader, outWidth, outHeight));
-  VipsPtr picture;
-  if (factor < 1) {
-    VipsImage* shrunk = nullptr;
-    // Kept in the file's own orientation, which the image carries; shrunk while it loads where the
-    // format allows (JPEG by eighths, WebP and HEIF at any size).
-    // The loader's options ride on the name, as this libvips takes them for a thumbnail.
-    const std::string withOptions = path + "[fail_on=truncated]";
-    if (vips_thumbnail(withOptions.c_str(), &shrunk, static_cast<int>(outWidth), "height", static_cast<int>(outHeight),
-                       "no_rotate", TRUE, "size", VIPS_SIZE_DOWN, nullptr) != 0) {
-      result.error = takeVipsError();
-      return result;
-    }
-    picture.reset(shrunk);
+  // What needs tens of megabytes to decode runs where the last such decode left its memory.
+  const std::size_t cost = decodeCost(header.get(), loader, outWidth, outHeight);
+  if (cost >= kLargeDecodeBytes) {
+    LargeDecodeThread::shared().run(
+        [&] { decodeInto(result, std::move(header), path, factor, outWidth, outHeight, cost, true); });
   } else {
-    picture = std::move(header);
+    decodeInto(result, std::move(header), path, factor, outWidth, outHeight, cost, false);
   }
-  if (picture->Type != VIPS_INTERPRETATION_sRGB || picture->BandFmt != VIPS_FORMAT_UCHAR) {
-    VipsImage* converted = nullptr;
-    if (vips_colourspace(picture.get(), &converted, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
-      result.error = takeVipsError();
-      return result;
-    }
-    picture.reset(converted);
-    if (picture->BandFmt != VIPS_FORMAT_UCHAR) {
-      VipsImage* cast = nullptr;
-      if (vips_cast_uchar(picture.get(), &cast, nullptr) != 0) {
-        result.error = takeVipsError();
-        return result;
-      }
-      picture.reset(cast);
-    }
-  }
-  if (picture->Bands > 4) {
-    VipsImage* first = nullptr;
-    if (vips_extract_band(picture.get(), &first, 0, "n", 4, nullptr) != 0) {
-      result.error = takeVipsError();
-      return result;
-    }
-    picture.reset(first);
-  }
-
-  Sink sink;
-  sink.bands = picture->Bands;
-  sink.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture->Xsize, picture->Ysize);
-  if (cairo_surface_status(sink.surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(sink.surface);
-    result.error = "out of memory";
-    return result;
-  }
-  cairo_surface_flush(sink.surface);
-  if (vips_sink_disc(picture.get(), writeRows, &sink) != 0) {
-    cairo_surface_destroy(sink.surface);
-    result.error = takeVipsError();
-    return result;
-  }
-  cairo_surface_mark_dirty(sink.surface);
-  result.surface = sink.surface;
-  // As the file says: a picture with an alpha channel keeps the flag even where it is all opaque.
-  result.hasAlpha = sink.bands == 2 || sink.bands == 4;
-  result.shrink = static_cast<double>(picture->Xsize) / static_cast<double>(width);
-  if (loader.rfind("jpegload", 0) == 0) result.comment = jpegComments(path);
+  if (result.surface && loader.rfind("jpegload", 0) == 0) result.comment = jpegComments(path);
   return result;
 }
 

@@ -42,16 +42,17 @@ struct Unref {
 using VipsPtr = std::unique_ptr<VipsImage, Unref>;
 
 // The bitmap a camera stores for that EXIF orientation: turned so that showing it upright gives
-// the quarters above.
-VipsPtr storedPicture(int exif) {
+// the quarters above, `scale` times their size.
+VipsPtr storedPicture(int exif, int scale) {
   const ImageOrientation orientation = orientationFromExif(exif);
-  const int w = isTransposed(orientation) ? kHeight : kWidth, h = isTransposed(orientation) ? kWidth : kHeight;
+  const int w = (isTransposed(orientation) ? kHeight : kWidth) * scale;
+  const int h = (isTransposed(orientation) ? kWidth : kHeight) * scale;
   const AffineTransform toUpright = orientationTransform(orientation, w, h);
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const Point p = toUpright.apply(Point{x + 0.5, y + 0.5});
-      const Rgb c = quarter(p.x, p.y);
+      const Rgb c = quarter(p.x / scale, p.y / scale);
       std::uint8_t* d = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
       d[0] = static_cast<std::uint8_t>(c.r), d[1] = static_cast<std::uint8_t>(c.g), d[2] = static_cast<std::uint8_t>(c.b);
     }
@@ -86,6 +87,7 @@ struct Case {
   Reform reform = nullptr;
   int tolerance = 40;    // lossy savers blur the quarters' edges, never their middles
   bool grey = false;     // only lightness survives
+  int scale = 1;         // of the picture's 32 x 24
 };
 
 class PhotoFormatsTest : public ::testing::Test {
@@ -100,7 +102,7 @@ class PhotoFormatsTest : public ::testing::Test {
 
   // Written through the format's saver; false when this libvips has none (the case is skipped).
   bool write(const Case& c, const fs::path& file) {
-    VipsPtr picture = storedPicture(c.exif);
+    VipsPtr picture = storedPicture(c.exif, c.scale);
     if (c.reform) picture.reset(c.reform(picture.get()));
     if (!picture) return false;
     const std::string target = (folder / (std::string("bytes") + c.saveAs)).string();
@@ -155,6 +157,8 @@ TEST_F(PhotoFormatsTest, EveryFormatAndOrientationReadsUprightInItsColours) {
   }
   const std::vector<Case> others = {
       {"progressive jpeg", ".jpeg", ".jpg", "[Q=95,interlace]", 6},
+      // Big enough that its coefficients send it to the large-decode thread.
+      {"big progressive jpeg", ".jpg", ".jpg", "[Q=90,interlace,subsample_mode=off]", 6, nullptr, 40, false, 75},
       // The press's gamut dulls the saturated quarters; channels read as RGB or inverted are
       // off by far more.
       {"cmyk jpeg", ".jpg", ".jpg", "[Q=95]", 1, toCmyk, 110},
