@@ -1,6 +1,8 @@
 #include "kit/media/PhotoAlbum.h"
 
+#include <dirent.h>
 #include <glib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,11 +41,6 @@ bool isPhotoExtension(const std::string& ext) {
 }
 bool isVideoExtension(const std::string& ext) {
   return ext == ".mp4" || ext == ".mov" || ext == ".m4v" || ext == ".avi" || ext == ".mkv" || ext == ".webm";
-}
-
-bool newerFirstLess(const PhotoAsset& a, const PhotoAsset& b) {
-  if (a.modifiedNanoseconds != b.modifiedNanoseconds) return a.modifiedNanoseconds < b.modifiedNanoseconds;
-  return a.path.filename().string() < b.path.filename().string();
 }
 
 }  // namespace
@@ -89,22 +86,37 @@ bool PhotoAlbum::isAccessAllowed() {
 void PhotoAlbum::reset() { gStatus = AuthorizationStatus::Authorized; }
 
 std::vector<PhotoAsset> PhotoAlbum::assetsInFolder(const fs::path& folder, const std::string& groupName) {
-  std::vector<PhotoAsset> assets;
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return assets;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
+  // A camera folder holds tens of thousands of files: each is looked at once, relative to the open
+  // folder, and the sort compares numbers and names made once, not paths taken apart each time.
+  struct Listed {
+    std::int64_t modified;
+    std::string name;
+    bool video;
+  };
+  std::vector<Listed> listed;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return {};
+  const int fd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
     if (name.empty() || name.front() == '.') continue;
-    if (!entry.is_regular_file(ec)) continue;
-    const std::string ext = lower(entry.path().extension().string());
+    if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+    const auto dot = name.rfind('.');
+    const std::string ext = dot == std::string_view::npos ? std::string() : lower(std::string(name.substr(dot)));
     const bool video = isVideoExtension(ext);
     if (!video && !isPhotoExtension(ext)) continue;
-    const auto time = entry.last_write_time(ec);
-    if (ec) continue;
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
-    assets.push_back(PhotoAsset{entry.path(), video, static_cast<std::int64_t>(ns), groupName});
+    struct stat info {};
+    if (::fstatat(fd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+    const std::int64_t modified = std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    listed.push_back(Listed{modified, std::string(name), video});
   }
-  std::sort(assets.begin(), assets.end(), newerFirstLess);
+  ::closedir(dir);
+  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+    return a.modified != b.modified ? a.modified < b.modified : a.name < b.name;
+  });
+  std::vector<PhotoAsset> assets;
+  assets.reserve(listed.size());
+  for (Listed& item : listed) assets.push_back(PhotoAsset{folder / item.name, item.video, item.modified, groupName});
   return assets;
 }
 

@@ -18,7 +18,7 @@ namespace kit {
 struct PhotoAsset {
   std::filesystem::path path;
   bool isVideo = false;
-  std::int64_t modifiedNanoseconds = 0;
+  std::int64_t modifiedNanoseconds = 0;  // since the Unix epoch
   // The album (folder) it belongs to; the saved photos are "filmframe".
   std::string groupName;
 
