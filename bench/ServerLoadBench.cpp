@@ -6,8 +6,10 @@
 //   the idle server; target at most 50 ms;
 // - the process's resident memory after 10,000 requests with 2 MB bodies, and after 1,000
 //   distinct picture sizes; target at most 200 MB each;
-// - the start page's throughput after all that against before it; target at least 0.9x (a log
-//   that slows once full would fall here).
+// - the start page's requests served by the server after all that against a fresh server in the
+//   same process, both answering at once from one pool of requests, so the machine's load weighs
+//   on both alike (the median of several rounds); target at least 0.9x (a log that slows once
+//   full would fall here).
 //
 // Run with a small --benchmark_min_time (as CI runs every benchmark) it does a hundredth of the
 // work, in a few seconds, and prints the same summary.
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,12 +45,14 @@ using namespace std::chrono_literals;
 bool gBrief = false;
 int scaled(int full) { return gBrief ? std::max(10, full / 100) : full; }
 
+filmframe::server::Server::Options serverOptions() {
+  filmframe::server::Server::Options options;
+  options.passwordCost = filmframe::server::Server::kLowestPasswordCost;
+  return options;
+}
+
 filmframe::server::Server& server() {
-  static filmframe::server::Server server([] {
-    filmframe::server::Server::Options options;
-    options.passwordCost = filmframe::server::Server::kLowestPasswordCost;
-    return options;
-  }());
+  static filmframe::server::Server server(serverOptions());
   static const bool started = server.start();
   (void)started;
   return server;
@@ -65,11 +70,11 @@ double residentMegabytes() {
 // One kept-alive client connection on a blocking socket.
 class Connection {
  public:
-  Connection() {
+  explicit Connection(int port = server().port()) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(server().port()));
+    address.sin_port = htons(static_cast<uint16_t>(port));
     inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
     int yes = 1;
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -127,16 +132,16 @@ class Connection {
   std::string buffer_;
 };
 
-// `total` GETs of `target` spread over `connections` kept-alive connections; requests a second,
-// 0 when any failed.
-double throughput(const std::string& target, int connections, int total) {
+// `total` GETs of `target` spread over `connections` kept-alive connections to `port`; requests a
+// second, 0 when any failed.
+double throughput(const std::string& target, int connections, int total, int port = server().port()) {
   std::atomic<int> left{total};
   std::atomic<bool> failed{false};
   std::vector<std::thread> clients;
   const auto start = Clock::now();
   for (int c = 0; c < connections; ++c) {
     clients.emplace_back([&] {
-      Connection connection;
+      Connection connection(port);
       while (left.fetch_sub(1) > 0) {
         if (connection.get(target) != 200) {
           failed = true;
@@ -157,7 +162,8 @@ const int kConnections[] = {1, 16, 64, 256};
 double gRate[3][4] = {};
 double gIdleP99 = 0, gLoadedP99 = 0;
 double gBodiesMb = 0, gPicturesMb = 0, gRestingMb = 0;
-double gRateBefore = 0, gRateAfter = 0;
+double gRateRatio = 0, gRateSpread[2] = {};
+constexpr int kRounds = 7;
 
 void BM_Throughput(benchmark::State& state) {
   for (auto _ : state) {
@@ -219,7 +225,6 @@ void BM_NormalClientBesideBusyAndSlowOnes(benchmark::State& state) {
 void BM_MemoryAfterBodiesAndPictureSizes(benchmark::State& state) {
   for (auto _ : state) {
     gRestingMb = residentMegabytes();
-    gRateBefore = throughput("/main/startPage", 16, scaled(4000));
     // A feedback form just under the 2 MB a form may have.
     const std::string body = "id=10001&contack=qq&feedback=" + std::string((std::size_t{2} << 20) - 64, 'x');
     const std::string request = "POST /set/feedback HTTP/1.1\r\nHost: 127.0.0.1\r\n"
@@ -236,7 +241,6 @@ void BM_MemoryAfterBodiesAndPictureSizes(benchmark::State& state) {
     }
     for (auto& sender : senders) sender.join();
     gBodiesMb = residentMegabytes();
-    gRateAfter = throughput("/main/startPage", 16, scaled(4000));
 
     std::atomic<int> next{0};
     const int sizes = scaled(1000);
@@ -256,9 +260,68 @@ void BM_MemoryAfterBodiesAndPictureSizes(benchmark::State& state) {
   }
 }
 
+// Requests served by each of two servers whose clients draw `total` requests from one pool at
+// the same time, `connections` kept-alive connections each: whatever load the machine has then
+// weighs on both alike. Empty when any request failed.
+std::vector<int> servedSideBySide(const std::vector<int>& ports, int connections, int total) {
+  std::atomic<int> left{total};
+  std::atomic<bool> failed{false};
+  std::vector<std::atomic<int>> served(ports.size());
+  // Every client connects before any asks: the first started would otherwise have the pool.
+  std::latch connected(static_cast<std::ptrdiff_t>(connections * ports.size()));
+  std::vector<std::thread> clients;
+  for (int c = 0; c < connections; ++c) {
+    for (std::size_t p = 0; p < ports.size(); ++p) {
+      clients.emplace_back([&, p] {
+        Connection connection(ports[p]);
+        connected.arrive_and_wait();
+        while (left.fetch_sub(1) > 0) {
+          if (connection.get("/main/startPage") != 200) {
+            failed = true;
+            return;
+          }
+          ++served[p];
+        }
+      });
+    }
+  }
+  for (auto& client : clients) client.join();
+  if (failed) return {};
+  std::vector<int> counts;
+  for (const auto& count : served) counts.push_back(count);
+  return counts;
+}
+
+// The server that has served all of the above against one that has served nothing, both
+// answering at once, in several rounds of which the median counts.
+void BM_ThroughputAfterAllThatAgainstAFreshServer(benchmark::State& state) {
+  for (auto _ : state) {
+    filmframe::server::Server fresh(serverOptions());
+    if (!fresh.start()) {
+      state.SkipWithError("the fresh server did not start");
+      return;
+    }
+    // A first round warms the fresh server (its threads, its files) and is not counted.
+    std::vector<double> ratios;
+    for (int round = -1; round < kRounds; ++round) {
+      const auto served = servedSideBySide({server().port(), fresh.port()}, 8, std::max(800, scaled(8000)));
+      if (served.empty() || served[1] == 0) {
+        state.SkipWithError("a request failed");
+        return;
+      }
+      if (round >= 0) ratios.push_back(static_cast<double>(served[0]) / served[1]);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    gRateRatio = ratios[ratios.size() / 2];
+    gRateSpread[0] = ratios.front();
+    gRateSpread[1] = ratios.back();
+  }
+}
+
 BENCHMARK(BM_Throughput)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_NormalClientBesideBusyAndSlowOnes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_MemoryAfterBodiesAndPictureSizes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ThroughputAfterAllThatAgainstAFreshServer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
@@ -281,8 +344,8 @@ int main(int argc, char** argv) {
     summary("resident after %d requests with 2 MB bodies: %.0f MB, after %d picture sizes: %.0f MB (at rest %.0f MB; target at most 200 MB)%s",
                 scaled(10000), gBodiesMb, scaled(1000), gPicturesMb, gRestingMb,
                 std::max(gBodiesMb, gPicturesMb) > 200 ? " ABOVE TARGET" : "");
-    const double kept = gRateBefore > 0 ? gRateAfter / gRateBefore : 0;
-    summary("start page throughput after them / before: %.2fx (%.0f against %.0f a second; target at least 0.90x)%s",
-                kept, gRateAfter, gRateBefore, kept < 0.9 ? " BELOW TARGET" : "");
+    summary("start page requests served by the server after all these requests / by a fresh one, side by side: "
+            "%.2fx (median of %d rounds, which ranged %.2fx to %.2fx; target at least 0.90x)%s",
+            gRateRatio, kRounds, gRateSpread[0], gRateSpread[1], gRateRatio < 0.9 ? " BELOW TARGET" : "");
   });
 }

@@ -1,10 +1,8 @@
 #include "DataFolder.h"
 
 #include <fstream>
-#include <iostream>
 #include <sstream>
 
-#include "JsonText.h"
 
 namespace filmframe::server {
 
@@ -53,14 +51,9 @@ bool isText(const std::string& contentType) {
 DataFolder::DataFolder(std::filesystem::path root) : root_(std::move(root)) {}
 
 std::optional<nlohmann::json> DataFolder::loadJson(const std::filesystem::path& relative) const {
-  const auto text = readFile(root_ / relative);
-  if (!text) return std::nullopt;
-  auto value = parseJsonText(*text);
-  if (!value) {
-    std::cerr << "filmframe-server: " << (root_ / relative).string() << " is not valid JSON (or nests too deep)\n";
-    return std::nullopt;
-  }
-  return value;
+  const auto file = jsonFiles_.read(root_ / relative);
+  if (!file.value) return std::nullopt;
+  return *file.value;
 }
 
 DataFolder::RouteReply DataFolder::route(const std::string& urlPath,
@@ -69,13 +62,13 @@ DataFolder::RouteReply DataFolder::route(const std::string& urlPath,
   if (!relative) return {};
   const std::filesystem::path file =
       std::filesystem::path("routes") / (relative->string() + ".json");
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(root_ / file, error)) return {};
-  auto value = loadJson(file);
-  if (!value) return {Outcome::Broken, {}};
-  if (!value->is_object() || !value->contains("$cases")) return {Outcome::Found, std::move(*value)};
+  const auto loaded = jsonFiles_.read(root_ / file);
+  if (!loaded.exists) return {};
+  if (!loaded.value) return {Outcome::Broken, {}};
+  const nlohmann::json& value = *loaded.value;
+  if (!value.is_object() || !value.contains("$cases")) return {Outcome::Found, value};
 
-  const auto& cases = (*value)["$cases"];
+  const auto& cases = value["$cases"];
   if (cases.is_array()) {
     for (const auto& entry : cases) {
       if (entry.is_object() && entry.contains("reply") &&
@@ -84,7 +77,7 @@ DataFolder::RouteReply DataFolder::route(const std::string& urlPath,
       }
     }
   }
-  if (value->contains("$default")) return {Outcome::Found, (*value)["$default"]};
+  if (value.contains("$default")) return {Outcome::Found, value["$default"]};
   return {};
 }
 

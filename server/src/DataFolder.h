@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "JsonFileCache.h"
+
 namespace filmframe::server {
 
 // The server's data folder:
@@ -25,7 +27,7 @@ class DataFolder {
   const std::filesystem::path& root() const { return root_; }
 
   // A JSON file of the folder; nothing when it is absent, and nothing with a line on stderr when
-  // it does not parse.
+  // it does not parse. Read from disk only when it has changed since the last time.
   std::optional<nlohmann::json> loadJson(const std::filesystem::path& relative) const;
 
   enum class Outcome { Missing, Broken, Found };
@@ -56,6 +58,7 @@ class DataFolder {
 
  private:
   std::filesystem::path root_;
+  JsonFileCache jsonFiles_;
 };
 
 }  // namespace filmframe::server

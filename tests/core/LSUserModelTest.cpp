@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "kit/net/ImageCache.h"
 #include "kit/net/Reachability.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/SanitizedBuild.h"
 #include "kit/foundation/UserDefaults.h"
 #include "Harness.h"
 
@@ -238,6 +240,36 @@ TEST_F(TransportFailureTest, AReplyThatNeverEndsIsCutOffAtItsCap) {
   ASSERT_TRUE(offline.error);
   EXPECT_EQ(offline.error->domain, "无网络");
   EXPECT_EQ(offline.error->code, HttpError::DataLengthExceedsMaximum);
+}
+
+long residentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// Each refused reply grew to its cap of a few MB; none of it may stay with the app. (The first one
+// opens the connection and lets the allocator move its threshold for large blocks, after which
+// such blocks would come from, and stay in, its arenas.)
+TEST_F(TransportFailureTest, RefusedEndlessRepliesLeaveTheAppsMemoryWhereItWas) {
+  if (kit::kSanitizedBuild)
+    GTEST_SKIP() << "the sanitizer's allocator holds freed blocks in its quarantine, so resident memory "
+                    "says nothing about what the app gave back";
+  server().setFault("/main/layer", Fault{.action = Fault::Action::Endless});
+  auto refuse = [&] {
+    Outcome outcome;
+    userModel()->GetOrvelDataMethod("/main/layer", nullptr, outcome.completion());
+    ASSERT_TRUE(outcome.wait(60s));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, kit::HttpError::DataLengthExceedsMaximum);
+    settle();
+  };
+  refuse();
+  const long resting = residentKilobytes();
+  for (int i = 0; i < 5; ++i) refuse();
+  EXPECT_LT(residentKilobytes() - resting, 3 * 1024) << "kilobytes kept after five refused endless replies";
 }
 
 // A screen that goes away detaches its callback; whatever happens afterwards reaches nobody.

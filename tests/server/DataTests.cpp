@@ -202,6 +202,50 @@ TEST_F(RouteTest, MissingBrokenAndEscapingPathsGetAnErrorEnvelope) {
   EXPECT_EQ(getJson("/web/secret.json")["web"], true);
 }
 
+// The files are kept in memory between requests, yet each edit shows on the next request: one
+// that keeps the size, one that changes it, one that breaks the file, one that mends it, a file
+// taken away and put back. Most edits are dated in the past, as a file long in place is, so a
+// kept copy is trusted until the file's time or size moves. The last edit keeps the size and the
+// time of the one before, as an edit within the same tick of the file system's clock does.
+TEST_F(RouteTest, AnEditedFileIsServedAsEditedOnTheNextRequest) {
+  enum class Dated { InThePast, Now, AsBefore };
+  struct Step {
+    const char* content;  // nullptr: the file is removed
+    Dated dated;
+    int status;
+    const char* code;
+  };
+  const Step steps[] = {
+      {R"({"code": "0", "comment": "one"})", Dated::InThePast, 200, "0"},
+      {R"({"code": "1", "comment": "two"})", Dated::InThePast, 200, "1"},
+      {R"({"code": "2", "comment": "three, longer"})", Dated::InThePast, 200, "2"},
+      {R"({"code": "3", )", Dated::InThePast, 500, "1"},
+      {R"({"code": "4"})", Dated::InThePast, 200, "4"},
+      {nullptr, Dated::Now, 404, "1"},
+      {R"({"code": "5"})", Dated::InThePast, 200, "5"},
+      {R"({"code": "6"})", Dated::Now, 200, "6"},
+      {R"({"code": "7"})", Dated::AsBefore, 200, "7"},
+  };
+  const auto file = data_.path() / "routes/movie/edited.json";
+  auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.content ? step.content : "(removed)");
+    const auto before = step.dated == Dated::AsBefore ? std::filesystem::last_write_time(file)
+                                                      : std::filesystem::file_time_type();
+    if (step.content) data_.write("routes/movie/edited.json", step.content);
+    else std::filesystem::remove(file);
+    if (step.dated == Dated::InThePast) std::filesystem::last_write_time(file, past += std::chrono::seconds(1));
+    if (step.dated == Dated::AsBefore) std::filesystem::last_write_time(file, before);
+    // Twice: the second request is the one a kept copy would answer.
+    for (int i = 0; i < 2; ++i) {
+      auto reply = client().Get("/movie/edited");
+      ASSERT_TRUE(reply);
+      EXPECT_EQ(reply->status, step.status);
+      EXPECT_EQ(nlohmann::json::parse(reply->body, nullptr, false).value("code", ""), step.code);
+    }
+  }
+}
+
 TEST_F(RouteTest, AFixedReplyOverridesFilesAndAccountsUntilCleared) {
   server().setReply("/movie/list", {{"code", "7"}, {"link", "{{base}}/x"}});
   server().setReply("/user/login", {{"code", "0"}, {"id", "42"}});

@@ -17,6 +17,7 @@
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
 #include "kit/net/HttpRequest.h"
+#include "kit/net/ReplyBody.h"
 
 namespace kit {
 namespace {
@@ -33,17 +34,17 @@ struct Transfer {
   std::shared_ptr<HttpRequest> request;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
-  std::string body;
+  ReplyBody body;
   HttpRequest::Headers responseHeaders;
   Clock::TimePoint lastActivity{};
   Clock::Duration timeout{};
-  std::size_t maximumBody = HttpRequest::kDefaultMaximumBodySize;
   bool tooLarge = false;
+  bool reserved = false;
   curl_off_t downloaded = 0;
   curl_off_t uploaded = 0;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
-  Transfer() = default;
+  explicit Transfer(std::size_t maximumBody) : body(maximumBody) {}
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
   ~Transfer() {
@@ -57,12 +58,19 @@ struct Transfer {
 size_t onBody(char* data, size_t size, size_t count, void* context) {
   auto* transfer = static_cast<Transfer*>(context);
   const std::size_t bytes = size * count;
-  if (bytes > transfer->maximumBody - transfer->body.size()) {
-    // Answering fewer bytes than given makes libcurl abort the transfer.
+  if (!transfer->reserved) {
+    // The announced length (of what arrives on the wire, which a compressed body outgrows) spares
+    // the body its growing steps.
+    transfer->reserved = true;
+    curl_off_t length = -1;
+    curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length > 0) transfer->body.reserve(static_cast<std::size_t>(length));
+  }
+  if (!transfer->body.append(data, bytes)) {
+    // Answering fewer bytes than given makes libcurl abort the transfer; the body is already gone.
     transfer->tooLarge = true;
     return 0;
   }
-  transfer->body.append(data, bytes);
   transfer->touch();
   return bytes;
 }
@@ -126,15 +134,14 @@ std::shared_ptr<HttpRequest::Reply> makeReply(const HttpRequest& request, Transf
   long status = 0;
   curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
   reply->status = static_cast<int>(status);
-  reply->body = std::move(transfer.body);
   reply->headers = std::move(transfer.responseHeaders);
 
   if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-    reply->body.clear();
-    reply->body.shrink_to_fit();
+    transfer.body.release();
     reply->error = HttpError::make(HttpError::DataLengthExceedsMaximum, "resource exceeds maximum size", request.url());
     return reply;
   }
+  reply->body = transfer.body.take();
   if (result != CURLE_OK) {
     long osErrno = 0;
     curl_easy_getinfo(transfer.easy, CURLINFO_OS_ERRNO, &osErrno);
@@ -337,10 +344,9 @@ void HttpEngine::Impl::begin(const std::shared_ptr<HttpRequest>& request) {
     settle(*request, std::move(reply));
     return;
   }
-  auto transfer = std::make_unique<Transfer>();
+  auto transfer = std::make_unique<Transfer>(request->maximumBodySize());
   transfer->request = request;
   transfer->timeout = request->timeout();
-  transfer->maximumBody = request->maximumBodySize();
   transfer->touch();
   CURL* easy = curl_easy_init();
   if (!easy) {
@@ -364,7 +370,7 @@ void HttpEngine::Impl::begin(const std::shared_ptr<HttpRequest>& request) {
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
   // A reply that announces a larger body fails before any of it is read.
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->maximumBody));
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->body.limit()));
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);

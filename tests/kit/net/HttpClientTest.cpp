@@ -258,6 +258,65 @@ TEST_F(HttpClientTest, StatusOutside2xxFailsWithBadServerResponseKeepingStatusAn
   }
 }
 
+// Bytes that differ along the body, so a piece lost, repeated or moved while the body grows shows.
+std::string patterned(std::size_t bytes) {
+  std::string body(bytes, '\0');
+  for (std::size_t i = 0; i < bytes; ++i) body[i] = static_cast<char>((i * 131 + i / 4099) % 251);
+  return body;
+}
+
+struct SizedCase {
+  const char* name;
+  std::size_t bytes;
+  bool chunked;  // no announced length: the body grows piece by piece up to the cap
+  bool kept;
+};
+void PrintTo(const SizedCase& c, std::ostream* os) { *os << c.name; }
+
+class SizedReplies : public HttpClientTest, public ::testing::WithParamInterface<SizedCase> {
+ protected:
+  // Not a multiple of any growing step nor of a page.
+  static constexpr std::size_t kCap = 300'000;
+};
+
+TEST_P(SizedReplies, AreKeptWholeUpToTheCapAndRefusedPastIt) {
+  const std::string body = patterned(GetParam().bytes);
+  server.get("/sized", [&](const httplib::Request&, httplib::Response& res) {
+    if (!GetParam().chunked) {
+      res.set_content(body, "application/octet-stream");
+      return;
+    }
+    res.set_chunked_content_provider("application/octet-stream", [&](std::size_t offset, httplib::DataSink& sink) {
+      if (offset < body.size()) return sink.write(body.data() + offset, std::min<std::size_t>(7'000, body.size() - offset));
+      sink.done();
+      return true;
+    });
+  });
+  client.setMaximumBodySize(kCap);
+  Outcome outcome;
+  auto request = client.get("/sized", nullptr, outcome.success(), outcome.failure());
+  ASSERT_TRUE(outcome.wait());
+  if (GetParam().kept) {
+    ASSERT_TRUE(outcome.succeeded) << outcome.error.describe();
+    EXPECT_TRUE(text(outcome.object) == body) << "the body arrived changed";
+    EXPECT_TRUE(request->responseBody() == body);
+  } else {
+    ASSERT_FALSE(outcome.succeeded);
+    EXPECT_EQ(outcome.error.code, HttpError::DataLengthExceedsMaximum);
+    EXPECT_TRUE(request->responseBody().empty()) << "nothing of a refused body is kept";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SizedReplies,
+    ::testing::Values(SizedCase{"announcedUnderTheCap", 200'000, false, true},
+                      SizedCase{"announcedAtTheCap", 300'000, false, true},
+                      SizedCase{"announcedOneByteOver", 300'001, false, false},
+                      SizedCase{"chunkedAtTheCap", 300'000, true, true},
+                      SizedCase{"chunkedOneByteOver", 300'001, true, false},
+                      SizedCase{"chunkedEmpty", 0, true, true}),
+    [](const ::testing::TestParamInfo<SizedCase>& info) { return std::string(info.param.name); });
+
 TEST_F(HttpClientTest, RedirectsAreFollowed) {
   Outcome outcome;
   client.get("/moved", nullptr, outcome.success(), outcome.failure());
