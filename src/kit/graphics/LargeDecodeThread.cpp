@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <cstdlib>
 #include <thread>
 
 namespace kit {
@@ -19,7 +20,8 @@ thread_local bool tOnDecodeThread = false;
 void restMemory() {
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 10);
-  free(malloc(1 << 20));
+  void* volatile block = malloc(1 << 20);  // volatile: a compiler may drop an unused malloc and free
+  free(block);
   malloc_trim(0);
 }
 
