@@ -16,6 +16,7 @@
 #include "ProcessMemory.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <vips/vips.h>
 
 #include <algorithm>
@@ -160,6 +161,9 @@ void AlbumOfPhotos(benchmark::State& state) {
     state.SkipWithError("cannot make the album");
     return;
   }
+  // Making the photos (an 8000 x 8000 encode holds hundreds of megabytes) leaves what it freed out
+  // of the app's figures.
+  malloc_trim(0);
   if (gThumbnailMs == 0) {
     kit::PhotoAsset asset;
     asset.path = gCameraPhotos.front();

@@ -11,24 +11,30 @@ namespace {
 
 thread_local bool tOnDecodeThread = false;
 
-// At rest, buffers of a few megabytes and more are mapped for each use and unmapped when freed:
-// left to itself, malloc raises its mapping threshold after the first such free and keeps the
-// next ones in each thread's heap, and a grid of camera photos read on many threads then holds a
-// hundred megabytes more than it uses. Called on the decode thread, whose kept memory lies at the
-// top of its own heap: malloc_trim leaves that alone (it trims the main heap's top and the free
-// blocks inside every heap), while a block freed there makes malloc give the top back.
-void restMemory() {
+// Outside large decodes, buffers of a few megabytes and more are mapped for each use and unmapped
+// when freed: left to itself, malloc raises its mapping threshold after the first such free and
+// keeps the next ones in each thread's heap, and a grid of camera photos read on many threads then
+// holds a hundred megabytes more than it uses.
+void mapLargeBlocks() {
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 10);
+}
+
+// While a large decode runs, its buffers come from the decode thread's heap and stay there when
+// freed, for the next one. The settings are the process's: kept to the decode's own time, the
+// other threads' big blocks are hardly ever caught by them.
+void keepLargeBlocks() {
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(LargeDecodeThread::kKeptBytes));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(LargeDecodeThread::kKeptBytes));
+}
+
+// Called on the decode thread once it rests. What it kept lies at the top of its own heap, which
+// malloc_trim leaves alone (it trims the main heap's top and the free blocks inside every heap);
+// a block freed there makes malloc give the top back.
+void giveBackKeptBlocks() {
   void* volatile block = malloc(1 << 20);  // volatile: a compiler may drop an unused malloc and free
   free(block);
   malloc_trim(0);
-}
-
-// While large decodes follow each other, their buffers stay in the decode thread's heap.
-void keepMemory() {
-  mallopt(M_MMAP_THRESHOLD, static_cast<int>(LargeDecodeThread::kKeptBytes));
-  mallopt(M_TRIM_THRESHOLD, static_cast<int>(LargeDecodeThread::kKeptBytes));
 }
 
 // How long the thread waits for more work before the kept memory goes back.
@@ -43,7 +49,7 @@ LargeDecodeThread& LargeDecodeThread::shared() {
 }
 
 LargeDecodeThread::LargeDecodeThread() {
-  restMemory();
+  mapLargeBlocks();
   std::thread([this] { loop(); }).detach();
 }
 
@@ -74,7 +80,7 @@ void LargeDecodeThread::loop() {
         if (!wake_.wait_for(lock, kRestAfter, [&] { return !jobs_.empty(); })) {
           ranSinceRest_ = false;
           lock.unlock();
-          restMemory();
+          giveBackKeptBlocks();
           lock.lock();
         }
         continue;
@@ -83,15 +89,16 @@ void LargeDecodeThread::loop() {
     }
     Job* job = jobs_.front();
     jobs_.pop_front();
-    if (!ranSinceRest_) keepMemory();
     ranSinceRest_ = true;
     lock.unlock();
     std::exception_ptr failure;
+    keepLargeBlocks();
     try {
       (*job->work)();
     } catch (...) {
       failure = std::current_exception();
     }
+    mapLargeBlocks();
     lock.lock();
     job->failure = failure;
     job->done = true;
