@@ -235,16 +235,33 @@ bool drawsPictures(const DataFolder& data) {
 PictureService::PictureService(const DataFolder& data, std::size_t cacheBytes)
     : data_(data), drawnPictures_(drawsPictures(data)), cacheLimit_(cacheBytes) {}
 
+std::optional<std::string> PictureService::askedKey(const std::string& file, const Params& params) const {
+  std::string error;
+  const auto spec = PictureMaker::parse(file, params, error);
+  if (!spec || file.find('/') != std::string::npos) return std::nullopt;
+  if (drawnPictures_ && (params.count("color") || params.count("pattern"))) return std::nullopt;
+  const int width = params.count("w") ? spec->width : 0;
+  const int height = params.count("h") ? spec->height : 0;
+  return file + "?" + std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::optional<PictureService::Reply> PictureService::keptReply(const std::string& file, const Params& params) {
+  const auto key = askedKey(file, params);
+  if (!key) return std::nullopt;
+  auto bytes = cached(*key);
+  if (!bytes) return std::nullopt;
+  return Reply{200, contentTypeOf(file), *bytes};
+}
+
 PictureService::Reply PictureService::reply(const std::string& file, const Params& params) {
   std::string error;
   auto spec = PictureMaker::parse(file, params, error);
   if (!spec || file.find('/') != std::string::npos) return refusal(400, error.empty() ? "图片不存在" : error);
 
-  const bool asksForDrawing = params.count("color") || params.count("pattern");
-  if (!(drawnPictures_ && asksForDrawing)) {
+  if (const auto asked = askedKey(file, params)) {
+    const std::string& askedKey = *asked;
     int width = params.count("w") ? spec->width : 0;
     int height = params.count("h") ? spec->height : 0;
-    const std::string askedKey = file + "?" + std::to_string(width) + "x" + std::to_string(height);
     if (auto bytes = cached(askedKey)) return {200, contentTypeOf(file), *bytes};
     if (width > 0 && height > 0) {
       if (auto drawn = data_.photo(drawnFor(file, width, height))) return {200, contentTypeOf(file), std::move(*drawn)};
