@@ -1,6 +1,8 @@
 #include "PictureService.h"
 
 #include <vips/vips.h>
+// After vips.h, which it needs.
+#include <vips/vector.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,13 +24,16 @@ using Params = std::map<std::string, std::string>;
 
 // libvips starts once per process. Its own operation cache stays off: ours keeps what was served,
 // and nothing else need outlive a request. One thread per scaling: the server's workers already
-// scale side by side.
+// scale side by side. Its run-time compiled vector code stays off too: a server under a load of
+// distinct sizes crashed inside it once, and the plain loops scale a picture the same.
 void startVips() {
   static std::once_flag once;
   std::call_once(once, [] {
     if (vips_init("filmframe-server") != 0) std::fprintf(stderr, "filmframe-server: libvips did not start\n");
     vips_cache_set_max(0);
+    vips_cache_set_max_mem(0);
     vips_concurrency_set(1);
+    vips_vector_set_enabled(FALSE);
   });
 }
 
