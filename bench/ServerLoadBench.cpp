@@ -333,19 +333,33 @@ int main(int argc, char** argv) {
     if (arg.rfind(flag, 0) == 0 && std::strtod(arg.c_str() + flag.size(), nullptr) < 0.5) gBrief = true;
   }
   server();
-  return runBenchmarks(argc, argv, [] {
-    std::printf("requests per second at 1 / 16 / 64 / 256 kept-alive connections%s:\n",
-                gBrief ? " (a hundredth of the work)" : "");
-    for (int t = 0; t < 3; ++t) {
-      std::printf("  %-15s %8.0f %8.0f %8.0f %8.0f\n", kTargets[t][0], gRate[t][0], gRate[t][1], gRate[t][2], gRate[t][3]);
+  return runBenchmarks(argc, argv, [](const std::vector<benchmark::BenchmarkReporter::Run>& runs) {
+    // A part left out by --benchmark_filter prints nothing: its zeros would read as a failure.
+    auto ran = [&](const std::string& name) {
+      return std::any_of(runs.begin(), runs.end(), [&](const auto& run) {
+        return run.benchmark_name() == name || run.benchmark_name().rfind(name + "/", 0) == 0;
+      });
+    };
+    if (ran("BM_Throughput")) {
+      std::printf("requests per second at 1 / 16 / 64 / 256 kept-alive connections%s:\n",
+                  gBrief ? " (a hundredth of the work)" : "");
+      for (int t = 0; t < 3; ++t) {
+        std::printf("  %-15s %8.0f %8.0f %8.0f %8.0f\n", kTargets[t][0], gRate[t][0], gRate[t][1], gRate[t][2], gRate[t][3]);
+      }
     }
-    summary("normal client p99 beside 256 busy and 16 slow clients: %.1f ms (%.1fx its idle %.1f ms; target at most 50 ms)%s",
-                gLoadedP99, gIdleP99 > 0 ? gLoadedP99 / gIdleP99 : 0, gIdleP99, gLoadedP99 > 50 ? " ABOVE TARGET" : "");
-    summary("resident after %d requests with 2 MB bodies: %.0f MB, after %d picture sizes: %.0f MB (at rest %.0f MB; target at most 200 MB)%s",
-                scaled(10000), gBodiesMb, scaled(1000), gPicturesMb, gRestingMb,
-                std::max(gBodiesMb, gPicturesMb) > 200 ? " ABOVE TARGET" : "");
-    summary("start page requests served by the server after all these requests / by a fresh one, side by side: "
-            "%.2fx (median of %d rounds, which ranged %.2fx to %.2fx; target at least 0.90x)%s",
-            gRateRatio, kRounds, gRateSpread[0], gRateSpread[1], gRateRatio < 0.9 ? " BELOW TARGET" : "");
+    if (ran("BM_NormalClientBesideBusyAndSlowOnes")) {
+      summary("normal client p99 beside 256 busy and 16 slow clients: %.1f ms (%.1fx its idle %.1f ms; target at most 50 ms)%s",
+              gLoadedP99, gIdleP99 > 0 ? gLoadedP99 / gIdleP99 : 0, gIdleP99, gLoadedP99 > 50 ? " ABOVE TARGET" : "");
+    }
+    if (ran("BM_MemoryAfterBodiesAndPictureSizes")) {
+      summary("resident after %d requests with 2 MB bodies: %.0f MB, after %d picture sizes: %.0f MB (at rest %.0f MB; target at most 200 MB)%s",
+              scaled(10000), gBodiesMb, scaled(1000), gPicturesMb, gRestingMb,
+              std::max(gBodiesMb, gPicturesMb) > 200 ? " ABOVE TARGET" : "");
+    }
+    if (ran("BM_ThroughputAfterAllThatAgainstAFreshServer")) {
+      summary("start page requests served by the server after all these requests / by a fresh one, side by side: "
+              "%.2fx (median of %d rounds, which ranged %.2fx to %.2fx; target at least 0.90x)%s",
+              gRateRatio, kRounds, gRateSpread[0], gRateSpread[1], gRateRatio < 0.9 ? " BELOW TARGET" : "");
+    }
   });
 }

@@ -79,4 +79,9 @@ bool FaultTable::awaits(Fault::Action action) const {
   return false;
 }
 
+bool FaultTable::any() const {
+  std::lock_guard lock(mutex_);
+  return !faults_.empty();
+}
+
 }  // namespace filmframe::server

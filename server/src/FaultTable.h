@@ -26,6 +26,8 @@ class FaultTable {
   nlohmann::json describe() const;
   // Whether a fault with that action waits on any path.
   bool awaits(Fault::Action action) const;
+  // Whether any fault waits at all.
+  bool any() const;
 
  private:
   mutable std::mutex mutex_;

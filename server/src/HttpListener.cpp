@@ -1,11 +1,11 @@
 #include "HttpListener.h"
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -16,9 +16,12 @@
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <iostream>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -61,19 +64,41 @@ ServerReply refusal(int status, const char* comment) {
   return reply;
 }
 
+// Request bodies of megabytes are made and freed by whichever thread handles them. glibc's malloc
+// raises its mmap threshold to the largest block freed so far, so after the first large body every
+// later one lands in a thread's heap and the heap keeps that memory when the body is freed: eight
+// workers each held tens of MB after a run of 2 MB forms. With the threshold fixed, a block of
+// 128 KB or more has a mapping of its own and goes back to the system the moment it is freed.
+void mapLargeBlocksForThemselves() {
+  static std::once_flag once;
+  std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+}
+
 }  // namespace
 
 struct HttpListener::Impl {
-  Impl(Limits l, Handler h) : limits(std::move(l)), handler(std::move(h)), workers(static_cast<std::size_t>(limits.workers)) {}
+  Impl(Limits l, Handler h, QuickHandler q)
+      : limits(std::move(l)), handler(std::move(h)), quick(std::move(q)), workers(static_cast<std::size_t>(limits.workers)) {
+    // A loop of its own per thread: a connection stays on the thread that accepted it, so its
+    // steps need no strand and no thread wakes another to run them.
+    for (int i = 0; i < std::max(1, limits.loopThreads); ++i) {
+      loops.push_back(std::make_unique<net::io_context>(1));
+      idle.push_back(net::make_work_guard(*loops.back()));
+    }
+  }
 
   // In this order: the loop's pending operations, destroyed with it, end the connections they
   // hold, which still count themselves out.
   Limits limits;
   Handler handler;
+  QuickHandler quick;
   std::atomic<std::size_t> connections{0};
   std::atomic<std::size_t> inHand{0};
   std::atomic<bool> stopping{false};
-  net::io_context loop;
+  std::vector<std::unique_ptr<net::io_context>> loops;
+  std::size_t nextLoop = 0;
+  // A loop without connections yet still runs; gone before the loops.
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> idle;
   std::optional<tcp::acceptor> acceptor;
   net::thread_pool workers;
   std::vector<std::thread> threads;
@@ -81,7 +106,7 @@ struct HttpListener::Impl {
   void accept();
 };
 
-// One accepted connection. Everything it does runs on its strand; it lives as long as an
+// One accepted connection. Everything it does runs on its loop's one thread; it lives as long as an
 // operation, a timer or a worker holds it.
 class HttpListener::Connection : public std::enable_shared_from_this<Connection> {
  public:
@@ -173,12 +198,25 @@ class HttpListener::Connection : public std::enable_shared_from_this<Connection>
     request.remoteAddress = remoteAddress_;
     request.remotePort = remotePort_;
     keepAlive_ = message.keep_alive();
+    // A reply already in memory costs less than the two hops to a worker and back.
+    if (impl_.quick) {
+      if (auto reply = runQuick(request)) return answer(std::move(*reply));
+    }
     ++impl_.inHand;
     net::post(impl_.workers, [self = shared_from_this(), request = std::move(request)]() mutable {
       ServerReply reply = self->run(request);
       --self->impl_.inHand;
       net::post(self->socket_.get_executor(), [self, reply = std::move(reply)]() mutable { self->answer(std::move(reply)); });
     });
+  }
+
+  std::optional<ServerReply> runQuick(ServerRequest& request) {
+    try {
+      return impl_.quick(request);
+    } catch (const std::exception&) {
+      // The worker tries it again and says what fails there.
+      return std::nullopt;
+    }
   }
 
   ServerReply run(ServerRequest& request) {
@@ -328,27 +366,29 @@ class HttpListener::Connection : public std::enable_shared_from_this<Connection>
 };
 
 void HttpListener::Impl::accept() {
-  acceptor->async_accept(net::make_strand(loop), [this](error_code error, tcp::socket socket) {
+  net::io_context& next = *loops[nextLoop++ % loops.size()];
+  acceptor->async_accept(next, [this](error_code error, tcp::socket socket) {
     if (stopping || !acceptor->is_open()) return;
     if (!error) {
       auto connection = std::make_shared<Connection>(*this, std::move(socket));
-      // Everything a connection does runs on its strand, its first step too.
+      // Everything a connection does runs on its loop's thread, its first step too.
       net::dispatch(connection->executor(), [connection] { connection->start(); });
     }
     accept();
   });
 }
 
-HttpListener::HttpListener(Limits limits, Handler handler)
-    : impl_(std::make_unique<Impl>(std::move(limits), std::move(handler))) {}
+HttpListener::HttpListener(Limits limits, Handler handler, QuickHandler quick)
+    : impl_(std::make_unique<Impl>(std::move(limits), std::move(handler), std::move(quick))) {}
 
 HttpListener::~HttpListener() { stop(); }
 
 int HttpListener::start(const std::string& host, int port) {
+  mapLargeBlocksForThemselves();
   error_code error;
   const auto address = net::ip::make_address(host, error);
   if (error) return -1;
-  tcp::acceptor acceptor(impl_->loop);
+  tcp::acceptor acceptor(*impl_->loops.front());
   const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
   acceptor.open(endpoint.protocol(), error);
   // Reused addresses only: a port another server holds must fail the bind, not be shared.
@@ -360,8 +400,8 @@ int HttpListener::start(const std::string& host, int port) {
   const int bound = acceptor.local_endpoint().port();
   impl_->acceptor.emplace(std::move(acceptor));
   impl_->accept();
-  for (int i = 0; i < std::max(1, impl_->limits.loopThreads); ++i) {
-    impl_->threads.emplace_back([this] { impl_->loop.run(); });
+  for (auto& loop : impl_->loops) {
+    impl_->threads.emplace_back([&loop] { loop->run(); });
   }
   return bound;
 }
@@ -370,7 +410,7 @@ void HttpListener::stop() {
   if (impl_->threads.empty() || impl_->stopping.exchange(true)) return;
   // Handlers still running finish; their replies go nowhere. Connections, timers and delayed
   // replies end with the loop, whose pending operations are destroyed with it.
-  impl_->loop.stop();
+  for (auto& loop : impl_->loops) loop->stop();
   for (auto& thread : impl_->threads) thread.join();
   impl_->workers.join();
   impl_->acceptor.reset();

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ServerReply.h"
@@ -33,12 +34,15 @@ class HttpListener {
     std::chrono::milliseconds idleTime{5000};
     // A reply that makes no progress (the client reads none of it) for this long is given up.
     std::chrono::milliseconds sendStall{2000};
-    int loopThreads = 2;
+    int loopThreads = 4;
     int workers = 8;
   };
   using Handler = std::function<ServerReply(ServerRequest& request)>;
+  // Runs on the loop itself, before a request goes to a worker: the reply of a request it can
+  // answer at once from memory (no file, lock held long, or wait), and nothing for the others.
+  using QuickHandler = std::function<std::optional<ServerReply>(ServerRequest& request)>;
 
-  HttpListener(Limits limits, Handler handler);
+  HttpListener(Limits limits, Handler handler, QuickHandler quick = {});
   ~HttpListener();  // stops
   HttpListener(const HttpListener&) = delete;
   HttpListener& operator=(const HttpListener&) = delete;

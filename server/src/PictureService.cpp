@@ -1,6 +1,8 @@
 #include "PictureService.h"
 
 #include <vips/vips.h>
+// After vips.h, which it needs.
+#include <vips/vector.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,13 +24,16 @@ using Params = std::map<std::string, std::string>;
 
 // libvips starts once per process. Its own operation cache stays off: ours keeps what was served,
 // and nothing else need outlive a request. One thread per scaling: the server's workers already
-// scale side by side.
+// scale side by side. Its run-time compiled vector code stays off too: a server under a load of
+// distinct sizes crashed inside it once, and the plain loops scale a picture the same.
 void startVips() {
   static std::once_flag once;
   std::call_once(once, [] {
     if (vips_init("filmframe-server") != 0) std::fprintf(stderr, "filmframe-server: libvips did not start\n");
     vips_cache_set_max(0);
+    vips_cache_set_max_mem(0);
     vips_concurrency_set(1);
+    vips_vector_set_enabled(FALSE);
   });
 }
 
@@ -235,16 +240,33 @@ bool drawsPictures(const DataFolder& data) {
 PictureService::PictureService(const DataFolder& data, std::size_t cacheBytes)
     : data_(data), drawnPictures_(drawsPictures(data)), cacheLimit_(cacheBytes) {}
 
+std::optional<std::string> PictureService::askedKey(const std::string& file, const Params& params) const {
+  std::string error;
+  const auto spec = PictureMaker::parse(file, params, error);
+  if (!spec || file.find('/') != std::string::npos) return std::nullopt;
+  if (drawnPictures_ && (params.count("color") || params.count("pattern"))) return std::nullopt;
+  const int width = params.count("w") ? spec->width : 0;
+  const int height = params.count("h") ? spec->height : 0;
+  return file + "?" + std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::optional<PictureService::Reply> PictureService::keptReply(const std::string& file, const Params& params) {
+  const auto key = askedKey(file, params);
+  if (!key) return std::nullopt;
+  auto bytes = cached(*key);
+  if (!bytes) return std::nullopt;
+  return Reply{200, contentTypeOf(file), *bytes};
+}
+
 PictureService::Reply PictureService::reply(const std::string& file, const Params& params) {
   std::string error;
   auto spec = PictureMaker::parse(file, params, error);
   if (!spec || file.find('/') != std::string::npos) return refusal(400, error.empty() ? "图片不存在" : error);
 
-  const bool asksForDrawing = params.count("color") || params.count("pattern");
-  if (!(drawnPictures_ && asksForDrawing)) {
+  if (const auto asked = askedKey(file, params)) {
+    const std::string& askedKey = *asked;
     int width = params.count("w") ? spec->width : 0;
     int height = params.count("h") ? spec->height : 0;
-    const std::string askedKey = file + "?" + std::to_string(width) + "x" + std::to_string(height);
     if (auto bytes = cached(askedKey)) return {200, contentTypeOf(file), *bytes};
     if (width > 0 && height > 0) {
       if (auto drawn = data_.photo(drawnFor(file, width, height))) return {200, contentTypeOf(file), std::move(*drawn)};

@@ -53,6 +53,9 @@ class PictureService {
 
   // `file` is the part of the URL path after "/pic/".
   Reply reply(const std::string& file, const std::map<std::string, std::string>& params);
+  // The reply() of a link served before whose picture is still kept; nothing otherwise. It neither
+  // reads, scales nor waits, so the server's event loop may answer it itself.
+  std::optional<Reply> keptReply(const std::string& file, const std::map<std::string, std::string>& params);
 
   std::size_t cachedBytes() const;
 
@@ -61,6 +64,8 @@ class PictureService {
   static std::string sized(const std::string& link, int width, int height);
 
  private:
+  // The cache's key of what a link asks for; nothing for a link that is drawn afresh or refused.
+  std::optional<std::string> askedKey(const std::string& file, const std::map<std::string, std::string>& params) const;
   // fit() within the scaling budget.
   std::optional<std::string> scaled(const std::string& file, const std::string& stored, int width, int height);
   std::shared_ptr<const std::string> cached(const std::string& key);

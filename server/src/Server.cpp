@@ -172,6 +172,9 @@ struct Server::Impl {
   }
 
   Reply handle(const ServerRequest& request);
+  // A picture already made, answered and recorded as handle() would; nothing for any other
+  // request, or while a fault, a fixed reply or a reset could change what handle() answers.
+  std::optional<Reply> keptPicture(const ServerRequest& request);
   void handleControl(const ServerRequest& request, Reply& response);
   // Nothing when a multipart body is broken.
   std::optional<RecordedRequest> record(const ServerRequest& request) const;
@@ -368,6 +371,21 @@ Reply Server::Impl::handle(const ServerRequest& request) {
   return answer(request, params, files, fault);
 }
 
+std::optional<Reply> Server::Impl::keptPicture(const ServerRequest& request) {
+  if (!startsWith(request.path, "/pic/")) return std::nullopt;
+  std::shared_lock stateLock(stateMutex, std::try_to_lock);
+  if (!stateLock.owns_lock() || faults.any()) return std::nullopt;
+  {
+    std::lock_guard lock(repliesMutex);
+    if (replies.count(request.path)) return std::nullopt;
+  }
+  const auto query = formEncodedMap(queryOf(request.target));
+  auto picture = pictures.keptReply(request.path.substr(5), query);
+  if (!picture) return std::nullopt;
+  if (auto recorded = record(request)) log.add(std::move(*recorded), options.recordedBodyLimit);
+  return plainReply(picture->status, std::move(picture->contentType), std::move(picture->body));
+}
+
 Reply Server::Impl::answer(const ServerRequest& request, const std::map<std::string, std::string>& params,
                            const std::vector<RecordedFile>& files, const std::optional<Fault>& fault) {
   // While a lost reply is to be staged, no connection is kept for another request: a client
@@ -534,12 +552,23 @@ bool Server::start() {
   limits.bodyBytes = bodyLimit;
   limits.requestTime = impl.options.requestTime;
   limits.sendStall = impl.options.sendStall;
-  auto http = std::make_unique<HttpListener>(limits, [&impl, log = impl.options.logRequests](ServerRequest& request) {
-    Reply reply = impl.handle(request);
-    // Method, path and status only: queries and forms carry passwords.
+  const bool log = impl.options.logRequests;
+  // Method, path and status only: queries and forms carry passwords.
+  auto logged = [log](const ServerRequest& request, const Reply& reply) {
     if (log) std::cerr << request.method << " " << request.path << " " << reply.status << "\n";
-    return reply;
-  });
+  };
+  auto http = std::make_unique<HttpListener>(
+      limits,
+      [&impl, logged](ServerRequest& request) {
+        Reply reply = impl.handle(request);
+        logged(request, reply);
+        return reply;
+      },
+      [&impl, logged](ServerRequest& request) {
+        auto reply = impl.keptPicture(request);
+        if (reply) logged(request, *reply);
+        return reply;
+      });
   const int port = http->start(kHost, impl.options.port);
   if (port <= 0) {
     std::cerr << "filmframe-server: cannot listen on " << kHost << ":" << impl.options.port << "\n";

@@ -2,6 +2,7 @@
 // patterns only in a catalogue that says it draws them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,46 @@ TEST_F(PictureServiceTest, APictureDrawnForTheAskedSizeGoesOutAsDrawn) {
   ASSERT_TRUE(other);
   EXPECT_EQ(other->width, 100);
   EXPECT_NEAR(squareSide(*other, true), 10, 1.0);
+}
+
+// A picture served before is answered from memory, without a worker; it is still a request like
+// any other: recorded, spoiled by a fault, replaced by a fixed reply.
+TEST_F(PictureServiceTest, APictureServedBeforeIsRecordedAndSpoiledLikeAnyRequest) {
+  startOn(false);
+  const std::string target = "/pic/checks.png?w=80&h=80";
+  const std::string picture = client().Get(target)->body;
+  ASSERT_FALSE(picture.empty());
+  server().clearRequests();
+  auto again = client().Get(target);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->body, picture);
+  const auto recorded = server().requests("/pic/checks.png");
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0].query.at("w"), "80");
+
+  struct Case {
+    const char* name;
+    std::function<void()> spoil, mend;
+    int status;
+  };
+  const Case cases[] = {
+      {"a fault on its path", [&] { server().setFault("/pic/checks.png", Fault{.status = 503}); },
+       [&] { server().clearFaults(); }, 503},
+      {"a fault on every path", [&] { server().setFault("*", Fault{.status = 502}); }, [&] { server().clearFaults(); },
+       502},
+      {"a fixed reply", [&] { server().setReply("/pic/checks.png", {{"code", "7"}}); },
+       [&] { server().clearReplies(); }, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.spoil();
+    auto spoiled = client().Get(target);
+    ASSERT_TRUE(spoiled);
+    EXPECT_EQ(spoiled->status, c.status);
+    EXPECT_TRUE(spoiled->body != picture) << "the kept picture went out";
+    c.mend();
+    EXPECT_TRUE(client().Get(target)->body == picture) << "the kept picture came back";
+  }
 }
 
 // The service alone: what it keeps stays within its bound, and a size asked again is the same
