@@ -326,6 +326,8 @@ BENCHMARK(BM_ThroughputAfterAllThatAgainstAFreshServer)->Unit(benchmark::kMillis
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The benchmark stands in for the server's own process.
+  filmframe::server::Server::configureServerProcess();
   gBrief = briefRun();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

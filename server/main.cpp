@@ -40,6 +40,7 @@ bool parsePort(const std::string& text, int& port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  filmframe::server::Server::configureServerProcess();
   filmframe::server::Server::Options options;
   options.port = kDefaultPort;
   options.logRequests = true;

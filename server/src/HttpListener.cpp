@@ -16,12 +16,9 @@
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
 
-#include <malloc.h>
-
 #include <atomic>
 #include <iostream>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -62,16 +59,6 @@ ServerReply refusal(int status, const char* comment) {
   reply.body = std::string(R"({"code":"1","comment":")") + comment + "\"}";
   reply.close = true;
   return reply;
-}
-
-// Request bodies of megabytes are made and freed by whichever thread handles them. glibc's malloc
-// raises its mmap threshold to the largest block freed so far, so after the first large body every
-// later one lands in a thread's heap and the heap keeps that memory when the body is freed: eight
-// workers each held tens of MB after a run of 2 MB forms. With the threshold fixed, a block of
-// 128 KB or more has a mapping of its own and goes back to the system the moment it is freed.
-void mapLargeBlocksForThemselves() {
-  static std::once_flag once;
-  std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
 }
 
 }  // namespace
@@ -384,7 +371,6 @@ HttpListener::HttpListener(Limits limits, Handler handler, QuickHandler quick)
 HttpListener::~HttpListener() { stop(); }
 
 int HttpListener::start(const std::string& host, int port) {
-  mapLargeBlocksForThemselves();
   error_code error;
   const auto address = net::ip::make_address(host, error);
   if (error) return -1;

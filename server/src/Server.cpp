@@ -1,5 +1,7 @@
 #include "filmframe/server/Server.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <iostream>
 #include <map>
@@ -527,6 +529,14 @@ void Server::Impl::handleControl(const ServerRequest& request, Reply& response) 
   } else {
     send({{"error", "unknown control command"}}, 404);
   }
+}
+
+void Server::configureServerProcess() {
+  // glibc's malloc raises its mmap threshold to the largest block freed so far, so after the first
+  // large body every later one lands in a thread's heap, which keeps that memory when the body is
+  // freed: eight workers each held tens of MB after a run of 2 MB forms. With the threshold fixed,
+  // a block of 128 KB or more has a mapping of its own and goes back the moment it is freed.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
 Server::Server() : Server(Options{}) {}

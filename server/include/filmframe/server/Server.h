@@ -65,6 +65,12 @@ class Server {
 
   static constexpr int kLowestPasswordCost = 4;
 
+  // What a process that is a server sets once, before it serves (the program, and a benchmark
+  // that stands in for it): request bodies of megabytes, made and freed on whichever thread
+  // handles them, go back to the system when freed. A process that only starts a server beside
+  // other work (the app's tests) keeps its own memory settings.
+  static void configureServerProcess();
+
   // The sample data of the source tree the server was built from.
   static std::filesystem::path defaultDataDir();
   // The tests' own data folder of that tree (tests/fixtures/catalogue): drawn pictures whose
