@@ -73,8 +73,7 @@ TextLayout::TextLayout(const TextLayout& o)
       firstLineHeadIndent_(o.firstLineHeadIndent_),
       letterSpacing_(o.letterSpacing_),
       vertical_(o.vertical_),
-      runs_(o.runs_),
-      impl_(o.impl_) {}
+      runs_(o.runs_) {}
 
 TextLayout& TextLayout::operator=(const TextLayout& o) {
   if (this != &o) {
@@ -256,8 +255,7 @@ class TextLayout::ShapedTexts {
       }
       recent_.pop_back();
     }
-    TextLayout shape(layout);
-    shape.impl_.reset();  // the key holds no lines of its own, or every entry would keep itself
+    TextLayout shape(layout);  // a copy holds no lines, so the key does not keep its own entry
     const std::size_t hash = hashOf(layout);
     recent_.push_front(Entry{std::move(shape), hash, std::move(impl)});
     index_.emplace(hash, recent_.begin());

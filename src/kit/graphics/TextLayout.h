@@ -142,7 +142,9 @@ class TextLayout {
   double lineSpacing_ = 0, firstLineHeadIndent_ = 0, letterSpacing_ = 0;
   bool vertical_ = false;
   std::vector<TextRun> runs_;
-  // Laid-out lines never change once made, so copies made on the same thread share them.
+  // Laid-out lines never change once made: this thread's texts share them through its cache. A
+  // copy carries none: it may be used and dropped on another thread, and Pango's objects are best
+  // released by the thread whose font map made them.
   mutable std::shared_ptr<const Impl> impl_;
 };
 
